@@ -1,0 +1,112 @@
+// The operating-system services the tool uses, in DOS terms: DOS file names,
+// DOS error numbers returned as values, a directory search with an attribute
+// mask, a current drive and directory, an environment block, a child run with
+// a command tail, console output and process exit.
+//
+// The run reaches the services through one Machine, installed at start-up:
+// the host layer in a real process, the simulated DOS machine in tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+// 0 for success, else a DOS error number.
+using Error = std::uint16_t;
+
+inline constexpr Error kOk = 0;
+inline constexpr Error kFileNotFound = 2;
+inline constexpr Error kPathNotFound = 3;
+inline constexpr Error kTooManyOpenFiles = 4;
+inline constexpr Error kAccessDenied = 5;
+inline constexpr Error kInvalidHandle = 6;
+inline constexpr Error kNotEnoughMemory = 8;
+inline constexpr Error kInvalidFormat = 11;
+inline constexpr Error kNoMoreFiles = 18;
+inline constexpr Error kWriteIncomplete = 101;
+inline constexpr Error kDeviceError = 150;  // plus the critical-error code
+inline constexpr Error kWriteProtected = kDeviceError + 0;
+inline constexpr Error kDriveNotReady = kDeviceError + 2;
+inline constexpr Error kGeneralFailure = kDeviceError + 12;
+
+// Attribute mask of a directory search that finds entries of every kind:
+// read-only, hidden, system, volume label, directory, archive.
+inline constexpr std::uint8_t kAnyAttribute = 0x3F;
+
+using Handle = int;
+
+// How a child run ended: its exit code 0 to 255, or kKilled.
+inline constexpr int kKilled = -1;
+
+using BreakHandler = void (*)();
+
+class Machine {
+ public:
+  virtual ~Machine() = default;
+
+  // Program parameters: the command tail split at every run of bytes of
+  // value 32 or less. Index 1 is the first parameter.
+  virtual int ParamCount() const = 0;
+  virtual std::string ParamStr(int index) const = 0;
+
+  // Writes the bytes to standard output at once.
+  virtual Error WriteConsole(std::string_view bytes) = 0;
+
+  // Opens an existing file for reading only.
+  virtual Error OpenForRead(std::string_view name, Handle& handle) = 0;
+  // Creates a file with normal attributes, or empties an existing one.
+  virtual Error CreateForWrite(std::string_view name, Handle& handle) = 0;
+  // Reads up to size bytes; got is 0 at the end of the file.
+  virtual Error ReadFile(Handle handle, char* buffer, std::size_t size, std::size_t& got) = 0;
+  // Writes all the bytes, or fails with kWriteIncomplete.
+  virtual Error WriteFile(Handle handle, const char* bytes, std::size_t size) = 0;
+  virtual Error CloseFile(Handle handle) = 0;
+  virtual Error EraseFile(std::string_view name) = 0;
+
+  // Directory search for the first entry matching the name, whose last part
+  // may hold the wildcards * and ?. On success entryName is the entry's name
+  // as the directory lists it (upper case, at most 12 characters for a DOS
+  // name).
+  virtual Error FindFirst(std::string_view name, std::uint8_t attributes,
+                          std::string& entryName) = 0;
+
+  // The current drive, as its letter 'A' to 'Z'.
+  virtual char CurrentDrive() = 0;
+  // The current directory of a drive below its root, without a leading or
+  // trailing backslash ("" at the root, "UTIL\ZIP" below it).
+  virtual Error CurrentDirectory(char drive, std::string& path) = 0;
+
+  // The environment block: one "NAME=value" text per entry, in order.
+  virtual std::vector<std::string> Environment() = 0;
+
+  // Loads and runs a program with a command tail and waits for its end.
+  virtual Error Execute(std::string_view program, std::string_view tail, int& exitStatus) = 0;
+  // Exchanges the tool's own break and device-error handling with what was in
+  // force before the tool started; a second call exchanges them back.
+  virtual void SwapHandlers() = 0;
+  // The run's reaction to Ctrl-C / Ctrl-Break outside the child's run. It is
+  // called from an ordinary service call, never from a signal handler.
+  virtual void SetBreakHandler(BreakHandler handler) = 0;
+
+  // Memory blocks for the dependency list. Allocate returns nullptr when the
+  // memory cannot be had.
+  virtual void* AllocateBlock(std::size_t bytes) = 0;
+  virtual void FreeBlock(void* block, std::size_t bytes) = 0;
+  // The bytes held in blocks now.
+  virtual std::size_t BlockBytes() const = 0;
+  // Gives free memory of the process's own heap back to the system.
+  virtual void TrimHeap() = 0;
+
+  // Ends the process with the exit code. Never returns.
+  [[noreturn]] virtual void Terminate(std::uint8_t exitCode) = 0;
+};
+
+// The machine the run works on.
+Machine& System();
+void Install(Machine* machine);
+
+}  // namespace dos
