@@ -23,6 +23,7 @@ class ShortText {
   // Keeps this variable's capacity: the other text is cut to fit.
   ShortText& operator=(const ShortText& other);
   ShortText& operator=(std::string_view text);
+  ShortText& operator=(const char* text) { return *this = std::string_view(text); }
 
   int Length() const { return length_; }
   int Capacity() const { return capacity_; }

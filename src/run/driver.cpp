@@ -1,0 +1,79 @@
+#include "run/driver.h"
+
+#include "run/command_line.h"
+#include "run/console.h"
+#include "run/console_texts.h"
+#include "run/exit_path.h"
+
+namespace talypack {
+
+ShortText ZipName;
+ShortText LineBuf;
+TextFile SourceFile;
+TextFile ListFile;
+
+namespace {
+
+void EndOnBreak() { EndRun(kExitBreak); }
+
+void EchoSettings() {
+  WriteText("SOURCE    : ");
+  WriteText(SourceName);
+  WriteLine("<<<");
+  WriteText("ZIP parms : ");
+  WriteText(ZipParms);
+  WriteLine("<<<");
+  WriteText("fLog      : ");
+  WriteFlag(fLog);
+  EndLine();
+  WriteText("fTPU      : ");
+  WriteFlag(fTPU);
+  EndLine();
+  WriteText("ZipName   : ");
+  WriteText(ZipName);
+  WriteLine("<<<");
+}
+
+// A main source that cannot be opened ends the run on its progress line,
+// without usage text or notice.
+[[noreturn]] void EndWithoutSource() {
+  if (IOErr == dos::kFileNotFound) {
+    WriteLine("Source file not found.");
+  } else {
+    WriteText("IOErr of ");
+    WriteNumber(IOErr);
+    WriteLine(" while opening source.");
+  }
+  EndRun(kExitSourceNotOpened);
+}
+
+}  // namespace
+
+void RunTalypack() {
+  dos::System().SetBreakHandler(EndOnBreak);
+
+  ShowBanner();
+  ParseCommandLine();
+
+  ShortText dir(67), name(8), ext(4);
+  SplitPath(SourceName, dir, name, ext);
+  ZipName = name;
+  if (ext.Empty()) SourceName = TextConcat({dir, name, ".PAS"});
+  EchoSettings();
+
+  WriteText("PROCESSING: ");
+  WriteText(SourceName);
+  IOErr = OpenForReading(SourceFile, SourceName);
+  if (IOErr != dos::kOk) EndWithoutSource();
+  while (!AtEndOfText(SourceFile)) {
+    ReadTextLine(SourceFile, LineBuf);
+  }
+  CloseTextFile(SourceFile);
+  EndLine();
+
+  EndLine();
+  ShowNotice();
+  EndRun(0);
+}
+
+}  // namespace talypack

@@ -1,0 +1,47 @@
+// DOS text files, read and written line by line. A line ends at CR, and one
+// LF right after that CR belongs to the line end; ^Z ends the readable text;
+// a line is cut at 255 characters. Written lines end with CR LF.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/dos.h"
+#include "run/short_text.h"
+
+namespace talypack {
+
+struct TextFile {
+  enum class Mode : std::uint8_t { kClosed, kReading, kWriting };
+  static constexpr std::size_t kReadBufferSize = 64 * 1024;
+  static constexpr std::size_t kWriteBufferSize = 4 * 1024;
+
+  ShortText name{79};  // a longer name is cut to its first 79 characters
+  Mode mode = Mode::kClosed;
+  dos::Handle handle = -1;
+  // Reading: the bytes buffer[next..filled) are read but not yet taken.
+  std::size_t next = 0;
+  std::size_t filled = 0;
+  bool sourceDone = false;  // the end of the file, or a read error, was met
+  char buffer[kReadBufferSize];
+};
+
+// Opens an existing file for reading only. 2 when it does not exist, 3 when
+// its directory does not exist, else the DOS error of the failure.
+dos::Error OpenForReading(TextFile& file, const ShortText& name);
+// Creates the file, or empties an existing one, for writing.
+dos::Error CreateForWriting(TextFile& file, const ShortText& name);
+// Reads the next line, without its line end, at most 255 characters.
+void ReadTextLine(TextFile& file, ShortText& line);
+// Yes when no byte is left or the next byte is ^Z; takes no byte.
+bool AtEndOfText(TextFile& file);
+// Writes the text and CR LF. Bytes may be held in the buffer: a failure to
+// write them shows at a later call or at CloseTextFile (101 when the disk
+// cannot take them all).
+dos::Error WriteTextLine(TextFile& file, const ShortText& text);
+// Writes out what is buffered, then closes; the handle is closed in any case.
+dos::Error CloseTextFile(TextFile& file);
+// Deletes the file named in the (closed) handle.
+dos::Error EraseFile(TextFile& file);
+
+}  // namespace talypack
