@@ -1,0 +1,265 @@
+#include "e2e/harness.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+TempTree::TempTree() {
+  std::string pattern = (fs::temp_directory_path() / "talypack-e2e-XXXXXX").string();
+  char* made = mkdtemp(pattern.data());
+  if (made == nullptr) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+  root_ = pattern;
+  // The unprivileged runs must be able to enter and write the tree.
+  chmod(root_.c_str(), 0777);
+}
+
+TempTree::~TempTree() {
+  if (testing::Test::HasFailure()) {
+    std::fprintf(stderr, "test tree kept at %s\n", root_.c_str());
+    return;
+  }
+  std::error_code ignored;
+  // Restore permissions a test took away, so everything can be removed.
+  for (auto it = fs::recursive_directory_iterator(root_, ignored); it != fs::end(it);
+       it.increment(ignored)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+  }
+  fs::remove_all(root_, ignored);
+}
+
+std::string TempTree::PathOf(std::string_view relative) const {
+  return root_ + "/" + std::string(relative);
+}
+
+void TempTree::Write(std::string_view relative, std::string_view bytes) const {
+  fs::path path = PathOf(relative);
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+void TempTree::MakeDirectory(std::string_view relative) const {
+  fs::create_directories(PathOf(relative));
+}
+
+std::string TempTree::Read(std::string_view relative) const {
+  std::ifstream in(PathOf(relative), std::ios::binary);
+  if (!in) return "<missing>";
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool TempTree::Exists(std::string_view relative) const {
+  struct stat st;
+  return lstat(PathOf(relative).c_str(), &st) == 0;
+}
+
+void TempTree::Chmod(std::string_view relative, mode_t mode) const {
+  if (chmod(PathOf(relative).c_str(), mode) != 0) ADD_FAILURE() << "chmod " << relative;
+}
+
+namespace {
+
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& changes) {
+  std::map<std::string, std::string> vars;
+  std::vector<std::string> order;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string text = *entry;
+    std::string name = text.substr(0, text.find('='));
+    if (!vars.count(name)) order.push_back(name);
+    vars[name] = text;
+  }
+  for (const std::string& change : changes) {
+    std::size_t eq = change.find('=');
+    std::string name = change.substr(0, eq);
+    if (eq == std::string::npos) {
+      vars.erase(name);
+      continue;
+    }
+    if (!vars.count(name)) order.push_back(name);
+    vars[name] = change;
+  }
+  std::vector<std::string> result;
+  for (const std::string& name : order) {
+    if (vars.count(name)) result.push_back(vars[name]);
+  }
+  return result;
+}
+
+[[noreturn]] void ExecChild(const RunOptions& options, const std::vector<std::string>& env,
+                            int outFd) {
+  if (options.stdoutToDevFull) {
+    int full = open("/dev/full", O_WRONLY);
+    dup2(full, 1);
+  } else {
+    dup2(outFd, 1);
+  }
+  int null = open("/dev/null", O_RDONLY);
+  dup2(null, 0);
+  if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+  if (options.fileSizeLimit) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {*options.fileSizeLimit, *options.fileSizeLimit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (options.addressSpaceLimit) {
+    struct rlimit limit = {*options.addressSpaceLimit, *options.addressSpaceLimit};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  std::vector<std::string> argv;
+  if (options.asNobody) {
+    argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  }
+  argv.push_back(options.program.empty() ? TALYPACK_BINARY : options.program);
+  argv.insert(argv.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argp;
+  for (std::string& arg : argv) argp.push_back(arg.data());
+  argp.push_back(nullptr);
+  std::vector<std::string> envCopy = env;
+  std::vector<char*> envp;
+  for (std::string& var : envCopy) envp.push_back(var.data());
+  envp.push_back(nullptr);
+  execve(argp[0], argp.data(), envp.data());
+  _exit(127);
+}
+
+}  // namespace
+
+RunResult RunProgram(const RunOptions& options) {
+  RunResult result;
+  std::vector<std::string> env = ChildEnvironment(options.env);
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe";
+    return result;
+  }
+  pid_t pid = fork();
+  if (pid == 0) ExecChild(options, env, pipeFds[1]);
+  close(pipeFds[1]);
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  bool interrupted = options.interruptWhenOutputHas.empty();
+  char buffer[65536];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result.timedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    struct pollfd poller = {pipeFds[0], POLLIN, 0};
+    int ready = poll(&poller, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) continue;
+    ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    result.out.append(buffer, static_cast<std::size_t>(got));
+    if (!interrupted && result.out.find(options.interruptWhenOutputHas) != std::string::npos) {
+      kill(pid, SIGINT);
+      interrupted = true;
+    }
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+RunResult RunTalypack(const std::string& cwd, std::vector<std::string> args,
+                      std::vector<std::string> env) {
+  RunOptions options;
+  options.cwd = cwd;
+  options.args = std::move(args);
+  options.env = std::move(env);
+  return RunProgram(options);
+}
+
+std::string CrLf(std::initializer_list<std::string_view> lines) {
+  std::string out;
+  for (std::string_view line : lines) {
+    out.append(line);
+    out.append("\r\n");
+  }
+  return out;
+}
+
+std::string CrLf(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out.append(line).append("\r\n");
+  return out;
+}
+
+std::vector<std::string> Lines(std::string_view out) {
+  std::vector<std::string> lines;
+  while (!out.empty()) {
+    std::size_t end = out.find("\r\n");
+    if (end == std::string_view::npos) {
+      lines.emplace_back(out);
+      break;
+    }
+    lines.emplace_back(out.substr(0, end));
+    out.remove_prefix(end + 2);
+  }
+  return lines;
+}
+
+std::vector<std::string> BannerLines() {
+  return {"TALYPACK.EXE, part of the Quellmark Utilities",
+          " Copyright (c) 1993-2026 Quellmark. All rights reserved.",
+          " Written by the Quellmark utilities team.", ""};
+}
+
+std::vector<std::string> UsageLines() {
+  return {"USAGE: TALYPACK sourcefilename [/T] [/H|/?] [/L] [\"zip parms\"]",
+          "       sourcefilename = file to process and MUST be specified.",
+          "       [/H|/?]        = show help only.",
+          "       [/T]           = include TPU files.",
+          "       [/L]           = show (log) files which will be processed.",
+          "       [\"zip parms\"]  = parameters to pass to PKZIP.",
+          "",
+          "Additional files may be included by adding the line(s)",
+          "{TALLYPACK INCLUDE: xxxxxx,xxxxxx,xxxx} to your source file(s)",
+          ""};
+}
+
+std::vector<std::string> NoticeLines() {
+  return {"If you have found this utility of benefit, please send $25 to:",
+          "   Quellmark",
+          "   Postfach 12 04",
+          "   Lindenstrasse 7, 35037 Marburg",
+          "",
+          "Write to the above address if you would like more information about",
+          "other available utilities, licensing or availability of compiled",
+          "code for inclusion in your own programs."};
+}
+
+}  // namespace e2e

@@ -1,0 +1,78 @@
+// Runs the built binaries on real directories: a fresh temporary tree per
+// test, a child process with the arguments, environment and limits a test
+// asks for, and its exact standard output bytes and exit code.
+#pragma once
+
+#include <sys/types.h>
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace e2e {
+
+// A fresh directory below the system's temporary directory, removed at the
+// end of a test that passed and kept (its path printed) after one that failed.
+class TempTree {
+ public:
+  TempTree();
+  ~TempTree();
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  const std::string& Path() const { return root_; }
+  std::string PathOf(std::string_view relative) const;
+  // Writes a file, creating the directories on its way.
+  void Write(std::string_view relative, std::string_view bytes) const;
+  void MakeDirectory(std::string_view relative) const;
+  std::string Read(std::string_view relative) const;  // "<missing>" when absent
+  bool Exists(std::string_view relative) const;
+  void Chmod(std::string_view relative, mode_t mode) const;
+
+ private:
+  std::string root_;
+};
+
+struct RunOptions {
+  std::string program;             // defaults to the built talypack
+  std::vector<std::string> args;   // argv[1..]
+  std::string cwd;                 // working directory of the child
+  // Variables set (NAME=value) or removed (NAME) on top of this process's.
+  std::vector<std::string> env;
+  bool stdoutToDevFull = false;
+  std::optional<unsigned long> fileSizeLimit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  std::optional<unsigned long> addressSpaceLimit;  // RLIMIT_AS in bytes
+  bool asNobody = false;           // run as uid/gid 65534 through setpriv
+  // Send SIGINT to the child once its output holds this text.
+  std::string interruptWhenOutputHas;
+  int timeoutSeconds = 120;
+};
+
+struct RunResult {
+  std::string out;     // standard output, byte for byte
+  int exitCode = -1;   // -1 when a signal ended the child
+  int signal = 0;
+  bool timedOut = false;
+};
+
+RunResult RunProgram(const RunOptions& options);
+
+// Runs the built talypack in the directory with the arguments.
+RunResult RunTalypack(const std::string& cwd, std::vector<std::string> args,
+                      std::vector<std::string> env = {});
+
+// The lines joined, each ended by CR LF.
+std::string CrLf(std::initializer_list<std::string_view> lines);
+std::string CrLf(const std::vector<std::string>& lines);
+
+// The output split into its CR LF lines (a last unfinished line included).
+std::vector<std::string> Lines(std::string_view out);
+
+// The banner and notice lines around every run, for building expected output.
+std::vector<std::string> BannerLines();
+std::vector<std::string> UsageLines();
+std::vector<std::string> NoticeLines();
+
+}  // namespace e2e
