@@ -1,0 +1,221 @@
+// An in-memory DOS machine for the unit tests of the run: drives with
+// directories, files and attributes, a current drive and directory per
+// drive, an environment and parameters; faults injected per drive, per file,
+// for memory, the console and Ctrl-C; and a record of what the run did: the
+// files it read, the console bytes, the child runs and the exit code.
+//
+// Set-up and inspection helpers (AddFile, FileBytes...) take DOS names as the
+// run does, relative to the current drive and directory, but see the disk as
+// it is: they ignore faults and are neither counted nor recorded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/dos.h"
+#include "support/sim_disk.h"
+
+namespace dos::sim {
+
+// Thrown by Terminate: the run has ended with this exit code.
+struct RunEnded {
+  std::uint8_t code;
+};
+
+class SimulatedDos;
+
+// What a child run does: it fails to load with loadError, or it runs (the
+// action, if any, is what happens on the disk meanwhile) and reports
+// exitStatus (0 to 255, or kKilled).
+struct ChildResult {
+  int exitStatus = 0;
+  Error loadError = kOk;
+  std::function<void(SimulatedDos&)> whileRunning;
+};
+
+// One Execute call and the state of the machine at it.
+struct ChildRun {
+  std::string program;
+  std::string tail;  // as the child gets it: at most 126 characters
+  Error loadError = kOk;
+  bool fOwnHandlers = true;  // the tool's own handlers were in force
+  std::size_t blockBytes = 0;
+  int trimHeapCalls = 0;
+  int openFiles = 0;
+};
+
+enum class BreakOutcome {
+  kNotRaised,
+  kHandled,   // the registered break handler was called
+  kPassedOn,  // the original handling was in force; the tool let it pass
+  kEndedRun,  // no handler was registered: the run ended with 255
+};
+
+class SimulatedDos final : public Machine {
+ public:
+  // Drive C, empty, current, at its root; no environment, no parameters.
+  SimulatedDos();
+  ~SimulatedDos() override;
+  SimulatedDos(const SimulatedDos&) = delete;
+  SimulatedDos& operator=(const SimulatedDos&) = delete;
+
+  // --- Set-up -------------------------------------------------------------
+  // Makes the drive exist (empty) when it does not.
+  void AddDrive(char drive);
+  // Creates or replaces a file with the bytes, making its drive and the
+  // directories on the way.
+  void AddFile(std::string_view name, std::string_view bytes);
+  void AddFiles(std::initializer_list<std::pair<std::string_view, std::string_view>> files);
+  void AddDirectory(std::string_view name);
+  void SetAttributes(std::string_view name, std::uint8_t attributes);
+  void SetCurrentDrive(char drive);
+  // The directory below the drive's root ("WORK", "\UTIL\ZIP"), made when
+  // missing.
+  void SetCurrentDirectory(char drive, std::string_view path);
+  void SetEnvironment(std::vector<std::string> entries);
+  void SetParameters(std::vector<std::string> params);
+  // The parameters as DOS splits a command tail.
+  void SetCommandTail(std::string_view tail);
+  void SetProgramName(std::string name);  // ParamStr(0)
+  // Applies to every later Execute.
+  void SetChildResult(ChildResult result);
+
+  // --- Faults -------------------------------------------------------------
+  // Writes to the drive fail with 101 once this many more bytes are written;
+  // the bytes that still fit are written.
+  void FillDiskAfter(char drive, std::size_t bytes);
+  // Every service on the drive fails with 152.
+  void SetDriveNotReady(char drive, bool fNotReady = true);
+  // Reads of the file deliver its first bytes, then fail with the error.
+  void FailReadAfter(std::string_view name, std::size_t bytes, Error error = kGeneralFailure);
+  // AllocateBlock gives nullptr when the blocks held would pass the budget.
+  void SetMemoryBudget(std::size_t bytes);
+  // The console takes this many more bytes, then WriteConsole fails with 101.
+  void FailConsoleAfter(std::size_t bytes);
+  // Ctrl-C arrives at the start of the nth service call from now (1 for the
+  // next one). The tool's own handling calls the break handler; while the
+  // original handling is in force (see SwapHandlers) the break passes by.
+  void BreakAtServiceCall(int n);
+  // Opening or creating fails with 4 while this many files are open.
+  void SetMaxOpenFiles(int count);
+
+  // --- Inspection ---------------------------------------------------------
+  bool Exists(std::string_view name);
+  // The file's bytes; a missing file or a directory fails the test.
+  std::string FileBytes(std::string_view name);
+  std::uint8_t Attributes(std::string_view name);
+  // Every name the run asked to open for reading, as it gave it, in order,
+  // also those that did not open.
+  const std::vector<std::string>& FilesRead() const { return filesRead_; }
+  const std::string& ConsoleBytes() const { return console_; }
+  // The console bytes split at CR LF; a last line without CR LF is kept.
+  std::vector<std::string> ConsoleLines() const;
+  const std::vector<ChildRun>& ChildRuns() const { return childRuns_; }
+  int SwapHandlerCalls() const { return swapHandlerCalls_; }
+  bool HandlersAreOwn() const { return fOwnHandlers_; }
+  int TrimHeapCalls() const { return trimHeapCalls_; }
+  std::size_t PeakBlockBytes() const { return peakBlockBytes_; }
+  int OpenFileCount() const { return static_cast<int>(openFiles_.size()); }
+  // Service calls so far, counted as BreakAtServiceCall counts them.
+  int ServiceCalls() const { return serviceCalls_; }
+  BreakOutcome Break() const { return breakOutcome_; }
+  std::optional<std::uint8_t> ExitCode() const { return exitCode_; }
+
+  // --- Running ------------------------------------------------------------
+  // Makes this the machine the run works on.
+  void Install();
+  // Installs the machine, resets the core's process-wide state (ResetHooks),
+  // runs the body and returns the exit code the run ended with. A body that
+  // returns without ending the run fails the test and gives -1.
+  int RunToEnd(const std::function<void()>& body);
+
+  // --- dos::Machine ---------------------------------------------------------
+  int ParamCount() const override;
+  std::string ParamStr(int index) const override;
+  Error WriteConsole(std::string_view bytes) override;
+  Error OpenForRead(std::string_view name, Handle& handle) override;
+  Error CreateForWrite(std::string_view name, Handle& handle) override;
+  Error ReadFile(Handle handle, char* buffer, std::size_t size, std::size_t& got) override;
+  Error WriteFile(Handle handle, const char* bytes, std::size_t size) override;
+  Error CloseFile(Handle handle) override;
+  Error EraseFile(std::string_view name) override;
+  Error FindFirst(std::string_view name, std::uint8_t attributes, std::string& entryName) override;
+  char CurrentDrive() override;
+  Error CurrentDirectory(char drive, std::string& path) override;
+  std::vector<std::string> Environment() override;
+  Error Execute(std::string_view program, std::string_view tail, int& exitStatus) override;
+  void SwapHandlers() override;
+  void SetBreakHandler(BreakHandler handler) override;
+  void* AllocateBlock(std::size_t bytes) override;
+  void FreeBlock(void* block, std::size_t bytes) override;
+  std::size_t BlockBytes() const override { return blockBytes_; }
+  void TrimHeap() override;
+  [[noreturn]] void Terminate(std::uint8_t exitCode) override;
+
+ private:
+  struct OpenFile {
+    std::shared_ptr<Node> node;
+    Drive* drive = nullptr;
+    bool fWrite = false;
+    std::size_t position = 0;
+  };
+
+  // Counts a service call and delivers a break due at it.
+  void Service();
+  // The location of a set-up name; fails the test when the name leads nowhere.
+  bool LocateForSetUp(std::string_view name, Location& where);
+  std::shared_ptr<Node> NodeForSetUp(std::string_view name);
+  Handle Open(std::shared_ptr<Node> node, Drive* drive, bool fWrite);
+  // The open file of the handle, or null with the error to return.
+  OpenFile* FindOpen(Handle handle, Error& error);
+
+  Disk disk_;
+  std::vector<std::string> environment_;
+  std::vector<std::string> params_;
+  std::string programName_ = "C:\\TALYPACK.EXE";
+  ChildResult childResult_;
+
+  std::map<Handle, OpenFile> openFiles_;
+  int maxOpenFiles_ = 15;
+
+  std::string console_;
+  std::optional<std::size_t> consoleRoom_;
+
+  std::map<void*, std::size_t> blocks_;
+  std::size_t blockBytes_ = 0;
+  std::size_t peakBlockBytes_ = 0;
+  std::optional<std::size_t> memoryBudget_;
+  int trimHeapCalls_ = 0;
+
+  bool fOwnHandlers_ = true;
+  int swapHandlerCalls_ = 0;
+  BreakHandler breakHandler_ = nullptr;
+  std::optional<int> breakAt_;
+  BreakOutcome breakOutcome_ = BreakOutcome::kNotRaised;
+  int serviceCalls_ = 0;
+  bool fInChild_ = false;  // the child's own disk activity is not the run's
+
+  std::vector<std::string> filesRead_;
+  std::vector<ChildRun> childRuns_;
+  std::optional<std::uint8_t> exitCode_;
+};
+
+// Steps that put the core's process-wide state back to that of a fresh
+// process. A core test file registers one at namespace scope:
+//   dos::sim::ResetHook resetList{[] { talypack::ClearFileList(); }};
+std::vector<std::function<void()>>& ResetHooks();
+void ResetCoreState();
+
+struct ResetHook {
+  explicit ResetHook(std::function<void()> step) { ResetHooks().push_back(std::move(step)); }
+};
+
+}  // namespace dos::sim
