@@ -1,0 +1,152 @@
+#include "run/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/simulated_dos.h"
+
+namespace talypack {
+namespace {
+
+TextFile file;  // large: one for the whole test program, as in the tool
+
+std::vector<std::string> ReadAllLines(dos::sim::SimulatedDos& machine, std::string_view bytes) {
+  machine.AddFile("C:\\T.TXT", bytes);
+  machine.Install();
+  std::vector<std::string> lines;
+  EXPECT_EQ(OpenForReading(file, ShortText("T.TXT")), dos::kOk);
+  ShortText line;
+  while (!AtEndOfText(file)) {
+    ReadTextLine(file, line);
+    lines.push_back(line.Str());
+    if (lines.size() > 10000) break;  // a reader that never ends fails here, not by hanging
+  }
+  CloseTextFile(file);
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(ReadTextLine, DosLineRules) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    Lines lines;
+  };
+  std::string longLine(300, 'x');
+  const Case cases[] = {
+      {"300-byte line", longLine + "\r\nNEXT\r\n", {std::string(255, 'x'), "NEXT"}},
+      {"CR alone", "A\rB", {"A", "B"}},
+      {"CR CR LF", "A\r\r\nB\r\n", {"A", "", "B"}},
+      {"LF alone", "A\nB\nC\n", {"A\nB\nC\n"}},
+      {"LF-only file longer than a line", std::string(300, '\n'), {std::string(255, '\n')}},
+      {"^Z inside", "A\r\nB\x1a" "C\r\nD\r\n", {"A", "B"}},
+      {"^Z at a line start", "A\r\n\x1aZ", {"A"}},
+      {"last line without line end", "A\r\nB", {"A", "B"}},
+      {"empty file", "", {}},
+      {"ends in CR LF", "A\r\nB\r\n", {"A", "B"}},
+      {"LF CR", "A\n\rB", {"A\n", "B"}},
+      {"control bytes and NUL", std::string("\t\0\x01\xff", 4) + "\r\n", {std::string("\t\0\x01\xff", 4)}},
+      {"255 bytes exactly", std::string(255, 'y') + "\r\nZ", {std::string(255, 'y'), "Z"}},
+      {"long line cut before ^Z", std::string(256, 'w') + "\x1a", {std::string(255, 'w')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    dos::sim::SimulatedDos machine;
+    EXPECT_EQ(ReadAllLines(machine, c.bytes), c.lines);
+  }
+}
+
+TEST(ReadTextLine, LinesAcrossTheReadBuffer) {
+  std::string bytes;
+  Lines expected;
+  for (int i = 0; bytes.size() < 3 * TextFile::kReadBufferSize; ++i) {
+    std::string line(static_cast<std::size_t>(i % 251), static_cast<char>('a' + i % 26));
+    bytes += line + "\r\n";
+    expected.push_back(line);
+  }
+  dos::sim::SimulatedDos machine;
+  EXPECT_EQ(ReadAllLines(machine, bytes), expected);
+}
+
+TEST(ReadTextLine, ReadErrorEndsTheFileAsItsEndWould) {
+  dos::sim::SimulatedDos machine;
+  machine.AddFile("C:\\T.TXT", "A\r\nBBBB\r\nC\r\n");
+  machine.FailReadAfter("C:\\T.TXT", 5);
+  machine.Install();
+  ASSERT_EQ(OpenForReading(file, ShortText("T.TXT")), dos::kOk);
+  Lines lines;
+  ShortText line;
+  while (!AtEndOfText(file) && lines.size() < 10) {
+    ReadTextLine(file, line);
+    lines.push_back(line.Str());
+  }
+  CloseTextFile(file);
+  EXPECT_EQ(lines, (Lines{"A", "BB"}));
+}
+
+TEST(TextFile, OpenErrors) {
+  dos::sim::SimulatedDos machine;
+  machine.AddDirectory("C:\\SUB");
+  machine.Install();
+  EXPECT_EQ(OpenForReading(file, ShortText("MISSING.PAS")), dos::kFileNotFound);
+  EXPECT_EQ(OpenForReading(file, ShortText("NODIR\\MISSING.PAS")), dos::kPathNotFound);
+  EXPECT_EQ(OpenForReading(file, ShortText("SUB")), dos::kAccessDenied);
+  EXPECT_EQ(file.mode, TextFile::Mode::kClosed);
+}
+
+TEST(TextFile, NameIsCutAt79) {
+  std::string name = std::string(79, 'N');
+  dos::sim::SimulatedDos machine;
+  machine.AddFile("C:\\" + name, "X\r\n");
+  machine.Install();
+  ASSERT_EQ(OpenForReading(file, ShortText(name + "IGNORED")), dos::kOk);
+  CloseTextFile(file);
+}
+
+TEST(TextFile, WrittenLinesEndInCrLf) {
+  dos::sim::SimulatedDos machine;
+  machine.Install();
+  ASSERT_EQ(CreateForWriting(file, ShortText("OUT.DAT")), dos::kOk);
+  EXPECT_EQ(WriteTextLine(file, ShortText("MAIN.PAS")), dos::kOk);
+  EXPECT_EQ(WriteTextLine(file, ShortText("")), dos::kOk);
+  EXPECT_EQ(CloseTextFile(file), dos::kOk);
+  EXPECT_EQ(machine.FileBytes("C:\\OUT.DAT"), "MAIN.PAS\r\n\r\n");
+  ASSERT_EQ(CreateForWriting(file, ShortText("OUT.DAT")), dos::kOk);  // an existing file is emptied
+  EXPECT_EQ(CloseTextFile(file), dos::kOk);
+  EXPECT_EQ(machine.FileBytes("C:\\OUT.DAT"), "");
+  EXPECT_EQ(EraseFile(file), dos::kOk);
+  EXPECT_FALSE(machine.Exists("C:\\OUT.DAT"));
+  EXPECT_EQ(EraseFile(file), dos::kFileNotFound);
+}
+
+TEST(TextFile, FullDiskShowsAtTheWriteOrAtTheClose) {
+  for (std::size_t room : {0u, 5u, 4000u, 9000u}) {
+    SCOPED_TRACE(room);
+    dos::sim::SimulatedDos machine;
+    machine.FillDiskAfter('C', room);
+    machine.Install();
+    ASSERT_EQ(CreateForWriting(file, ShortText("OUT.DAT")), dos::kOk);
+    dos::Error error = dos::kOk;
+    for (int i = 0; i < 1000 && error == dos::kOk; ++i) {
+      error = WriteTextLine(file, ShortText("SOME\\DIRECTORY\\NAME.PAS"));
+    }
+    dos::Error closeError = CloseTextFile(file);
+    EXPECT_EQ(error != dos::kOk ? error : closeError, dos::kWriteIncomplete);
+    EXPECT_EQ(file.mode, TextFile::Mode::kClosed);
+  }
+}
+
+TEST(TextFile, CreateOverReadOnlyIsDenied) {
+  dos::sim::SimulatedDos machine;
+  machine.AddFile("C:\\TALYPACK.DAT", "old");
+  machine.SetAttributes("C:\\TALYPACK.DAT", 0x01);
+  machine.Install();
+  EXPECT_EQ(CreateForWriting(file, ShortText("TALYPACK.DAT")), dos::kAccessDenied);
+  EXPECT_EQ(machine.FileBytes("C:\\TALYPACK.DAT"), "old");
+}
+
+}  // namespace
+}  // namespace talypack
