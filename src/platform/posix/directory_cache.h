@@ -1,0 +1,32 @@
+// The listings of the directories read for case-insensitive name lookup,
+// each directory read at most once. A directory is known by its device and
+// inode, so any spelling of its path finds the same listing.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos::posix {
+
+// ASCII letters to lower case, every other byte unchanged.
+std::string FoldCase(std::string_view name);
+
+// The entry of the directory whose name equals name without regard to ASCII
+// case, the first by bytes when several do; none when nothing matches or
+// the directory cannot be read.
+std::optional<std::string> FindFolded(const std::string& directory, std::string_view name);
+
+// Every entry name of the directory but "." and "..", sorted by bytes.
+// Returns false with errno set when the directory cannot be read.
+bool ListDirectory(const std::string& directory, std::vector<std::string>& names);
+
+// Entries made or removed by this program, so a listing read earlier stays
+// true. Directories not read yet are left alone.
+void AddEntry(const std::string& directory, const std::string& name);
+void RemoveEntry(const std::string& directory, const std::string& name);
+
+void ForgetAllListings();
+
+}  // namespace dos::posix

@@ -1,0 +1,52 @@
+// DOS file names on a POSIX file system. A DOS name uses "\" between
+// directories, may start with a drive "X:", and finds its files whatever the
+// letter case on disk; these functions turn it into the host path that
+// names the same file. Shared by every program that speaks DOS names on a
+// POSIX host.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace dos::posix {
+
+// The host path of a DOS name: "\" becomes "/", a leading drive is dropped
+// ("X:\a" is "/a", "X:a" is "a"), and each component is looked up without
+// regard to ASCII letter case. An exact match wins, else the matching entry
+// that sorts first by bytes; a component that matches nothing stays as
+// written, so a new file gets the name as written. "." and ".." stay. The
+// name ends at its first NUL byte, as an ASCIIZ name does.
+std::string HostPath(std::string_view dosName);
+
+struct DirectoryMatch {
+  std::string hostPath;  // the entry, as HostPath would name it
+  std::string dosName;   // the entry's host name upper-cased
+};
+
+// Every entry matching a DOS name whose last component may hold "*" (any
+// run of characters, also none) and "?" (one character), compared without
+// regard to ASCII letter case against the whole entry name. "." and ".."
+// never match a wildcard. Entries of every kind count (files, directories,
+// symbolic links, devices). The matches are sorted by host name bytes.
+// A name without wildcards is one plain lookup of its host path, in which a
+// dangling symbolic link counts as present.
+// Returns kOk with at least one match, kFileNotFound when a plain name is
+// absent, kNoMoreFiles when a pattern matches nothing, kPathNotFound when the
+// directory is missing, kAccessDenied when it cannot be read.
+Error MatchEntries(std::string_view dosPattern, std::vector<DirectoryMatch>& matches);
+
+// Whether a DOS name matches a pattern of "*" and "?", ignoring ASCII case.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+// Keeps the directory listings true when a file is made or removed by the
+// program itself: each directory is read at most once for the lookup.
+void NoteCreated(const std::string& hostPath);
+void NoteErased(const std::string& hostPath);
+// Drops every listing, for when others may have changed the disk (a child
+// program that ran, a test laying out files).
+void ForgetListings();
+
+}  // namespace dos::posix

@@ -1,0 +1,208 @@
+#include "platform/posix/posix_machine.h"
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "platform/posix/child_run.h"
+#include "platform/posix/command_tail.h"
+#include "platform/posix/dos_names.h"
+#include "platform/posix/environment_view.h"
+#include "platform/posix/host_errors.h"
+
+extern char** environ;
+
+namespace dos::posix {
+
+namespace {
+
+constexpr int kConsole = 1;
+
+// A file without any write bit carries the DOS read-only attribute; root
+// would otherwise write over it or erase it.
+bool IsReadOnlyFile(const struct stat& info) {
+  return S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+PosixMachine::PosixMachine(int argc, char** argv)
+    : programName_(argc > 0 ? argv[0] : ""), params_(SplitCommandTail(CommandTail(argc, argv))) {}
+
+int PosixMachine::ParamCount() const { return static_cast<int>(params_.size()); }
+
+std::string PosixMachine::ParamStr(int index) const {
+  if (index == 0) return programName_;
+  if (index < 0 || index > ParamCount()) return "";
+  return params_[static_cast<std::size_t>(index - 1)];
+}
+
+void PosixMachine::PollBreak() {
+  if (breakHandler_ == nullptr || !SignalState::TakeBreak()) return;
+  breakHandler_();
+}
+
+Error PosixMachine::WriteAll(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    ssize_t written = write(fd, bytes, size);
+    if (written < 0 && errno == EINTR) {
+      PollBreak();
+      continue;
+    }
+    if (written < 0) return WriteError(errno);
+    if (written == 0) return kWriteIncomplete;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return kOk;
+}
+
+Error PosixMachine::WriteConsole(std::string_view bytes) {
+  PollBreak();
+  return WriteAll(kConsole, bytes.data(), bytes.size());
+}
+
+Error PosixMachine::OpenForRead(std::string_view name, Handle& handle) {
+  PollBreak();
+  std::string hostPath = HostPath(name);
+  // Non-blocking, so that a FIFO without a writer cannot hold up the run.
+  int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return NameError(errno, hostPath);
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd);
+    return kAccessDenied;
+  }
+  handle = fd;
+  return kOk;
+}
+
+Error PosixMachine::CreateForWrite(std::string_view name, Handle& handle) {
+  PollBreak();
+  std::string hostPath = HostPath(name);
+  struct stat info;
+  bool existed = stat(hostPath.c_str(), &info) == 0;
+  if (existed && (IsReadOnlyFile(info) || S_ISDIR(info.st_mode))) return kAccessDenied;
+  // Non-blocking only while opening: a FIFO without a reader fails instead
+  // of waiting for one.
+  int fd = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return NameError(errno, hostPath);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (!existed) NoteCreated(hostPath);
+  handle = fd;
+  return kOk;
+}
+
+Error PosixMachine::ReadFile(Handle handle, char* buffer, std::size_t size, std::size_t& got) {
+  PollBreak();
+  got = 0;
+  while (true) {
+    ssize_t count = read(handle, buffer, size);
+    if (count >= 0) {
+      got = static_cast<std::size_t>(count);
+      return kOk;
+    }
+    if (errno != EINTR) return ReadError(errno);
+    PollBreak();
+  }
+}
+
+Error PosixMachine::WriteFile(Handle handle, const char* bytes, std::size_t size) {
+  PollBreak();
+  return WriteAll(handle, bytes, size);
+}
+
+Error PosixMachine::CloseFile(Handle handle) {
+  PollBreak();
+  // Linux releases the descriptor even when close reports EINTR.
+  if (close(handle) != 0 && errno != EINTR) return WriteError(errno);
+  return kOk;
+}
+
+Error PosixMachine::EraseFile(std::string_view name) {
+  PollBreak();
+  std::string hostPath = HostPath(name);
+  struct stat info;
+  if (lstat(hostPath.c_str(), &info) != 0) return NameError(errno, hostPath);
+  if (S_ISDIR(info.st_mode) || IsReadOnlyFile(info)) return kAccessDenied;
+  if (unlink(hostPath.c_str()) != 0) return NameError(errno, hostPath);
+  NoteErased(hostPath);
+  return kOk;
+}
+
+Error PosixMachine::FindFirst(std::string_view name, std::uint8_t, std::string& entryName) {
+  PollBreak();
+  // The host has no hidden, system or label attributes to filter by: entries
+  // of every kind are found, as with the mask the tool uses.
+  std::vector<DirectoryMatch> matches;
+  Error error = MatchEntries(name, matches);
+  if (error != kOk) return error;
+  entryName = matches.front().dosName;
+  return kOk;
+}
+
+char PosixMachine::CurrentDrive() {
+  PollBreak();
+  return 'C';
+}
+
+Error PosixMachine::CurrentDirectory(char, std::string& path) {
+  PollBreak();
+  // Every drive letter maps onto the one host tree.
+  char buffer[PATH_MAX];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return kPathNotFound;
+  std::string_view cwd = buffer;
+  while (!cwd.empty() && cwd.front() == '/') cwd.remove_prefix(1);
+  path.assign(cwd);
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return kOk;
+}
+
+std::vector<std::string> PosixMachine::Environment() {
+  PollBreak();
+  return DosEnvironment(environ);
+}
+
+Error PosixMachine::Execute(std::string_view program, std::string_view tail, int& exitStatus) {
+  PollBreak();
+  Error error = RunChild(HostPath(program), SplitCommandTail(tail), signals_, exitStatus);
+  // The child may have changed any directory.
+  ForgetListings();
+  return error;
+}
+
+void PosixMachine::SwapHandlers() {
+  signals_.Swap();
+  PollBreak();
+}
+
+void PosixMachine::SetBreakHandler(BreakHandler handler) { breakHandler_ = handler; }
+
+void* PosixMachine::AllocateBlock(std::size_t bytes) {
+  PollBreak();
+  if (bytes == 0) return nullptr;
+  void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return nullptr;
+  blockBytes_ += bytes;
+  return block;
+}
+
+void PosixMachine::FreeBlock(void* block, std::size_t bytes) {
+  if (block == nullptr || munmap(block, bytes) != 0) return;
+  blockBytes_ -= bytes;
+}
+
+std::size_t PosixMachine::BlockBytes() const { return blockBytes_; }
+
+void PosixMachine::TrimHeap() { malloc_trim(0); }
+
+void PosixMachine::Terminate(std::uint8_t exitCode) { _exit(exitCode); }
+
+}  // namespace dos::posix

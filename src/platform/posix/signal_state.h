@@ -1,0 +1,47 @@
+// The tool's own signal handling and the handling that was in force before
+// it started, exchanged around a child's run.
+#pragma once
+
+#include <signal.h>
+
+namespace dos::posix {
+
+class SignalState {
+ public:
+  // Records the dispositions and the mask in force at start and installs the
+  // tool's handling: SIGINT only raises a flag (installed without SA_RESTART,
+  // so a blocking call returns early) unless it was ignored at start, as for
+  // a background job; SIGPIPE and SIGXFSZ are ignored so that a broken pipe
+  // or a file grown past its limit shows as a failed write.
+  SignalState();
+  // Puts back what was in force at start.
+  ~SignalState();
+  SignalState(const SignalState&) = delete;
+  SignalState& operator=(const SignalState&) = delete;
+
+  // Exchanges the tool's handling with the one for waiting on a child, in
+  // which the tool ignores SIGINT and SIGQUIT (as system(3) does); a second
+  // call exchanges them back.
+  void Swap();
+  bool Swapped() const { return swapped_; }
+
+  // Yes once for every break (SIGINT) received since the last call.
+  static bool TakeBreak();
+
+  // What a child gets: the mask in force at start, and the signals to put
+  // back to their default disposition because the tool changed them.
+  const sigset_t& StartMask() const { return startMask_; }
+  sigset_t ChildDefaults() const;
+
+ private:
+  void Install(int signal, void (*handler)(int));
+  void Restore(int signal);
+
+  static constexpr int kHandled[] = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ};
+  struct sigaction start_[sizeof kHandled / sizeof kHandled[0]];
+  sigset_t startMask_;
+  bool interruptIgnoredAtStart_ = false;
+  bool swapped_ = false;
+};
+
+}  // namespace dos::posix
