@@ -1,5 +1,8 @@
 #include "run/driver.h"
 
+#include "pack/archiver.h"
+#include "pack/list_writer.h"
+#include "pack/memory.h"
 #include "run/command_line.h"
 #include "run/console.h"
 #include "run/console_texts.h"
@@ -50,6 +53,7 @@ void EchoSettings() {
 }  // namespace
 
 void RunTalypack() {
+  ClaimMemory();
   dos::System().SetBreakHandler(EndOnBreak);
 
   ShowBanner();
@@ -71,9 +75,22 @@ void RunTalypack() {
   CloseTextFile(SourceFile);
   EndLine();
 
+  if (!fLog) {
+    IOErr = CreateForWriting(ListFile, "TALYPACK.DAT");
+    if (IOErr != dos::kOk) Fail(5);
+  }
+  EmitAllEntries();
+  bool fArchiverSucceeded = true;
+  if (!fLog) {
+    IOErr = CloseTextFile(ListFile);
+    if (IOErr != dos::kOk) Fail(5);
+    fArchiverSucceeded = RunArchiver();
+  }
+
   EndLine();
   ShowNotice();
-  EndRun(0);
+  // An archiver that failed or was killed made no archive: say so in the code.
+  EndRun(fArchiverSucceeded ? 0 : kExitArchiverFailed);
 }
 
 }  // namespace talypack

@@ -1,0 +1,16 @@
+// Whether a name is on the disk, asked as a directory search for entries of
+// every kind, so hidden and system files and directories count as present,
+// and a name with "*" or "?" counts when anything matches it.
+#pragma once
+
+#include "run/short_text.h"
+
+namespace talypack {
+
+// The search takes at most the first 79 characters of the name. Every error
+// of the search (no such file or directory, invalid drive, device not ready)
+// counts as absent. On success entryName, when given, holds the matched
+// entry's name as the directory lists it.
+bool EntryExists(const ShortText& name, ShortText* entryName = nullptr);
+
+}  // namespace talypack

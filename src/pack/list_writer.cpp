@@ -1,0 +1,68 @@
+#include "pack/list_writer.h"
+
+#include "pack/directory_search.h"
+#include "run/command_line.h"
+#include "run/console.h"
+#include "run/console_texts.h"
+#include "run/driver.h"
+#include "run/text_file.h"
+#include "scan/file_list.h"
+
+namespace talypack {
+
+namespace {
+
+void ReportMissing(const ShortText& name) {
+  WriteText(name);
+  WriteLine(" not found.");
+}
+
+void Emit(const ShortText& name) {
+  if (fLog) {
+    WriteText("LOG: ADDING: ");
+  } else {
+    WriteListLine(name);
+    WriteText("ADDING: ");
+  }
+  WriteLine(name);
+}
+
+}  // namespace
+
+void WriteListLine(const ShortText& name) {
+  IOErr = WriteTextLine(ListFile, name);
+  if (IOErr != dos::kOk) Fail(5);
+}
+
+void EmitEntry(ShortText name, bool fExplicit) {
+  ShortText entry = name;
+  ShortText companion;
+  ShortText dir(67), base(8), ext(4);
+  SplitPath(name, dir, base, ext);
+  if (!fExplicit && TextEqual(ext, ShortText(".PAS")) && fTPU) {
+    companion = TextConcat({base, ".TPU"});
+  }
+  if (!EntryExists(entry)) {
+    ReportMissing(entry);
+    entry = "";
+    // A missing file is stood in for by its compiled unit, when there is one.
+    companion = TextConcat({base, ".TPU"});
+  }
+  if (!companion.Empty() && !EntryExists(companion)) {
+    ReportMissing(companion);
+    companion = "";
+  }
+  if (!entry.Empty()) Emit(entry);
+  if (!companion.Empty()) Emit(companion);
+}
+
+void EmitAllEntries() {
+  EmitEntry(SourceName, false);
+  if (FileList.Head == nullptr) return;
+  for (FileList.Current = FileList.Head; FileList.Current != nullptr;
+       FileList.Current = FileList.Current->Next) {
+    EmitEntry(FileList.Current->Name, FileList.Current->fExplicit);
+  }
+}
+
+}  // namespace talypack

@@ -1,0 +1,22 @@
+// The list file: the main source file and every listed file, each tested on
+// disk with its compiled-unit companion, written one name per line to
+// TALYPACK.DAT (or under /L only reported), every missing file reported.
+#pragma once
+
+#include "run/short_text.h"
+
+namespace talypack {
+
+// Writes the name as one line of ListFile; a failure ends the run with
+// Fail(5), IOErr holding the error.
+void WriteListLine(const ShortText& name);
+
+// Tests one name and its ".TPU" companion (the name part of the entry, in
+// the current directory) and emits the present ones, entry first.
+void EmitEntry(ShortText name, bool fExplicit);
+
+// Emits the main source file, then every node of the list in order. The
+// list file must be open for writing unless fLog.
+void EmitAllEntries();
+
+}  // namespace talypack

@@ -1,0 +1,88 @@
+#include "pack/program_search.h"
+
+#include <string>
+#include <string_view>
+
+#include "pack/directory_search.h"
+#include "platform/dos.h"
+
+namespace talypack {
+
+namespace {
+
+constexpr int kDirLength = 67;
+constexpr int kNameLength = 8;
+constexpr std::string_view kProgramExtensions[] = {".COM", ".EXE", ".BAT"};
+
+// The state of one FindProgram call, shared by its inner steps.
+struct ProgramSearch {
+  ShortText foundPath;
+  ShortText entryName;
+
+  bool FileExists(const ShortText& path) {
+    ShortText candidate = path;
+    return EntryExists(candidate, &entryName);
+  }
+
+  void ProbeDir(const ShortText& directory, const ShortText& programName) {
+    ShortText dir(kDirLength);
+    dir = directory;
+    ShortText name(kNameLength);
+    name = programName;
+    // A full 67-character directory has no room for the "\" and stays as it is.
+    if (dir.Empty() || dir.At(dir.Length()) != '\\') dir.Append('\\');
+    for (std::string_view ext : kProgramExtensions) {
+      if (FileExists(TextConcat({dir, name, ext}))) {
+        foundPath = TextConcat({dir, entryName});
+        return;
+      }
+    }
+  }
+};
+
+ShortText CurrentDirectoryText() {
+  dos::Machine& machine = dos::System();
+  char drive = machine.CurrentDrive();
+  std::string below;
+  ShortText curDir = TextConcat({std::string_view(&drive, 1), ":\\"});
+  if (machine.CurrentDirectory(drive, below) == dos::kOk) curDir = TextConcat({curDir, below});
+  return curDir;
+}
+
+}  // namespace
+
+ShortText GetPathVar() {
+  constexpr std::string_view kPrefix = "PATH=";
+  for (const std::string& entry : dos::System().Environment()) {
+    if (std::string_view(entry).substr(0, kPrefix.size()) == kPrefix) {
+      return ShortText(std::string_view(entry).substr(kPrefix.size()));
+    }
+  }
+  return ShortText();
+}
+
+ShortText FindProgram(const ShortText& programName) {
+  ProgramSearch search;
+  ShortText name = programName;
+  ShortText curDir = CurrentDirectoryText();
+  ShortText dir(kDirLength), base(kNameLength), ext(4);
+  SplitPath(name, dir, base, ext);
+  if (dir.Empty()) dir = curDir;
+  search.ProbeDir(dir, base);
+  if (!search.foundPath.Empty()) return search.foundPath;
+
+  ShortText pathRest = GetPathVar();
+  while (search.foundPath.Empty() && !pathRest.Empty()) {
+    dir = "";
+    int taken = 0;
+    while (taken < pathRest.Length() && pathRest.At(taken + 1) != ';') {
+      dir.Append(static_cast<char>(pathRest.At(taken + 1)));  // beyond 67 dropped
+      ++taken;
+    }
+    TextDelete(pathRest, 1, taken + 1);  // the entry and the ";" that ends it
+    search.ProbeDir(dir, base);
+  }
+  return search.foundPath;
+}
+
+}  // namespace talypack
