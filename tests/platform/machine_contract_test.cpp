@@ -1,0 +1,205 @@
+// What every dos::Machine does alike, the host layer in a temporary
+// directory and the simulated DOS machine: file services and their error
+// numbers, names found whatever their letter case, the directory search.
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "platform/machine_contract.h"
+
+namespace contract {
+namespace {
+
+using testing::AnyOf;
+using testing::Eq;
+
+// The whole content of a file read through the machine, or "<error N>".
+std::string ReadThrough(dos::Machine& machine, std::string_view name) {
+  dos::Handle handle = -1;
+  if (dos::Error error = machine.OpenForRead(name, handle); error != dos::kOk) {
+    return "<error " + std::to_string(error) + ">";
+  }
+  std::string bytes;
+  char buffer[7];  // small, so the file takes several reads
+  std::size_t got = 0;
+  do {
+    if (machine.ReadFile(handle, buffer, sizeof buffer, got) != dos::kOk) return "<read error>";
+    bytes.append(buffer, got);
+  } while (got > 0);
+  EXPECT_EQ(machine.CloseFile(handle), dos::kOk);
+  return bytes;
+}
+
+dos::Error WriteThrough(dos::Machine& machine, std::string_view name, std::string_view bytes) {
+  dos::Handle handle = -1;
+  if (dos::Error error = machine.CreateForWrite(name, handle); error != dos::kOk) return error;
+  dos::Error error = machine.WriteFile(handle, bytes.data(), bytes.size());
+  dos::Error closeError = machine.CloseFile(handle);
+  return error != dos::kOk ? error : closeError;
+}
+
+// The entry name a search finds, or "<error N>".
+std::string Find(dos::Machine& machine, std::string_view name) {
+  std::string entry;
+  dos::Error error = machine.FindFirst(name, dos::kAnyAttribute, entry);
+  return error == dos::kOk ? entry : "<error " + std::to_string(error) + ">";
+}
+
+dos::Error FindError(dos::Machine& machine, std::string_view name) {
+  std::string entry;
+  return machine.FindFirst(name, dos::kAnyAttribute, entry);
+}
+
+TEST_P(MachineContract, ReadsAFileToItsEndUnderItsUpperCaseName) {
+  world().MakeFile("util.pas", "unit Util;\r\ninterface\r\n");
+  world().MakeFile("Lib\\Defs.Inc", "{defs}");
+  EXPECT_EQ(ReadThrough(machine(), "UTIL.PAS"), "unit Util;\r\ninterface\r\n");
+  EXPECT_EQ(ReadThrough(machine(), "LIB\\DEFS.INC"), "{defs}");
+  world().MakeFile("empty.txt", "");
+  EXPECT_EQ(ReadThrough(machine(), "EMPTY.TXT"), "");
+}
+
+TEST_P(MachineContract, OpeningReportsWhatIsMissingOrUnreadable) {
+  world().MakeFile("Lib\\Defs.Inc", "x");
+  world().MakeDirectory("Src");
+  struct Case {
+    const char* name;
+    dos::Error error;
+  } cases[] = {
+      {"NOFILE.PAS", dos::kFileNotFound},
+      {"LIB\\NOFILE.PAS", dos::kFileNotFound},
+      {"NODIR\\DEFS.INC", dos::kPathNotFound},
+      {"NODIR\\DEEPER\\DEFS.INC", dos::kPathNotFound},
+      {"SRC", dos::kAccessDenied},
+      {"LIB", dos::kAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dos::Handle handle = -1;
+    EXPECT_EQ(machine().OpenForRead(c.name, handle), c.error);
+  }
+}
+
+TEST_P(MachineContract, CreatesWritesAndEmptiesFiles) {
+  ASSERT_EQ(WriteThrough(machine(), "NEW.TXT", "first\r\nsecond\r\n"), dos::kOk);
+  EXPECT_EQ(world().ReadBack("NEW.TXT"), "first\r\nsecond\r\n");
+
+  // An existing file of any case is emptied and rewritten, not doubled.
+  world().MakeFile("old.dat", "a much longer content");
+  ASSERT_EQ(WriteThrough(machine(), "OLD.DAT", "short"), dos::kOk);
+  EXPECT_EQ(world().ReadBack("old.dat"), "short");
+  EXPECT_EQ(ReadThrough(machine(), "OLD.DAT"), "short");
+}
+
+TEST_P(MachineContract, CreatingRefusesReadOnlyFilesDirectoriesAndMissingPaths) {
+  world().MakeFile("keep.txt", "kept");
+  world().MakeReadOnly("keep.txt");
+  world().MakeDirectory("Sub");
+  dos::Handle handle = -1;
+  EXPECT_EQ(machine().CreateForWrite("KEEP.TXT", handle), dos::kAccessDenied);
+  EXPECT_EQ(world().ReadBack("keep.txt"), "kept");
+  EXPECT_EQ(machine().CreateForWrite("SUB", handle), dos::kAccessDenied);
+  EXPECT_EQ(machine().CreateForWrite("NODIR\\NEW.TXT", handle), dos::kPathNotFound);
+  // A read-only file can still be read.
+  EXPECT_EQ(ReadThrough(machine(), "KEEP.TXT"), "kept");
+}
+
+TEST_P(MachineContract, ErasesFilesAndReportsWhyNot) {
+  world().MakeFile("talypack.dat", "list");
+  EXPECT_EQ(machine().EraseFile("TALYPACK.DAT"), dos::kOk);
+  EXPECT_EQ(world().ReadBack("talypack.dat"), "<missing>");
+  EXPECT_EQ(machine().EraseFile("TALYPACK.DAT"), dos::kFileNotFound);
+
+  world().MakeFile("locked.txt", "x");
+  world().MakeReadOnly("locked.txt");
+  world().MakeDirectory("Sub");
+  EXPECT_EQ(machine().EraseFile("LOCKED.TXT"), dos::kAccessDenied);
+  EXPECT_EQ(world().ReadBack("locked.txt"), "x");
+  EXPECT_EQ(machine().EraseFile("SUB"), dos::kAccessDenied);
+  EXPECT_EQ(machine().EraseFile("NODIR\\X.TXT"), dos::kPathNotFound);
+}
+
+TEST_P(MachineContract, ErasedAndCreatedFilesAreSeenByLaterLookups) {
+  // The list file's life in a run: made, found, erased, gone.
+  ASSERT_EQ(WriteThrough(machine(), "TALYPACK.DAT", "MAIN.PAS\r\n"), dos::kOk);
+  EXPECT_EQ(Find(machine(), "TALYPACK.DAT"), "TALYPACK.DAT");
+  EXPECT_EQ(Find(machine(), "*.DAT"), "TALYPACK.DAT");
+  ASSERT_EQ(machine().EraseFile("talypack.dat"), dos::kOk);
+  EXPECT_THAT(FindError(machine(), "TALYPACK.DAT"), AnyOf(Eq(dos::kFileNotFound), Eq(dos::kNoMoreFiles)));
+  EXPECT_THAT(FindError(machine(), "*.DAT"), AnyOf(Eq(dos::kFileNotFound), Eq(dos::kNoMoreFiles)));
+}
+
+TEST_P(MachineContract, FindFirstNamesTheEntryInUpperCase) {
+  world().MakeFile("Lib\\Defs.Inc", "x");
+  world().MakeFile("util.tpu", "x");
+  world().MakeFile("b.pas", "x");
+  world().MakeFile("a.pas", "x");
+  world().MakeFile("c.inc", "x");
+  struct Case {
+    const char* name;
+    const char* entry;
+  } cases[] = {
+      {"UTIL.TPU", "UTIL.TPU"},
+      {"util.tpu", "UTIL.TPU"},
+      {"LIB\\DEFS.INC", "DEFS.INC"},
+      {"*.PAS", "A.PAS"},      // the first in the directory's order
+      {"?.INC", "C.INC"},
+      {"UTI?.TPU", "UTIL.TPU"},
+      {"*TPU", "UTIL.TPU"},    // "*" also spans the dot
+      {"LIB\\*.*", "DEFS.INC"},
+      {"LIB\\D*", "DEFS.INC"},
+      {"LIB", "LIB"},          // directories count as present
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Find(machine(), c.name), c.entry);
+  }
+}
+
+TEST_P(MachineContract, FindFirstReportsWhatIsMissing) {
+  world().MakeFile("Lib\\Defs.Inc", "x");
+  const char* absent[] = {"NONE.PAS", "*.PAS", "LIB\\*.PAS", "DEFS.INC", "UTIL.??"};
+  for (const char* name : absent) {
+    SCOPED_TRACE(name);
+    EXPECT_THAT(FindError(machine(), name), AnyOf(Eq(dos::kFileNotFound), Eq(dos::kNoMoreFiles)));
+  }
+  const char* noDirectory[] = {"NODIR\\DEFS.INC", "NODIR\\*.INC"};
+  for (const char* name : noDirectory) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(FindError(machine(), name), dos::kPathNotFound);
+  }
+}
+
+TEST_P(MachineContract, DotEntriesNeverMatchAWildcard) {
+  world().MakeDirectory("Sub");
+  const char* patterns[] = {"SUB\\*", "SUB\\*.*", "SUB\\.*", "SUB\\?", "SUB\\??"};
+  for (const char* pattern : patterns) {
+    SCOPED_TRACE(pattern);
+    EXPECT_THAT(FindError(machine(), pattern), AnyOf(Eq(dos::kFileNotFound), Eq(dos::kNoMoreFiles)));
+  }
+  world().MakeFile("Sub\\z.txt", "x");
+  EXPECT_EQ(Find(machine(), "SUB\\*"), "Z.TXT");
+  EXPECT_EQ(Find(machine(), "SUB\\*.*"), "Z.TXT");
+}
+
+TEST_P(MachineContract, CurrentDirectoryNamesTheDirectoryBelowTheRoot) {
+  char drive = machine().CurrentDrive();
+  ASSERT_GE(drive, 'A');
+  ASSERT_LE(drive, 'Z');
+  std::string path;
+  ASSERT_EQ(machine().CurrentDirectory(drive, path), dos::kOk);
+  ASSERT_FALSE(path.empty());
+  EXPECT_NE(path.front(), '\\');
+  EXPECT_NE(path.back(), '\\');
+  EXPECT_EQ(path.find('/'), std::string::npos);
+
+  // The full name made from it reaches the same files as a relative name.
+  world().MakeFile("main.pas", "program Main;");
+  std::string fullName = std::string(1, drive) + ":\\" + path + "\\MAIN.PAS";
+  EXPECT_EQ(ReadThrough(machine(), fullName), "program Main;");
+  EXPECT_EQ(Find(machine(), fullName), "MAIN.PAS");
+  EXPECT_EQ(Find(machine(), std::string(1, drive) + ":MAIN.PAS"), "MAIN.PAS");
+}
+
+}  // namespace
+}  // namespace contract

@@ -1,0 +1,251 @@
+// The host layer on real directories: the shared machine contract, and what
+// only a POSIX host has: arguments turned into a command tail, the PATH view,
+// the console descriptor, signals, memory blocks.
+#include <gmock/gmock.h>
+#include <signal.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/posix/environment_view.h"
+#include "platform/posix_world.h"
+
+namespace posix_test {
+namespace {
+
+using testing::Contains;
+using testing::ElementsAreArray;
+
+using contract::MachineContract;
+INSTANTIATE_TEST_SUITE_P(Posix, MachineContract, testing::Values(PosixWorldFactory()),
+                         contract::WorldLabel);
+
+std::vector<std::string> Params(dos::Machine& machine) {
+  std::vector<std::string> params;
+  for (int i = 1; i <= machine.ParamCount(); ++i) params.push_back(machine.ParamStr(i));
+  return params;
+}
+
+TEST(PosixParameters, ArgumentsAreSplitAsACommandTail) {
+  struct Case {
+    std::initializer_list<const char*> arguments;
+    std::vector<std::string> params;
+  } cases[] = {
+      {{}, {}},
+      {{"main"}, {"main"}},
+      {{"main", "/t", "--", "-ex", "-r"}, {"main", "/t", "\"-ex", "-r\""}},
+      {{"--", "-ex"}, {"\"-ex\""}},
+      {{"main", "--"}, {"main", "\"\""}},
+      {{"main", "--", "a", "--", "b"}, {"main", "\"a", "--", "b\""}},
+      {{"\"-ex -r\"", "main"}, {"\"-ex", "-r\"", "main"}},  // quotes typed through the shell
+      {{"a b", "\tc\n", "d\x01" "e"}, {"a", "b", "c", "d", "e"}},
+      {{"", " ", "x"}, {"x"}},
+      {{"\xA0z"}, {"\xA0z"}},  // bytes above 127 are no separators
+  };
+  for (const Case& c : cases) {
+    PosixWorld world(c.arguments);
+    SCOPED_TRACE(testing::PrintToString(c.params));
+    EXPECT_EQ(Params(world.Machine()), c.params);
+    EXPECT_EQ(world.Machine().ParamStr(0), "talypack");
+    EXPECT_EQ(world.Machine().ParamStr(world.Machine().ParamCount() + 1), "");
+  }
+}
+
+TEST(PosixEnvironment, PathIsSeenInDosForm) {
+  struct Case {
+    const char* host;
+    const char* dos;
+  } cases[] = {
+      {"/bin:/usr/bin", "\\bin;\\usr\\bin"},
+      {":/bin", ".;\\bin"},
+      {"/bin:", "\\bin;."},
+      {"/a::/b", "\\a;.;\\b"},
+      {"", "."},
+      {"tools/zip", "tools\\zip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(dos::posix::DosPathValue(c.host), c.dos);
+  }
+}
+
+TEST(PosixEnvironment, OnlyPathIsChanged) {
+  char* oldPath = std::getenv("PATH");
+  std::string savedPath = oldPath != nullptr ? oldPath : "";
+  setenv("PATH", "/opt/zip:/usr/bin", 1);
+  setenv("TALYPACK_TEST_VAR", "a/b:c", 1);
+  PosixWorld world;
+  std::vector<std::string> environment = world.Machine().Environment();
+  setenv("PATH", savedPath.c_str(), 1);
+  unsetenv("TALYPACK_TEST_VAR");
+  EXPECT_THAT(environment, Contains("PATH=\\opt\\zip;\\usr\\bin"));
+  EXPECT_THAT(environment, Contains("TALYPACK_TEST_VAR=a/b:c"));
+}
+
+TEST(PosixCurrentDirectory, IsTheWorkingDirectoryWithBackslashes) {
+  PosixWorld world;
+  std::string path;
+  ASSERT_EQ(world.Machine().CurrentDirectory('C', path), dos::kOk);
+  std::string expected = world.Root().substr(1);
+  for (char& c : expected) c = c == '/' ? '\\' : c;
+  EXPECT_EQ(path, expected);
+  EXPECT_EQ(world.Machine().CurrentDrive(), 'C');
+
+  ASSERT_EQ(chdir("/"), 0);
+  EXPECT_EQ(world.Machine().CurrentDirectory('C', path), dos::kOk);
+  EXPECT_EQ(path, "");
+  ASSERT_EQ(chdir(world.Root().c_str()), 0);
+}
+
+TEST(PosixCurrentDirectory, FailsWhenTheDirectoryWasRemoved) {
+  PosixWorld world;
+  world.MakeDirectory("gone");
+  ASSERT_EQ(chdir("gone"), 0);
+  ASSERT_EQ(rmdir((world.Root() + "/gone").c_str()), 0);
+  std::string path = "unchanged";
+  EXPECT_NE(world.Machine().CurrentDirectory('C', path), dos::kOk);
+  ASSERT_EQ(chdir(world.Root().c_str()), 0);
+}
+
+// Puts a descriptor in the place of standard output for one scope.
+class StdoutRedirect {
+ public:
+  explicit StdoutRedirect(int fd) : saved_(dup(1)) { dup2(fd, 1); }
+  ~StdoutRedirect() {
+    dup2(saved_, 1);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+TEST(PosixConsole, WritesGoOutAtOnce) {
+  PosixWorld world;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  dos::Error error;
+  {
+    StdoutRedirect redirect(fds[1]);
+    error = world.Machine().WriteConsole("PROCESSING: MAIN.PAS");
+  }
+  close(fds[1]);
+  char buffer[64];
+  ssize_t got = read(fds[0], buffer, sizeof buffer);
+  close(fds[0]);
+  EXPECT_EQ(error, dos::kOk);
+  EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), "PROCESSING: MAIN.PAS");
+}
+
+TEST(PosixConsole, FailedWritesGiveTheirErrorNumber) {
+  PosixWorld world;
+  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);  // nobody reads: a broken pipe, which must not kill the tool
+  dos::Error onFull, onBrokenPipe, onClosed;
+  {
+    StdoutRedirect redirect(full);
+    onFull = world.Machine().WriteConsole("x\r\n");
+  }
+  {
+    StdoutRedirect redirect(fds[1]);
+    onBrokenPipe = world.Machine().WriteConsole("x\r\n");
+  }
+  {
+    StdoutRedirect redirect(fds[1]);
+    close(1);
+    onClosed = world.Machine().WriteConsole("x\r\n");
+  }
+  close(full);
+  close(fds[1]);
+  EXPECT_EQ(onFull, dos::kWriteIncomplete);
+  EXPECT_EQ(onBrokenPipe, dos::kWriteIncomplete);
+  EXPECT_EQ(onClosed, dos::kInvalidHandle);
+}
+
+TEST(PosixMemory, BlocksAreCountedWhileHeld) {
+  PosixWorld world;
+  dos::Machine& machine = world.Machine();
+  EXPECT_EQ(machine.BlockBytes(), 0u);
+  constexpr std::size_t kBig = 1 << 20, kSmall = 4096;
+  auto* big = static_cast<char*>(machine.AllocateBlock(kBig));
+  auto* small = static_cast<char*>(machine.AllocateBlock(kSmall));
+  ASSERT_NE(big, nullptr);
+  ASSERT_NE(small, nullptr);
+  big[0] = big[kBig - 1] = small[kSmall - 1] = 'x';  // writable to the last byte
+  EXPECT_EQ(machine.BlockBytes(), kBig + kSmall);
+  machine.FreeBlock(big, kBig);
+  EXPECT_EQ(machine.BlockBytes(), kSmall);
+
+  // More than any machine has: refused, and nothing counted.
+  EXPECT_EQ(machine.AllocateBlock(std::size_t{1} << 62), nullptr);
+  EXPECT_EQ(machine.BlockBytes(), kSmall);
+  machine.FreeBlock(small, kSmall);
+  EXPECT_EQ(machine.BlockBytes(), 0u);
+  machine.TrimHeap();
+}
+
+int breaksHandled = 0;
+void CountBreak() { ++breaksHandled; }
+
+bool Ignored(int signal) {
+  struct sigaction action;
+  sigaction(signal, nullptr, &action);
+  return action.sa_handler == SIG_IGN;
+}
+
+TEST(PosixSignals, ABreakReachesTheHandlerAtTheNextServiceCall) {
+  PosixWorld world;
+  breaksHandled = 0;
+  world.Machine().SetBreakHandler(CountBreak);
+  raise(SIGINT);
+  EXPECT_EQ(breaksHandled, 0) << "the handler must not run inside the signal handler";
+  world.Machine().CurrentDrive();
+  EXPECT_EQ(breaksHandled, 1);
+  world.Machine().CurrentDrive();
+  EXPECT_EQ(breaksHandled, 1);
+}
+
+TEST(PosixSignals, SwapIgnoresBreakAndQuitWhileAChildRuns) {
+  PosixWorld world;
+  breaksHandled = 0;
+  world.Machine().SetBreakHandler(CountBreak);
+  EXPECT_TRUE(Ignored(SIGPIPE));
+  EXPECT_FALSE(Ignored(SIGINT));
+  world.Machine().SwapHandlers();
+  EXPECT_TRUE(Ignored(SIGINT));
+  EXPECT_TRUE(Ignored(SIGQUIT));
+  raise(SIGINT);
+  world.Machine().SwapHandlers();
+  EXPECT_FALSE(Ignored(SIGINT));
+  EXPECT_FALSE(Ignored(SIGQUIT));
+  world.Machine().CurrentDrive();
+  EXPECT_EQ(breaksHandled, 0);
+}
+
+TEST(PosixSignals, ABreakIgnoredAtStartStaysIgnored) {
+  struct sigaction ignore = {}, previous;
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGINT, &ignore, &previous);
+  {
+    PosixWorld world;
+    breaksHandled = 0;
+    world.Machine().SetBreakHandler(CountBreak);
+    EXPECT_TRUE(Ignored(SIGINT));
+    world.Machine().SwapHandlers();
+    world.Machine().SwapHandlers();
+    EXPECT_TRUE(Ignored(SIGINT));
+    raise(SIGINT);
+    world.Machine().CurrentDrive();
+    EXPECT_EQ(breaksHandled, 0);
+  }
+  sigaction(SIGINT, &previous, nullptr);
+}
+
+}  // namespace
+}  // namespace posix_test

@@ -1,0 +1,44 @@
+// A fresh temporary directory per test, current while the test runs, with a
+// host-layer machine on it. The directory of a failed test is kept and its
+// place printed; the others are removed.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/machine_contract.h"
+#include "platform/posix/posix_machine.h"
+
+namespace posix_test {
+
+class PosixWorld final : public contract::World {
+ public:
+  // The machine sees argv {"talypack", arguments...}.
+  explicit PosixWorld(std::initializer_list<const char*> arguments = {});
+  ~PosixWorld() override;
+
+  dos::Machine& Machine() override { return *machine_; }
+  dos::posix::PosixMachine& Posix() { return *machine_; }
+
+  // Host names use "\" or "/" between directories and are taken as written.
+  void MakeFile(std::string_view hostName, std::string_view bytes) override;
+  void MakeDirectory(std::string_view hostName) override;
+  std::string ReadBack(std::string_view hostName) override;
+  void MakeReadOnly(std::string_view hostName) override;
+
+  void MakeSymlink(std::string_view target, std::string_view hostName);
+  void MakeExecutable(std::string_view hostName, std::string_view script);
+
+  // The absolute host path of the world's directory.
+  const std::string& Root() const { return root_; }
+
+ private:
+  std::string root_;
+  std::string previousDirectory_;
+  std::unique_ptr<dos::posix::PosixMachine> machine_;
+};
+
+contract::WorldFactory PosixWorldFactory();
+
+}  // namespace posix_test
