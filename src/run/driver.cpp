@@ -7,6 +7,9 @@
 #include "run/console.h"
 #include "run/console_texts.h"
 #include "run/exit_path.h"
+#include "scan/file_list.h"
+#include "scan/line_scanner.h"
+#include "scan/traversal.h"
 
 namespace talypack {
 
@@ -57,6 +60,7 @@ void RunTalypack() {
   dos::System().SetBreakHandler(EndOnBreak);
 
   ShowBanner();
+  ClearScanFlags();
   ParseCommandLine();
 
   ShortText dir(67), name(8), ext(4);
@@ -65,14 +69,22 @@ void RunTalypack() {
   if (ext.Empty()) SourceName = TextConcat({dir, name, ".PAS"});
   EchoSettings();
 
+  EmptyFileList();
   WriteText("PROCESSING: ");
   WriteText(SourceName);
   IOErr = OpenForReading(SourceFile, SourceName);
   if (IOErr != dos::kOk) EndWithoutSource();
+  TotalLines = 0;
   while (!AtEndOfText(SourceFile)) {
     ReadTextLine(SourceFile, LineBuf);
+    ScanLine(LineBuf);
   }
   CloseTextFile(SourceFile);
+  EndLine();
+
+  ScanListedFiles();
+  WriteText("Total Lines read=");
+  WriteNumber(TotalLines);
   EndLine();
 
   if (!fLog) {
