@@ -20,7 +20,7 @@ Drive& Disk::AddDrive(char letter) {
   return drive;
 }
 
-Error Disk::Locate(std::string_view name, Location& where, bool ignoreReady) {
+Error Disk::ResolveName(std::string_view name, Location& where, bool ignoreReady) {
   NameParts parts = SplitName(CutAtNul(name));
   where = Location();
   where.drive = parts.drive != 0 ? parts.drive : currentDrive;
@@ -41,6 +41,12 @@ Error Disk::Locate(std::string_view name, Location& where, bool ignoreReady) {
     }
     where.path.push_back(UpperName(component));
   }
+  return kOk;
+}
+
+Error Disk::Locate(std::string_view name, Location& where, bool ignoreReady) {
+  Error error = ResolveName(name, where, ignoreReady);
+  if (error != kOk) return error;
 
   std::shared_ptr<Node> directory = where.driveState->root;
   if (where.path.empty()) {

@@ -78,6 +78,9 @@ class Disk {
   // directory on the way or an empty component, and with 152 for a drive
   // that is not ready (unless ignoreReady, for the test's own set-up).
   Error Locate(std::string_view name, Location& where, bool ignoreReady = false);
+  // The first half of Locate: the drive and the canonical path, from the
+  // name alone, without looking at the directories.
+  Error ResolveName(std::string_view name, Location& where, bool ignoreReady = false);
 
   // The directory at the path, made with every directory on the way.
   // Null when a file stands in the way.

@@ -35,7 +35,7 @@ SimulatedDos::~SimulatedDos() {
 bool SimulatedDos::LocateForSetUp(std::string_view name, Location& where) {
   NameParts parts = SplitName(CutAtNul(name));
   if (parts.drive != 0) disk_.AddDrive(parts.drive);
-  Error error = disk_.Locate(name, where, /*ignoreReady=*/true);
+  Error error = disk_.ResolveName(name, where, /*ignoreReady=*/true);
   if (error != kOk) {
     ADD_FAILURE() << "set-up name \"" << name << "\" leads nowhere (error " << error << ")";
     return false;
@@ -43,11 +43,17 @@ bool SimulatedDos::LocateForSetUp(std::string_view name, Location& where) {
   return true;
 }
 
+bool SimulatedDos::FindForSetUp(std::string_view name, Location& where) {
+  if (!LocateForSetUp(name, where)) return false;
+  Error error = disk_.Locate(name, where, /*ignoreReady=*/true);
+  if (error == kOk && where.node) return true;
+  ADD_FAILURE() << "no entry \"" << FullName(where.drive, where.path) << "\"";
+  return false;
+}
+
 std::shared_ptr<Node> SimulatedDos::NodeForSetUp(std::string_view name) {
   Location where;
-  if (!LocateForSetUp(name, where)) return nullptr;
-  if (!where.node) ADD_FAILURE() << "no entry \"" << FullName(where.drive, where.path) << "\"";
-  return where.node;
+  return FindForSetUp(name, where) ? where.node : nullptr;
 }
 
 void SimulatedDos::AddDrive(char drive) { disk_.AddDrive(drive); }

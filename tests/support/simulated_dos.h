@@ -170,8 +170,11 @@ class SimulatedDos final : public Machine {
 
   // Counts a service call and delivers a break due at it.
   void Service();
-  // The location of a set-up name; fails the test when the name leads nowhere.
+  // Where a set-up name leads (its drive made when missing), by the name
+  // alone; fails the test when it leads nowhere.
   bool LocateForSetUp(std::string_view name, Location& where);
+  // The same, for an entry that must exist.
+  bool FindForSetUp(std::string_view name, Location& where);
   std::shared_ptr<Node> NodeForSetUp(std::string_view name);
   Handle Open(std::shared_ptr<Node> node, Drive* drive, bool fWrite);
   // The open file of the handle, or null with the error to return.
