@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,9 @@ struct WorldFactory {
   std::string label;
   std::function<std::unique_ptr<World>()> make;
 };
+
+// Names the world in test output, instead of a dump of the factory's bytes.
+inline void PrintTo(const WorldFactory& factory, std::ostream* out) { *out << factory.label; }
 
 inline std::string WorldLabel(const testing::TestParamInfo<WorldFactory>& info) {
   return info.param.label;
