@@ -1,0 +1,138 @@
+// Times several commands side by side: every round runs each command once,
+// forwards on even rounds and backwards on odd ones, so that a drift of the
+// machine (page cache, clock, other load) falls on all of them alike. Prints
+// per command the median, minimum and maximum wall time and the peak
+// resident memory of its process.
+//
+// Usage: interleave ROUNDS WARMUP --command NAME DIR PROGRAM ARGS... [--command ...]
+// Each command runs in DIR with its standard output on /dev/null. An argument
+// @FILE stands for the lines of FILE, one argument each.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Command {
+  std::string name;
+  std::string dir;
+  std::vector<std::string> args;
+  std::vector<double> seconds;
+  long peakKib = 0;
+};
+
+bool ExpandArgument(const std::string& arg, std::vector<std::string>& args) {
+  if (arg.size() < 2 || arg[0] != '@') {
+    args.push_back(arg);
+    return true;
+  }
+  std::ifstream list(arg.substr(1));
+  if (!list) return false;
+  for (std::string line; std::getline(list, line);) {
+    if (!line.empty()) args.push_back(line);
+  }
+  return true;
+}
+
+double Now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Runs the command once; false when it could not run or did not exit with 0.
+bool RunOnce(Command& command, std::vector<char*>& argv, int devNull, bool record) {
+  double start = Now();
+  // fork, not vfork: with vfork the child's peak memory would include the
+  // parent's, whose address space it borrows until the exec.
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    if (chdir(command.dir.c_str()) != 0 || dup2(devNull, STDOUT_FILENO) < 0) _exit(126);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  while (wait4(child, &status, 0, &usage) < 0) {
+    if (errno != EINTR) return false;
+  }
+  double elapsed = Now() - start;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "interleave: %s ended with status %d\n", command.name.c_str(), status);
+    return false;
+  }
+  if (record) {
+    command.seconds.push_back(elapsed);
+    command.peakKib = std::max(command.peakKib, usage.ru_maxrss);
+  }
+  return true;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr,
+                 "usage: interleave ROUNDS WARMUP --command NAME DIR PROGRAM ARGS... ...\n");
+    return 2;
+  }
+  int rounds = std::atoi(argv[1]);
+  int warmup = std::atoi(argv[2]);
+  std::vector<Command> commands;
+  for (int i = 3; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--command") {
+      if (i + 3 >= argc) {
+        std::fprintf(stderr, "interleave: --command needs NAME DIR PROGRAM\n");
+        return 2;
+      }
+      commands.push_back({argv[i + 1], argv[i + 2], {}, {}, 0});
+      i += 2;
+    } else if (commands.empty() || !ExpandArgument(arg, commands.back().args)) {
+      std::fprintf(stderr, "interleave: cannot use argument %s\n", arg.c_str());
+      return 2;
+    }
+  }
+  if (rounds < 1 || commands.empty()) return 2;
+
+  int devNull = open("/dev/null", O_WRONLY);
+  std::vector<std::vector<char*>> argvs;
+  for (Command& command : commands) {
+    std::vector<char*> args;
+    for (std::string& arg : command.args) args.push_back(arg.data());
+    args.push_back(nullptr);
+    argvs.push_back(std::move(args));
+  }
+  for (int round = 0; round < warmup + rounds; ++round) {
+    for (std::size_t k = 0; k < commands.size(); ++k) {
+      std::size_t i = round % 2 == 0 ? k : commands.size() - 1 - k;
+      if (!RunOnce(commands[i], argvs[i], devNull, round >= warmup)) return 1;
+    }
+  }
+  std::printf("%-16s %5s %12s %12s %12s %10s\n", "command", "runs", "median_s", "min_s", "max_s",
+              "peak_kib");
+  for (const Command& command : commands) {
+    auto [lo, hi] = std::minmax_element(command.seconds.begin(), command.seconds.end());
+    std::printf("%-16s %5zu %12.6f %12.6f %12.6f %10ld\n", command.name.c_str(),
+                command.seconds.size(), Median(command.seconds), *lo, *hi, command.peakKib);
+  }
+  return 0;
+}

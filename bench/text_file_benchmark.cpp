@@ -1,0 +1,66 @@
+// ReadTextLine in bytes per second, over a file held in memory: generated
+// sources with CR LF line ends, and lines of 300 characters that are cut at
+// 255 (the rest is skipped).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "memory_machine.h"
+#include "pascal_source.h"
+#include "run/text_file.h"
+
+namespace {
+
+constexpr int kProgramUnits = 10000;
+
+std::string Sources() {
+  std::string text;
+  for (int unit = 1; text.size() < 4u << 20; ++unit) {
+    text += bench::SampleUnitText(unit, kProgramUnits, 1989u);
+  }
+  return text;
+}
+
+std::string LongLines() {
+  std::string text;
+  while (text.size() < 4u << 20) text += std::string(300, 'x') + "\r\n";
+  return text;
+}
+
+void ReadAll(benchmark::State& state, const std::string& content) {
+  static bench::MemoryMachine machine;
+  machine.files["SOURCE.PAS"] = content;
+  dos::Install(&machine);
+  static talypack::TextFile file;
+  talypack::ShortText line;
+  long lines = 0;
+  for (auto _ : state) {
+    if (talypack::OpenForReading(file, "SOURCE.PAS") != dos::kOk) {
+      state.SkipWithError("cannot open");
+      return;
+    }
+    while (!talypack::AtEndOfText(file)) {
+      talypack::ReadTextLine(file, line);
+      ++lines;
+    }
+    talypack::CloseTextFile(file);
+    benchmark::DoNotOptimize(line);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<long>(content.size()));
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines),
+                                                 benchmark::Counter::kIsRate);
+}
+
+void ReadSources(benchmark::State& state) {
+  static const std::string content = Sources();
+  ReadAll(state, content);
+}
+BENCHMARK(ReadSources)->Name("ReadTextLine/sources");
+
+void ReadLongLines(benchmark::State& state) {
+  static const std::string content = LongLines();
+  ReadAll(state, content);
+}
+BENCHMARK(ReadLongLines)->Name("ReadTextLine/long_lines");
+
+}  // namespace
