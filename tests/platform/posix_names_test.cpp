@@ -1,0 +1,208 @@
+// DOS names on a case-sensitive file system: which host file a name reaches,
+// what a directory search finds, and the errors of names that lead nowhere.
+#include <gmock/gmock.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/dos_names.h"
+#include "platform/posix_world.h"
+
+namespace posix_test {
+namespace {
+
+using dos::posix::DirectoryMatch;
+using testing::ElementsAreArray;
+using dos::posix::HostPath;
+using dos::posix::MatchEntries;
+
+std::string DosForm(std::string path) {
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  return path;
+}
+
+class PosixNames : public testing::Test {
+ protected:
+  void SetUp() override {
+    world_.MakeFile("Src/Lib/Defs.Inc", "defs");
+    world_.MakeFile("Src/main.pas", "main");
+    world_.MakeFile("pick/Util.pas", "1");
+    world_.MakeFile("pick/util.pas", "2");
+    world_.MakeFile("pick/uTil.PAS", "3");
+  }
+  PosixWorld world_;
+};
+
+TEST_F(PosixNames, EachComponentIsFoundWhateverItsCase) {
+  struct Case {
+    std::string dos;
+    std::string host;
+  } cases[] = {
+      {"SRC\\LIB\\DEFS.INC", "Src/Lib/Defs.Inc"},
+      {"src\\lib\\defs.inc", "Src/Lib/Defs.Inc"},
+      {"Src\\MAIN.PAS", "Src/main.pas"},
+      // An exact match wins; without one the first by bytes ("U" < "u").
+      {"PICK\\util.pas", "pick/util.pas"},
+      {"PICK\\uTil.PAS", "pick/uTil.PAS"},
+      {"PICK\\UTIL.PAS", "pick/Util.pas"},
+      {"PICK\\utIL.pas", "pick/Util.pas"},
+      // What matches nothing stays as written, and so does all below it.
+      {"SRC\\NEW.PAS", "Src/NEW.PAS"},
+      {"SRC\\NEWDIR\\LIB\\DEFS.INC", "Src/NEWDIR/LIB/DEFS.INC"},
+      {".\\SRC\\..\\SRC\\MAIN.PAS", "./Src/../Src/main.pas"},
+      {"SRC\\", "Src/"},
+      {"SRC\\\\MAIN.PAS", "Src/main.pas"},
+      // A drive is dropped: with a backslash the name starts at the root.
+      {"C:SRC\\MAIN.PAS", "Src/main.pas"},
+      {"x:src\\main.pas", "Src/main.pas"},
+      {"C:\\", "/"},
+      {"C:" + DosForm(world_.Root()) + "\\SRC\\LIB\\DEFS.INC", world_.Root() + "/Src/Lib/Defs.Inc"},
+      {"D:" + DosForm(world_.Root()) + "\\PICK\\UTIL.PAS", world_.Root() + "/pick/Util.pas"},
+      // An ASCIIZ name ends at its NUL.
+      {std::string("SRC\\MAIN.PAS\0junk", 17), "Src/main.pas"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos);
+    EXPECT_EQ(HostPath(c.dos), c.host);
+  }
+}
+
+TEST_F(PosixNames, OnlyAsciiLettersIgnoreCase) {
+  world_.MakeFile("caf\xC3\xA9.txt", "x");
+  EXPECT_EQ(HostPath("CAF\xC3\xA9.TXT"), "caf\xC3\xA9.txt");
+  EXPECT_EQ(HostPath("CAF\xC3\x89.TXT"), "CAF\xC3\x89.TXT");  // É is no match for é
+}
+
+TEST_F(PosixNames, FilesMadeAndErasedByTheLayerAreSeenByLaterLookups) {
+  dos::Machine& machine = world_.Machine();
+  // The listing of pick/ is read here, before the new file exists.
+  ASSERT_EQ(HostPath("PICK\\NOTHERE.TXT"), "pick/NOTHERE.TXT");
+  dos::Handle handle = -1;
+  ASSERT_EQ(machine.CreateForWrite("PICK\\Fresh.Txt", handle), dos::kOk);
+  ASSERT_EQ(machine.CloseFile(handle), dos::kOk);
+  EXPECT_EQ(HostPath("PICK\\FRESH.TXT"), "pick/Fresh.Txt");
+  std::string entry;
+  EXPECT_EQ(machine.FindFirst("PICK\\F*", dos::kAnyAttribute, entry), dos::kOk);
+  EXPECT_EQ(entry, "FRESH.TXT");
+
+  ASSERT_EQ(machine.EraseFile("pick\\fresh.txt"), dos::kOk);
+  EXPECT_EQ(world_.ReadBack("pick/Fresh.Txt"), "<missing>");
+  EXPECT_EQ(HostPath("PICK\\FRESH.TXT"), "pick/FRESH.TXT");
+  EXPECT_EQ(machine.FindFirst("PICK\\F*", dos::kAnyAttribute, entry), dos::kNoMoreFiles);
+
+  // Creating over an existing file of another case keeps its name.
+  ASSERT_EQ(machine.CreateForWrite("SRC\\LIB\\DEFS.INC", handle), dos::kOk);
+  ASSERT_EQ(machine.WriteFile(handle, "new", 3), dos::kOk);
+  ASSERT_EQ(machine.CloseFile(handle), dos::kOk);
+  EXPECT_EQ(world_.ReadBack("Src/Lib/Defs.Inc"), "new");
+  EXPECT_EQ(world_.ReadBack("Src/Lib/DEFS.INC"), "<missing>");
+}
+
+std::vector<std::string> Hosts(const std::vector<DirectoryMatch>& matches) {
+  std::vector<std::string> hosts;
+  for (const DirectoryMatch& m : matches) hosts.push_back(m.hostPath + " " + m.dosName);
+  return hosts;
+}
+
+TEST_F(PosixNames, ASearchListsEntriesOfEveryKindInByteOrder) {
+  world_.MakeDirectory("kinds/Sub.pas");
+  world_.MakeFile("kinds/b.PAS", "x");
+  world_.MakeFile("kinds/A.pas", "x");
+  world_.MakeSymlink("nowhere", "kinds/dangling.pas");
+  world_.MakeSymlink("A.pas", "kinds/link.pas");
+  ASSERT_EQ(mkfifo("kinds/pipe.pas", 0644), 0);
+  world_.MakeFile("kinds/other.inc", "x");
+  world_.MakeFile("kinds/.hidden.pas", "x");
+  dos::posix::ForgetListings();
+
+  std::vector<DirectoryMatch> matches;
+  ASSERT_EQ(MatchEntries("KINDS\\*.PAS", matches), dos::kOk);
+  EXPECT_THAT(Hosts(matches), ElementsAreArray({
+                                  "kinds/.hidden.pas .HIDDEN.PAS",
+                                  "kinds/A.pas A.PAS",
+                                  "kinds/Sub.pas SUB.PAS",
+                                  "kinds/b.PAS B.PAS",
+                                  "kinds/dangling.pas DANGLING.PAS",
+                                  "kinds/link.pas LINK.PAS",
+                                  "kinds/pipe.pas PIPE.PAS",
+                              }));
+  // A plain name is one lookup: a dangling link is present too.
+  ASSERT_EQ(MatchEntries("KINDS\\DANGLING.PAS", matches), dos::kOk);
+  EXPECT_THAT(Hosts(matches), ElementsAreArray({"kinds/dangling.pas DANGLING.PAS"}));
+  EXPECT_EQ(MatchEntries("KINDS\\NONE.PAS", matches), dos::kFileNotFound);
+  EXPECT_EQ(MatchEntries("KINDS\\*.NONE", matches), dos::kNoMoreFiles);
+  EXPECT_EQ(MatchEntries("NOKINDS\\*.PAS", matches), dos::kPathNotFound);
+  EXPECT_EQ(MatchEntries("KINDS\\A.PAS\\*", matches), dos::kPathNotFound);
+  EXPECT_TRUE(matches.empty());
+}
+
+TEST(PosixWildcards, StarAndQuestionMarkMatchTheWholeName) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*", "a", true},         {"*", ".", true},          {"*.PAS", "main.pas", true},
+      {"*.PAS", "main.pasx", false}, {"*.*", "README", false}, {"*.*", "a.b.c", true},
+      {"M*N.P?S", "MAIN.PAS", true}, {"M*N.P?S", "MAIN.PS", false}, {"?", "", false},
+      {"??", "a", false},       {"*A*A*", "banana", true}, {"*a*b", "aaaaaaab", true},
+      {"*a*b", "aaaaaaa", false}, {"", "", true},         {"", "a", false},
+      {"***", "", true},        {"UTIL.PAS", "util.pas", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " / " + c.name);
+    EXPECT_EQ(dos::posix::WildcardMatch(c.pattern, c.name), c.match);
+  }
+}
+
+TEST_F(PosixNames, NamesThatLeadNowhereAreMissingPaths) {
+  world_.MakeSymlink("loop", "loop");
+  dos::Machine& machine = world_.Machine();
+  struct Case {
+    const char* name;
+    dos::Error error;
+  } cases[] = {
+      {"SRC\\MAIN.PAS\\X.PAS", dos::kPathNotFound},  // ENOTDIR
+      {"LOOP\\X.PAS", dos::kPathNotFound},           // ELOOP
+      {"SRC\\NOFILE.PAS", dos::kFileNotFound},
+      {"LOOP", dos::kPathNotFound},  // the link itself can be erased: last
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dos::Handle handle = -1;
+    EXPECT_EQ(machine.OpenForRead(c.name, handle), c.error);
+    EXPECT_EQ(machine.EraseFile(c.name), c.name == std::string("LOOP") ? dos::kOk : c.error);
+  }
+  std::string longName(5000, 'A');
+  dos::Handle handle = -1;
+  EXPECT_EQ(machine.OpenForRead(longName, handle), dos::kPathNotFound);  // ENAMETOOLONG
+}
+
+TEST_F(PosixNames, AFifoIsReadWithoutWaitingForAWriter) {
+  ASSERT_EQ(mkfifo("pipe.pas", 0644), 0);
+  dos::posix::ForgetListings();
+  dos::Machine& machine = world_.Machine();
+  dos::Handle handle = -1;
+  ASSERT_EQ(machine.OpenForRead("PIPE.PAS", handle), dos::kOk);
+  char buffer[16];
+  std::size_t got = 99;
+  EXPECT_EQ(machine.ReadFile(handle, buffer, sizeof buffer, got), dos::kOk);
+  EXPECT_EQ(got, 0u);  // no writer: the end of the file
+
+  // A writer that sends nothing: the read fails instead of waiting.
+  int writer = open("pipe.pas", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  EXPECT_NE(machine.ReadFile(handle, buffer, sizeof buffer, got), dos::kOk);
+  ASSERT_EQ(write(writer, "uses", 4), 4);
+  EXPECT_EQ(machine.ReadFile(handle, buffer, sizeof buffer, got), dos::kOk);
+  EXPECT_EQ(std::string(buffer, got), "uses");
+  close(writer);
+  EXPECT_EQ(machine.CloseFile(handle), dos::kOk);
+}
+
+}  // namespace
+}  // namespace posix_test
