@@ -1,0 +1,45 @@
+// The command line of talyzip, PKZIP 2 style:
+//   talyzip [options] zipfile [@listfile ...] [files ...]
+// Options begin with '-' wherever they stand; letters may be combined
+// ("-rp", "-uex").
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace talyzip {
+
+enum class Action { kAdd, kUpdate, kFreshen, kDelete, kView };
+
+// Deflate levels of -ex, -en, -ef, -es; 0 stores.
+inline constexpr int kLevelMaximum = 9;
+inline constexpr int kLevelNormal = 6;
+inline constexpr int kLevelFast = 3;
+inline constexpr int kLevelSuperFast = 1;
+inline constexpr int kLevelStored = 0;
+
+struct Settings {
+  Action action = Action::kAdd;
+  int level = kLevelNormal;
+  bool fPaths = false;    // -p: store the relative paths given
+  bool fRecurse = false;  // -r: recurse into directories
+  std::string zipName;    // in DOS form, with ".ZIP" added when it had no extension
+  std::vector<std::string> listFiles;  // the names after '@'
+  std::vector<std::string> names;      // file names and wildcards, in order
+};
+
+struct ParseResult {
+  bool ok = false;
+  std::string error;  // why the command line was refused
+  Settings settings;
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The name with ".ZIP" added when its last part has no dot.
+std::string WithZipExtension(const std::string& name);
+
+// The usage text, one line per option.
+const char* UsageText();
+
+}  // namespace talyzip

@@ -1,0 +1,55 @@
+#include "zip/entry_names.h"
+
+#include <vector>
+
+#include "platform/posix/dos_names.h"
+
+namespace talyzip {
+namespace {
+
+std::vector<std::string_view> PathParts(std::string_view name) {
+  if (name.size() >= 2 && name[1] == ':') name.remove_prefix(2);
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view part = name.substr(start, end - start);
+    if (!part.empty() && part != "." && part != "..") parts.push_back(part);
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string Joined(const std::vector<std::string_view>& parts) {
+  std::string joined;
+  for (const std::string_view part : parts) {
+    if (!joined.empty()) joined += '/';
+    joined += part;
+  }
+  return joined;
+}
+
+}  // namespace
+
+std::string DosForm(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+std::string EntryName(std::string_view dosName, bool fPaths) {
+  const std::string upper = DosForm(dosName);
+  std::vector<std::string_view> parts = PathParts(upper);
+  if (!fPaths && parts.size() > 1) parts.erase(parts.begin(), parts.end() - 1);
+  return Joined(parts);
+}
+
+bool SelectsEntry(std::string_view pattern, std::string_view entryName) {
+  std::string wanted = Joined(PathParts(pattern));
+  return dos::posix::WildcardMatch(wanted, entryName);
+}
+
+}  // namespace talyzip

@@ -1,0 +1,37 @@
+// Turns the names of the command line and of the list files into the files
+// to store: DOS names and wildcards resolved on the host as talypack
+// resolves them, each file with the entry name it is stored under.
+#pragma once
+
+#include <sys/types.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "zip/command_line.h"
+#include "zip/exit_codes.h"
+
+namespace talyzip {
+
+struct SourceFile {
+  std::string hostPath;
+  std::string entryName;
+  time_t mtime = 0;
+};
+
+struct Collection {
+  std::vector<SourceFile> files;  // in the order named, each entry name once
+  ExitCode code = kSuccess;       // kFilesNotFound when a name matched nothing
+};
+
+// Appends the names of a list file: one per line, LF or CR LF, blanks around
+// a name and empty lines ignored. False when the file cannot be read.
+bool ReadListFile(const std::string& dosName, std::vector<std::string>& names);
+
+// The files the names denote. The archive itself (archiveHostPath) is never
+// one of them. Warnings go to messages.
+Collection CollectFiles(const std::vector<std::string>& names, const Settings& settings,
+                        const std::string& archiveHostPath, std::ostream& messages);
+
+}  // namespace talyzip

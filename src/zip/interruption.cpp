@@ -1,0 +1,30 @@
+#include "zip/interruption.h"
+
+#include <csignal>
+#include <initializer_list>
+
+namespace talyzip {
+namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+void NoteInterruption(int) { gInterrupted = 1; }
+
+}  // namespace
+
+void CatchInterruptions() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction previous {};
+    sigaction(signal, nullptr, &previous);
+    // A background job started with SIGINT ignored keeps ignoring it.
+    if (previous.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = NoteInterruption;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+bool Interrupted() { return gInterrupted != 0; }
+
+}  // namespace talyzip
