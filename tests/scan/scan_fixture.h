@@ -21,6 +21,8 @@ inline void ResetScanState() {
   AddFileHook = AddFile;
 }
 
+inline dos::sim::ResetHook resetScanState{ResetScanState};
+
 class ScanFixture : public testing::Test {
  protected:
   void SetUp() override {
