@@ -153,5 +153,33 @@ TEST(Discovery, ThousandsOfFilesNamingEachOtherAreEachScannedOnce) {
   EXPECT_EQ(scan.back(), "Total Lines read=" + std::to_string(1 + 2 * kCount + 1));
 }
 
+// The list takes memory as it grows; when the system has no more to give,
+// the run ends at once with 203 after a line of its own.
+TEST(Discovery, AListThatOutgrowsMemoryEndsTheRunWith203) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
+#endif
+  constexpr int kNames = 800000;  // far more nodes than 64 MiB can hold
+  std::string source;
+  for (int i = 0; i < kNames;) {
+    std::string line = "USES N" + std::to_string(i++);
+    for (int k = 0; k < 25 && i < kNames; ++k) line += ", N" + std::to_string(i++);
+    source += line + ";\r\n";
+  }
+  TempTree tree;
+  tree.Write("MAIN.PAS", source);
+  RunOptions options;
+  options.args = {"MAIN", "/L"};
+  options.cwd = tree.Path();
+  options.addressSpaceLimit = 64ul * 1024 * 1024;
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.exitCode, 203) << run.out.substr(0, 2000);
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), kLinesBeforeScan + 2);
+  EXPECT_EQ(lines[kLinesBeforeScan], "PROCESSING: MAIN.PAS");
+  EXPECT_EQ(lines.back().rfind("TALYPACK: ", 0), 0u) << lines.back();
+  EXPECT_EQ(run.out.substr(run.out.size() - 2), "\r\n");
+}
+
 }  // namespace
 }  // namespace e2e
