@@ -1,0 +1,101 @@
+// A whole run on the simulated DOS machine: a few files with names and
+// contents from the input, parameters from the input, an archiver that may be
+// missing, fail or be killed, a disk that may fill, a memory budget, a break.
+// The run always ends, with a code of its exit-code table; the sources are
+// left as they were; no program but the archiver runs, and it gets the list
+// file; the memory held stays in proportion to the input.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "run/driver.h"
+#include "support/simulated_dos.h"
+
+namespace {
+
+const std::set<int> kExitCodes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 101, 203, 255};
+
+std::string FileName(FuzzedDataProvider& input) {
+  static const char* const kExtensions[] = {".PAS", ".INC", ".TPU", ".DAT", ".TXT"};
+  std::string base;
+  for (char c : input.ConsumeRandomLengthString(8)) {
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_') {
+      base += c;
+    } else if (c >= 'a' && c <= 'z') {
+      base += static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  if (base.empty()) base = "MAIN";
+  return base + kExtensions[input.ConsumeIntegralInRange<int>(0, 4)];
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  dos::sim::SimulatedDos machine;
+  machine.AddDirectory("C:\\UTIL");
+
+  std::map<std::string, std::string> sources;
+  int fileCount = input.ConsumeIntegralInRange<int>(0, 4);
+  for (int i = 0; i < fileCount; ++i) {
+    std::string name = FileName(input);
+    sources[name] = input.ConsumeRandomLengthString(4096);
+  }
+  for (const auto& [name, bytes] : sources) machine.AddFile(name, bytes);
+  if (input.ConsumeBool() && !sources.empty()) {
+    machine.SetAttributes(sources.begin()->first, dos::sim::kReadOnly);
+  }
+
+  std::uint8_t where = input.ConsumeIntegral<std::uint8_t>();
+  if (where & 1) machine.AddFile("C:\\UTIL\\PKZIP.EXE", "MZ");
+  if (where & 2) machine.AddFile("C:\\PKZIP.EXE", "MZ");
+  machine.SetEnvironment({"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS;C:\\UTIL"});
+  dos::sim::ChildResult child;
+  switch (input.ConsumeIntegralInRange<int>(0, 3)) {
+    case 0: break;
+    case 1: child.exitStatus = input.ConsumeIntegral<std::uint8_t>(); break;
+    case 2: child.exitStatus = dos::kKilled; break;
+    case 3: child.loadError = input.ConsumeBool() ? dos::kNotEnoughMemory : dos::kInvalidFormat; break;
+  }
+  machine.SetChildResult(child);
+  if (where & 4) machine.FillDiskAfter('C', input.ConsumeIntegralInRange<std::size_t>(0, 512));
+  if (where & 8) machine.SetMemoryBudget(input.ConsumeIntegralInRange<std::size_t>(0, 1 << 16));
+  if (where & 16) machine.FailConsoleAfter(input.ConsumeIntegralInRange<std::size_t>(0, 4096));
+  if (where & 32) machine.BreakAtServiceCall(input.ConsumeIntegralInRange<int>(1, 400));
+  machine.SetCommandTail(input.ConsumeRemainingBytesAsString());
+
+  int code = machine.RunToEnd(talypack::RunTalypack);
+  fuzz::Context() = "exit code " + std::to_string(code) + ", console:\n" + machine.ConsoleBytes();
+  fuzz::Check(kExitCodes.count(code) == 1, "the run ends with a code of the table");
+
+  for (const auto& [name, bytes] : sources) {
+    if (name == "TALYPACK.DAT") continue;
+    fuzz::Check(machine.Exists(name) && machine.FileBytes(name) == bytes,
+                "the sources are left as they were");
+  }
+  for (const dos::sim::ChildRun& run : machine.ChildRuns()) {
+    std::string_view program = run.program;
+    fuzz::Check(program.size() >= 9 && program.substr(program.size() - 9) == "PKZIP.EXE",
+                "only the archiver runs");
+    fuzz::Check(run.tail.find(" @TALYPACK.DAT ") != std::string::npos,
+                "the archiver gets the list file");
+  }
+  fuzz::Check(machine.ChildRuns().size() <= 1, "the archiver runs at most once");
+  fuzz::Check(machine.BlockBytes() == 0, "every block is given back at the end");
+  fuzz::Check(machine.PeakBlockBytes() <= (std::size_t{1} << 20) + size * 1024,
+              "the list's memory grows with the input only");
+  // An ending in the middle leaves handles for the process exit to close;
+  // the ends of a complete run close their own.
+  if (code == 0 || code == talypack::kExitArchiverFailed) {
+    fuzz::Check(machine.OpenFileCount() == 0, "a complete run leaves no file open");
+  }
+  fuzz::CheckNoMachineFailure();
+  return 0;
+}
