@@ -21,7 +21,8 @@ ShortText& ShortText::operator=(const ShortText& other) {
 
 ShortText& ShortText::operator=(std::string_view text) {
   std::size_t kept = std::min<std::size_t>(text.size(), capacity_);
-  std::memmove(chars_, text.data(), kept);
+  // An empty view may carry a null pointer, which memmove must never get.
+  if (kept > 0) std::memmove(chars_, text.data(), kept);
   length_ = static_cast<std::uint8_t>(kept);
   return *this;
 }
