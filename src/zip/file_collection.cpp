@@ -88,6 +88,7 @@ class Collector {
       if (!settings_.fRecurse) {
         if (!fromWildcard) {
           messages_ << "talyzip: warning: " << dosName << " is a directory (-r stores its files)\n";
+          NotStored();
         }
       } else if (!fromWildcard) {
         Search(dosName + "\\", "*", true);
@@ -96,6 +97,7 @@ class Collector {
     }
     if (!S_ISREG(info.st_mode)) {
       messages_ << "talyzip: warning: " << dosName << " is not a regular file, not stored\n";
+      NotStored();
       return;
     }
     const FileId id{info.st_dev, info.st_ino};
@@ -106,11 +108,14 @@ class Collector {
       if (known->second != id) {
         messages_ << "talyzip: warning: " << dosName << " not stored: " << entryName
                   << " is already taken by another file\n";
+        NotStored();
       }
       return;
     }
     collection_.files.push_back({hostPath, entryName, info.st_mtime});
   }
+
+  void NotStored() { collection_.code = Worse(collection_.code, kFilesNotFound); }
 
   const Settings& settings_;
   std::ostream& messages_;

@@ -1,0 +1,116 @@
+#include "zip/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "zip/entry_names.h"
+
+namespace talyzip {
+namespace {
+
+TEST(TalyzipCommandLine, OptionsAnywhereAndCombined) {
+  struct Case {
+    std::vector<std::string> args;
+    Action action;
+    int level;
+    bool fPaths, fRecurse;
+    std::string zipName;
+    std::vector<std::string> lists, names;
+  };
+  const Case cases[] = {
+      {{"calc", "@TALYPACK.DAT"}, Action::kAdd, kLevelNormal, false, false, "CALC.ZIP",
+       {"TALYPACK.DAT"}, {}},
+      // talypack passes its user's parameters after the list file
+      {{"CALC", "@TALYPACK.DAT", "-ex"}, Action::kAdd, kLevelMaximum, false, false, "CALC.ZIP",
+       {"TALYPACK.DAT"}, {}},
+      {{"-u", "arc.zip", "a.pas", "-e0", "b.pas"}, Action::kUpdate, kLevelStored, false, false,
+       "ARC.ZIP", {}, {"a.pas", "b.pas"}},
+      {{"-rp", "SRC", "*.PAS"}, Action::kAdd, kLevelNormal, true, true, "SRC.ZIP", {}, {"*.PAS"}},
+      {{"-uef", "X"}, Action::kUpdate, kLevelFast, false, false, "X.ZIP", {}, {}},
+      {{"X", "-f", "-es"}, Action::kFreshen, kLevelSuperFast, false, false, "X.ZIP", {}, {}},
+      {{"-d", "-d", "X", "*.BAK"}, Action::kDelete, kLevelNormal, false, false, "X.ZIP", {}, {"*.BAK"}},
+      {{"-v", "X.ARC"}, Action::kView, kLevelNormal, false, false, "X.ARC", {}, {}},
+      {{"-EX", "-A", "X"}, Action::kAdd, kLevelMaximum, false, false, "X.ZIP", {}, {}},
+      {{"X", "-en", "@A", "@B"}, Action::kAdd, kLevelNormal, false, false, "X.ZIP", {"A", "B"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const ParseResult result = ParseCommandLine(c.args);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.settings.action, c.action);
+    EXPECT_EQ(result.settings.level, c.level);
+    EXPECT_EQ(result.settings.fPaths, c.fPaths);
+    EXPECT_EQ(result.settings.fRecurse, c.fRecurse);
+    EXPECT_EQ(result.settings.zipName, c.zipName);
+    EXPECT_EQ(result.settings.listFiles, c.lists);
+    EXPECT_EQ(result.settings.names, c.names);
+  }
+}
+
+TEST(TalyzipCommandLine, RefusesWhatItDoesNotKnow) {
+  const std::vector<std::string> refused[] = {
+      {"-x", "X"}, {"X", "-ez"}, {"X", "-e"}, {"-"}, {"-a", "-d", "X"}, {"-uf", "X"},
+      {"-ex"}, {}, {"X", "@"}, {"X", "-rq"},
+  };
+  for (const auto& args : refused) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const ParseResult result = ParseCommandLine(args);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.error.empty());
+  }
+}
+
+TEST(TalyzipCommandLine, ZipExtensionOnlyWhenTheLastPartHasNone) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"CALC", "CALC.ZIP"},           {"CALC.ZIP", "CALC.ZIP"},
+      {"CALC.", "CALC."},             {"OUT.D\\CALC", "OUT.D\\CALC.ZIP"},
+      {"out.d/calc", "out.d/calc.ZIP"}, {"C:CALC", "C:CALC.ZIP"},
+      {"A.B.C", "A.B.C"},
+  };
+  for (const auto& [name, expected] : cases) {
+    EXPECT_EQ(WithZipExtension(name), expected) << name;
+  }
+}
+
+TEST(TalyzipEntryNames, DosNamesWithAndWithoutPaths) {
+  struct Case {
+    const char* dosName;
+    const char* withoutPaths;
+    const char* withPaths;
+  };
+  const Case cases[] = {
+      {"calc.pas", "CALC.PAS", "CALC.PAS"},
+      {"SRC\\Util.Pas", "UTIL.PAS", "SRC/UTIL.PAS"},
+      {"src/lib/a.inc", "A.INC", "SRC/LIB/A.INC"},
+      {"C:\\WORK\\MAIN.PAS", "MAIN.PAS", "WORK/MAIN.PAS"},
+      {"D:LIB\\X.PAS", "X.PAS", "LIB/X.PAS"},
+      {"..\\..\\ETC\\PASSWD", "PASSWD", "ETC/PASSWD"},
+      {".\\A\\.\\B.PAS", "B.PAS", "A/B.PAS"},
+      {"/abs//dir/f.pas", "F.PAS", "ABS/DIR/F.PAS"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EntryName(c.dosName, false), c.withoutPaths) << c.dosName;
+    EXPECT_EQ(EntryName(c.dosName, true), c.withPaths) << c.dosName;
+  }
+}
+
+TEST(TalyzipEntryNames, NamesSelectEntriesByTheWholeName) {
+  struct Case {
+    const char* pattern;
+    const char* entry;
+    bool selected;
+  };
+  const Case cases[] = {
+      {"CALC.PAS", "CALC.PAS", true},   {"calc.pas", "CALC.PAS", true},
+      {"CALC.PAS", "SRC/CALC.PAS", false}, {"SRC\\CALC.PAS", "SRC/CALC.PAS", true},
+      {"*.BAK", "OLD.BAK", true},       {"*.BAK", "SRC/OLD.BAK", true},
+      {"*.BAK", "OLD.BAKX", false},     {"P*", "PARSER.PAS", true},
+      {"?.PAS", "A.PAS", true},         {"?.PAS", "AB.PAS", false},
+      {"C:\\SRC\\*.PAS", "SRC/A.PAS", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SelectsEntry(c.pattern, c.entry), c.selected) << c.pattern << " " << c.entry;
+  }
+}
+
+}  // namespace
+}  // namespace talyzip

@@ -1,0 +1,126 @@
+#include "zip/talyzip_run.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace zip_tests {
+
+e2e::RunResult RunTalyzip(const std::string& cwd, std::vector<std::string> args,
+                          std::optional<unsigned long> fileSizeLimit) {
+  e2e::RunOptions options;
+  options.program = TALYZIP_BINARY;
+  options.args = std::move(args);
+  options.cwd = cwd;
+  options.fileSizeLimit = fileSizeLimit;
+  return e2e::RunProgram(options);
+}
+
+CommandResult Shell(const std::string& command) {
+  CommandResult result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "popen " << command;
+    return result;
+  }
+  char buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    result.out.append(buffer, n);
+  }
+  const int status = pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::set<std::string> EntryNames(const std::string& zipPath) {
+  const CommandResult listing = Shell("zipinfo -1 " + Quoted(zipPath) + " 2>&1");
+  EXPECT_EQ(listing.exitCode, 0) << listing.out;
+  std::set<std::string> names;
+  std::istringstream lines(listing.out);
+  for (std::string line; std::getline(lines, line);) names.insert(line);
+  return names;
+}
+
+std::string EntryBytes(const std::string& zipPath, const std::string& entry) {
+  // unzip reads the name as a wildcard pattern; entry names here have none.
+  const CommandResult bytes = Shell("unzip -p " + Quoted(zipPath) + " " + Quoted(entry));
+  EXPECT_EQ(bytes.exitCode, 0) << entry;
+  return bytes.out;
+}
+
+std::string EntryStamp(const std::string& zipPath, const std::string& entry) {
+  // The line of one entry: mode, version, system, size, type, method, stamp, name.
+  const CommandResult listing = Shell("zipinfo -T " + Quoted(zipPath) + " " + Quoted(entry));
+  std::istringstream fields(listing.out);
+  std::vector<std::string> words;
+  for (std::string word; fields >> word;) words.push_back(word);
+  return words.size() >= 2 ? words[words.size() - 2] : std::string("<none>");
+}
+
+std::string DosStampText(time_t moment) {
+  struct tm local {};
+  localtime_r(&moment, &local);
+  local.tm_sec -= local.tm_sec % 2;
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d.%H%M%S", &local);
+  return text;
+}
+
+void SetModificationTime(const std::string& path, time_t moment) {
+  const struct timespec times[2] = {{moment, 0}, {moment, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+time_t WholeMinute(int year, int month, int day, int hour, int minute) {
+  struct tm local {};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_isdst = -1;
+  return mktime(&local);
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string NoiseBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+std::vector<std::string> Listing(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace zip_tests

@@ -1,0 +1,280 @@
+// The built talyzip on real directories.
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+#include "zip/exit_codes.h"
+#include "zip/talyzip_run.h"
+
+namespace zip_tests {
+namespace {
+
+using talyzip::ExitCode;
+
+class Talyzip : public testing::Test {
+ protected:
+  std::string Path(const std::string& relative) const { return tree.PathOf(relative); }
+  e2e::RunResult Run(std::vector<std::string> args,
+                     std::optional<unsigned long> fileSizeLimit = std::nullopt) {
+    return RunTalyzip(tree.Path(), std::move(args), fileSizeLimit);
+  }
+  void WriteAt(const std::string& relative, const std::string& bytes, time_t moment) {
+    tree.Write(relative, bytes);
+    SetModificationTime(Path(relative), moment);
+  }
+  void ExpectTestsClean(const std::string& zip) {
+    const CommandResult test = Shell("unzip -t '" + Path(zip) + "' 2>&1");
+    EXPECT_EQ(test.exitCode, 0) << test.out;
+    EXPECT_NE(test.out.find("No errors detected"), std::string::npos) << test.out;
+  }
+
+  e2e::TempTree tree;
+  const time_t t0 = WholeMinute(2001, 2, 3, 4, 5);
+};
+
+TEST_F(Talyzip, AddStoresDosNamesWithBytesAndTimesFromListFilesOfEitherLineEnd) {
+  const std::string noise = NoiseBytes(20000, 1);
+  WriteAt("calc.pas", "program Calc;\r\nbegin\r\nend.\r\n", t0);
+  WriteAt("Parser.Pas", std::string(3000, 'x') + "unit Parser;\r\n", t0 + 60);
+  WriteAt("errors.inc", "", t0 + 120);
+  WriteAt("data.bin", noise, t0 + 181);
+  tree.Write("crlf.lst", "CALC.PAS\r\nPARSER.PAS\r\n\r\n");
+  tree.Write("lf.lst", "  errors.inc  \nDATA.BIN");
+
+  const e2e::RunResult run = Run({"-ex", "calc", "@CRLF.LST", "@lf.lst"});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  ASSERT_TRUE(tree.Exists("CALC.ZIP")) << "the name gets .ZIP, in DOS form";
+  ExpectTestsClean("CALC.ZIP");
+  EXPECT_EQ(EntryNames(Path("CALC.ZIP")),
+            (std::set<std::string>{"CALC.PAS", "PARSER.PAS", "ERRORS.INC", "DATA.BIN"}));
+  for (const auto& [entry, file] : std::vector<std::pair<std::string, std::string>>{
+           {"CALC.PAS", "calc.pas"}, {"PARSER.PAS", "Parser.Pas"}, {"ERRORS.INC", "errors.inc"},
+           {"DATA.BIN", "data.bin"}}) {
+    EXPECT_EQ(EntryBytes(Path("CALC.ZIP"), entry), FileBytes(Path(file))) << entry;
+  }
+  EXPECT_EQ(EntryStamp(Path("CALC.ZIP"), "CALC.PAS"), DosStampText(t0));
+  EXPECT_EQ(EntryStamp(Path("CALC.ZIP"), "DATA.BIN"), DosStampText(t0 + 181));
+  EXPECT_EQ(e2e::Lines(run.out).size(), 1u) << "LF lines, not CR LF: " << run.out;
+  EXPECT_EQ(run.out,
+            "  adding: CALC.PAS (stored 0%)\n"
+            "  adding: PARSER.PAS (deflated 99%)\n"
+            "  adding: ERRORS.INC (stored 0%)\n"
+            "  adding: DATA.BIN (stored 0%)\n"
+            "CALC.ZIP: 4 added, 0 replaced, 0 unchanged; 4 entries\n");
+}
+
+TEST_F(Talyzip, WildcardsFindFilesWhateverTheirCaseAndNeverTheArchive) {
+  WriteAt("Main.pas", "program Main;\r\n", t0);
+  WriteAt("util.PAS", "unit Util;\r\n", t0);
+  WriteAt("notes.txt", "notes\r\n", t0);
+  ASSERT_EQ(Run({"ALL", "*.*"}).exitCode, 0);
+  ASSERT_EQ(Run({"all.zip", "*.*"}).exitCode, 0);  // the archive now matches *.* as well
+  EXPECT_EQ(EntryNames(Path("ALL.ZIP")),
+            (std::set<std::string>{"MAIN.PAS", "UTIL.PAS", "NOTES.TXT"}));
+  EXPECT_EQ(Listing(tree.Path()),
+            (std::vector<std::string>{"ALL.ZIP", "Main.pas", "notes.txt", "util.PAS"}));
+}
+
+TEST_F(Talyzip, UpdateAddsNewFilesAndReplacesOnlyEntriesOlderThanTheFile) {
+  WriteAt("a.pas", "a one", t0);
+  WriteAt("b.pas", "b one", t0);
+  WriteAt("c.pas", "c one", t0);
+  ASSERT_EQ(Run({"X", "a.pas", "b.pas", "c.pas"}).exitCode, 0);
+
+  WriteAt("a.pas", "a two", t0 + 10);  // newer: replaced
+  WriteAt("b.pas", "b two", t0);       // same time: kept
+  WriteAt("c.pas", "c two", t0 + 1);   // within the same two-second step: kept
+  WriteAt("d.pas", "d one", t0);       // new: added
+  const e2e::RunResult run = Run({"X", "-u", "*.PAS"});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.out,
+            "updating: A.PAS (stored 0%)\n"
+            "  adding: D.PAS (stored 0%)\n"
+            "X.ZIP: 1 added, 1 replaced, 2 unchanged; 4 entries\n");
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "A.PAS"), "a two");
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "B.PAS"), "b one");
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "C.PAS"), "c one");
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "D.PAS"), "d one");
+  EXPECT_EQ(EntryStamp(Path("X.ZIP"), "A.PAS"), DosStampText(t0 + 10));
+  ExpectTestsClean("X.ZIP");
+}
+
+TEST_F(Talyzip, FreshenReplacesOlderEntriesAndAddsNothing) {
+  WriteAt("a.pas", "a one", t0);
+  WriteAt("b.pas", "b one", t0);
+  ASSERT_EQ(Run({"X", "a.pas", "b.pas"}).exitCode, 0);
+  WriteAt("a.pas", "a two", t0 + 60);
+  WriteAt("b.pas", "b two", t0 - 60);  // older than the entry: kept
+  WriteAt("new.pas", "new", t0 + 60);
+  const e2e::RunResult run = Run({"-f", "X", "*.pas"});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(EntryNames(Path("X.ZIP")), (std::set<std::string>{"A.PAS", "B.PAS"}));
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "A.PAS"), "a two");
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "B.PAS"), "b one");
+
+  const e2e::RunResult missing = Run({"-f", "NONE", "*.pas"});
+  EXPECT_EQ(missing.exitCode, talyzip::kArchiveUnreadable);
+  EXPECT_FALSE(tree.Exists("NONE.ZIP"));
+}
+
+TEST_F(Talyzip, AddReplacesEntriesWhateverTheirTime) {
+  WriteAt("a.pas", "a one", t0);
+  ASSERT_EQ(Run({"X", "a.pas"}).exitCode, 0);
+  WriteAt("a.pas", "a two", t0 - 3600);
+  ASSERT_EQ(Run({"X", "A.PAS"}).exitCode, 0);
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "A.PAS"), "a two");
+  EXPECT_EQ(EntryNames(Path("X.ZIP")), (std::set<std::string>{"A.PAS"}));
+}
+
+TEST_F(Talyzip, DeleteRemovesTheSelectedEntriesOnly) {
+  for (const char* name : {"a.pas", "b.pas", "old.bak", "sub/deep.bak", "sub/keep.pas"}) {
+    WriteAt(name, name, t0);
+  }
+  ASSERT_EQ(Run({"-p", "X", "a.pas", "b.pas", "old.bak", "sub\\deep.bak", "SUB\\KEEP.PAS"})
+                .exitCode,
+            0);
+  const e2e::RunResult run = Run({"X", "-d", "*.BAK", "b.pas"});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(EntryNames(Path("X.ZIP")), (std::set<std::string>{"A.PAS", "SUB/KEEP.PAS"}));
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "SUB/KEEP.PAS"), "sub/keep.pas");
+  ExpectTestsClean("X.ZIP");
+
+  const std::string before = FileBytes(Path("X.ZIP"));
+  EXPECT_EQ(Run({"-d", "X", "NOPE.PAS"}).exitCode, talyzip::kFilesNotFound);
+  EXPECT_EQ(FileBytes(Path("X.ZIP")), before);
+  EXPECT_EQ(Run({"-d", "X"}).exitCode, talyzip::kNothingToDo);
+  EXPECT_EQ(Run({"-d", "NONE", "A.PAS"}).exitCode, talyzip::kArchiveUnreadable);
+}
+
+TEST_F(Talyzip, ViewListsEveryEntryAndTheTotals) {
+  WriteAt("a.pas", std::string(1000, 'a'), t0);
+  WriteAt("b.pas", "b", t0);
+  ASSERT_EQ(Run({"X", "a.pas", "b.pas"}).exitCode, 0);
+  const e2e::RunResult view = Run({"-v", "X"});
+  ASSERT_EQ(view.exitCode, 0);
+  EXPECT_NE(view.out.find("Defl"), std::string::npos) << view.out;
+  EXPECT_NE(view.out.find("A.PAS\n"), std::string::npos) << view.out;
+  EXPECT_NE(view.out.find("Stored"), std::string::npos) << view.out;
+  EXPECT_NE(view.out.find("B.PAS\n"), std::string::npos) << view.out;
+  EXPECT_NE(view.out.find("1001"), std::string::npos) << "total size: " << view.out;
+  EXPECT_NE(view.out.find("2 entries"), std::string::npos) << view.out;
+  EXPECT_NE(view.out.find("2001-02-03 04:05"), std::string::npos) << view.out;
+  EXPECT_EQ(Run({"-v", "MISSING"}).exitCode, talyzip::kArchiveUnreadable);
+  tree.Write("NOTZIP.ZIP", "this is not an archive");
+  EXPECT_EQ(Run({"-v", "NOTZIP"}).exitCode, talyzip::kArchiveUnreadable);
+  EXPECT_EQ(Run({"NOTZIP", "a.pas"}).exitCode, talyzip::kArchiveUnreadable);
+  EXPECT_EQ(FileBytes(Path("NOTZIP.ZIP")), "this is not an archive");
+}
+
+TEST_F(Talyzip, ABadCommandLineLeavesTheArchiveByteIdentical) {
+  WriteAt("a.pas", "a one", t0);
+  ASSERT_EQ(Run({"X", "a.pas"}).exitCode, 0);
+  WriteAt("a.pas", "a two", t0 + 60);
+  WriteAt("b.pas", "b", t0);
+  const std::string before = FileBytes(Path("X.ZIP"));
+  const std::vector<std::string> badLines[] = {
+      {"X", "a.pas", "b.pas", "-x"}, {"-ez", "X", "a.pas"}, {"-a", "-d", "X", "a.pas"},
+      {"X", "b.pas", "-"},           {"-u", "-f", "X", "a.pas"},
+  };
+  for (const auto& args : badLines) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const e2e::RunResult run = Run(args);
+    EXPECT_EQ(run.exitCode, talyzip::kBadCommandLine);
+    EXPECT_EQ(FileBytes(Path("X.ZIP")), before);
+  }
+  EXPECT_EQ(Listing(tree.Path()), (std::vector<std::string>{"X.ZIP", "a.pas", "b.pas"}));
+}
+
+TEST_F(Talyzip, MissingNamesAreReportedAndTheRestIsStored) {
+  WriteAt("a.pas", "a", t0);
+  EXPECT_EQ(Run({"X"}).exitCode, talyzip::kNothingToDo);
+  EXPECT_FALSE(tree.Exists("X.ZIP"));
+
+  EXPECT_EQ(Run({"X", "a.pas", "gone.pas", "*.NONE"}).exitCode, talyzip::kFilesNotFound);
+  EXPECT_EQ(EntryNames(Path("X.ZIP")), (std::set<std::string>{"A.PAS"}));
+
+  EXPECT_EQ(Run({"Y", "gone.pas"}).exitCode, talyzip::kFilesNotFound);
+  EXPECT_FALSE(tree.Exists("Y.ZIP")) << "no empty archive is made";
+
+  // A list file that cannot be read stops the run before anything changes.
+  WriteAt("a.pas", "a two", t0 + 60);
+  const std::string before = FileBytes(Path("X.ZIP"));
+  EXPECT_EQ(Run({"X", "a.pas", "@GONE.LST"}).exitCode, talyzip::kFilesNotFound);
+  EXPECT_EQ(FileBytes(Path("X.ZIP")), before);
+}
+
+TEST_F(Talyzip, PathsAreStoredRelativeAndUpperCaseWithSlashes) {
+  for (const char* name : {"top.pas", "src/a.pas", "src/Lib/b.pas", "src/Lib/deep/c.inc"}) {
+    WriteAt(name, name, t0);
+  }
+  tree.Write("work/outside.lst", "..\\TOP.PAS\r\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string zip;
+    std::set<std::string> entries;  // none: nothing stored, a non-zero exit code
+  };
+  const Case cases[] = {
+      {{"P1", "src\\lib\\b.pas"}, "P1.ZIP", {"B.PAS"}},
+      {{"-p", "P2", "SRC\\LIB\\B.PAS"}, "P2.ZIP", {"SRC/LIB/B.PAS"}},
+      {{"-p", "P3", "src/lib/*.pas"}, "P3.ZIP", {"SRC/LIB/B.PAS"}},
+      {{"-rp", "P4", "src"}, "P4.ZIP", {"SRC/A.PAS", "SRC/LIB/B.PAS", "SRC/LIB/DEEP/C.INC"}},
+      {{"-r", "P5", "*.pas"}, "P5.ZIP", {"TOP.PAS", "A.PAS", "B.PAS"}},
+      {{"-r", "-p", "P6", "*.PAS"}, "P6.ZIP", {"TOP.PAS", "SRC/A.PAS", "SRC/LIB/B.PAS"}},
+      {{"-p", "P7", "src\\lib\\deep"}, "P7.ZIP", {}},  // a directory needs -r
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const e2e::RunResult run = Run(c.args);
+    if (c.entries.empty()) {
+      EXPECT_EQ(run.exitCode, talyzip::kFilesNotFound);
+      EXPECT_FALSE(tree.Exists(c.zip));
+      continue;
+    }
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(EntryNames(Path(c.zip)), c.entries);
+  }
+  // An absolute name keeps its path below the root; ".." parts are dropped.
+  ASSERT_EQ(RunTalyzip(Path("work"), {"-p", "ABS", Path("src/a.pas")}).exitCode, 0);
+  const std::string absEntry = *EntryNames(Path("work/ABS.ZIP")).begin();
+  EXPECT_EQ(absEntry.substr(absEntry.size() - 10), "/SRC/A.PAS");
+  EXPECT_NE(absEntry[0], '/');
+  ASSERT_EQ(RunTalyzip(Path("work"), {"-p", "UP", "@OUTSIDE.LST"}).exitCode, 0);
+  EXPECT_EQ(EntryNames(Path("work/UP.ZIP")), (std::set<std::string>{"TOP.PAS"}));
+}
+
+TEST_F(Talyzip, AFullDiskLeavesTheEarlierArchiveByteIdentical) {
+  WriteAt("a.pas", "unit A;\r\n", t0);
+  ASSERT_EQ(Run({"-ex", "X", "a.pas"}).exitCode, 0);
+  const std::string before = FileBytes(Path("X.ZIP"));
+
+  WriteAt("a.pas", "unit A; { changed }\r\n", t0 + 60);
+  WriteAt("big.bin", NoiseBytes(1 << 20, 7), t0);
+  const e2e::RunResult run = Run({"-ex", "X", "a.pas", "big.bin"}, 256 * 1024);
+  EXPECT_EQ(run.exitCode, talyzip::kWriteFailed) << run.out;
+  EXPECT_EQ(FileBytes(Path("X.ZIP")), before);
+  EXPECT_EQ(Listing(tree.Path()), (std::vector<std::string>{"X.ZIP", "a.pas", "big.bin"}))
+      << "no temporary file is left behind";
+
+  // The same run with room enough succeeds.
+  ASSERT_EQ(Run({"-ex", "X", "a.pas", "big.bin"}).exitCode, 0);
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "BIG.BIN"), FileBytes(Path("big.bin")));
+}
+
+TEST_F(Talyzip, AFileThatCannotBeReadStopsTheRunBeforeAnythingChanges) {
+  WriteAt("a.pas", "a", t0);
+  ASSERT_EQ(Run({"X", "a.pas"}).exitCode, 0);
+  const std::string before = FileBytes(Path("X.ZIP"));
+  WriteAt("b.pas", "b", t0);
+  tree.Chmod("b.pas", 0);
+  e2e::RunOptions options;
+  options.program = TALYZIP_BINARY;
+  options.cwd = tree.Path();
+  options.args = {"X", "a.pas", "b.pas"};
+  options.asNobody = true;
+  tree.Chmod(".", 0777);
+  const e2e::RunResult run = e2e::RunProgram(options);
+  EXPECT_EQ(run.exitCode, talyzip::kFileUnreadable) << run.out;
+  EXPECT_EQ(FileBytes(Path("X.ZIP")), before);
+}
+
+}  // namespace
+}  // namespace zip_tests
