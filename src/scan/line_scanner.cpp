@@ -1,5 +1,7 @@
 #include "scan/line_scanner.h"
 
+#include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "scan/file_list.h"
@@ -25,10 +27,56 @@ enum class ListForm { kSpecial, kUses };
 
 bool Contains(std::string_view mark, const ShortText& text) { return TextFind(mark, text) > 0; }
 
-bool BeginsWith(std::string_view mark, const ShortText& text) { return TextFind(mark, text) == 1; }
+// The first occurrence of the mark is at position 1 exactly when the text
+// starts with it: no need to search the rest of the line.
+bool BeginsWith(std::string_view mark, const ShortText& text) {
+  return text.View().starts_with(mark);
+}
 
-void DeleteLeadingBlanks(ShortText& text) {
-  while (!text.Empty() && text.At(1) == ' ') TextDelete(text, 1, 1);
+int LeadingBlanks(std::string_view text) {
+  std::size_t count = text.find_first_not_of(' ');
+  return static_cast<int>(count == std::string_view::npos ? text.size() : count);
+}
+
+// One deletion for the whole run of blanks: the same text as deleting them
+// one by one, without shifting the line once per blank.
+void DeleteLeadingBlanks(ShortText& text) { TextDelete(text, 1, LeadingBlanks(text)); }
+
+// Bytes that can begin or end a comment or directive: "{", "}", and the "*"
+// of "(*" and "*)". A "K" is looked at for the "K I" inside both keywords:
+// it is far rarer in source text than a blank.
+constexpr auto kMarkBytes = [] {
+  std::array<std::uint8_t, 256> marks{};
+  marks['{'] = marks['}'] = marks['*'] = 1;
+  marks['K'] = marks['k'] = 2;
+  return marks;
+}();
+
+// The letter, in either case; only bit 5 tells a-z from A-Z.
+bool IsLetter(char c, char upper) { return (static_cast<unsigned char>(c) & 0xDF) == upper; }
+
+// What one pass over the source line tells about the marks it can hold.
+struct LineMarks {
+  bool fComment = false;  // a "{", "}" or "*": a comment, a directive or a closer
+  bool fKeyword = false;  // a "K I", which both special-comment keywords hold
+  bool fUses = false;     // "USES" (in any case) behind the leading blanks
+};
+
+LineMarks FindLineMarks(std::string_view line) {
+  LineMarks marks;
+  line.remove_prefix(static_cast<std::size_t>(LeadingBlanks(line)));
+  marks.fUses = line.size() >= 4 && IsLetter(line[0], 'U') && IsLetter(line[1], 'S') &&
+                IsLetter(line[2], 'E') && IsLetter(line[3], 'S');
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    std::uint8_t mark = kMarkBytes[static_cast<unsigned char>(line[i])];
+    if (mark == 0) continue;
+    if (mark == 1) {
+      marks.fComment = true;
+    } else if (i + 2 < line.size() && line[i + 1] == ' ' && IsLetter(line[i + 2], 'I')) {
+      marks.fKeyword = true;
+    }
+  }
+  return marks;
 }
 
 // Cuts the name before the first occurrence of the mark, if there is one.
@@ -123,15 +171,17 @@ void RemoveComments(ShortText& line) {
     if (paren == 0 && brace == 0) return;
     bool isParen = paren > 0 && (brace == 0 || paren < brace);
     int opener = isParen ? paren : brace;
-    ShortText rest = TextCopy(line, opener, ShortText::kMaxLength);
-    line.SetLength(opener - 1);
-    int closer = TextFind(isParen ? "*)" : "}", rest);
-    if (closer == 0) {
+    // The closer is searched from the opener on, so "(*)" closes itself.
+    std::string_view rest = line.View().substr(static_cast<std::size_t>(opener - 1));
+    std::size_t closer = rest.find(isParen ? "*)" : "}");
+    if (closer == std::string_view::npos) {
+      line.SetLength(opener - 1);
       (isParen ? fInParen : fInBrace) = true;
       return;
     }
-    TextDelete(rest, 1, isParen ? closer + 1 : closer);
-    line = TextConcat({line, rest});
+    // Joining the text before the opener to the text behind the closer is
+    // deleting the comment in place.
+    TextDelete(line, opener, static_cast<int>(closer) + (isParen ? 2 : 1));
   }
 }
 
@@ -158,14 +208,26 @@ void ClearScanFlags() {
 }
 
 void ScanLine(const ShortText& source) {
-  ShortText line = source;
   ++TotalLines;
-  DeleteLeadingBlanks(line);
-  UpperCaseText(line);
+  // Most lines of a program are code without comments or clauses: with no
+  // list open, one pass over their bytes settles them, without a working
+  // copy. Inside a comment, a line without any mark holds no closer either.
+  LineMarks marks = FindLineMarks(source);
+  if (!fInIncludeList && !fInUses && !marks.fComment && !marks.fKeyword && !marks.fUses) return;
+  // The working line: the source without its leading blanks, upper-cased,
+  // copied only as far as it is long.
+  std::string_view text = source.View();
+  ShortText line(text.substr(static_cast<std::size_t>(LeadingBlanks(text))));
+  char* chars = line.Data();
+  for (int i = 0, length = line.Length(); i < length; ++i) {
+    chars[i] = static_cast<char>(UpperCase(static_cast<unsigned char>(chars[i])));
+  }
   // Include lists are read before any comment handling: the keyword counts
   // wherever it stands, also inside a comment.
   ContinueIncludeList(line);
-  RecogniseIncludeComment(line);
+  // The line is the source or a part of its end by now, so it can hold a
+  // keyword only where the source did.
+  if (marks.fKeyword) RecogniseIncludeComment(line);
   if (!SkipRestOfComment(line)) return;
   TakeIncludeDirectives(line);
   RemoveComments(line);
