@@ -1,0 +1,106 @@
+// The list file in whole runs: created before the entries, closed after
+// them, the failures of both.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pack_fixture.h"
+
+namespace talypack {
+namespace {
+
+class ListFileRun : public PackFixture {
+ protected:
+  void LayOutWorkedExample() {
+    machine().AddFiles({{"MAIN.PAS", "USES CRT, UTIL;\r\n{$I DEFS.INC}\r\n"},
+                        {"UTIL.PAS", "USES DOS, TOOLS;\r\n"},
+                        {"UTIL.TPU", "compiled"},
+                        {"DEFS.INC", ""},
+                        {"TOOLS.PAS", "{$I TOOLS.INC}\r\n"},
+                        {"TOOLS.INC", ""}});
+  }
+
+  // The lines between the line total and the archiver's or the end's.
+  Lines EntryLines() {
+    Lines lines = machine().ConsoleLines();
+    auto from = std::find_if(lines.begin(), lines.end(),
+                             [](const std::string& l) { return l.starts_with("Total Lines"); });
+    if (from == lines.end()) return {"<no line total>"};
+    auto to = std::find_if(from + 1, lines.end(), [](const std::string& l) {
+      return l.empty() || l == "Calling PKZIP" || l.starts_with("USAGE:");
+    });
+    return Lines(from + 1, to);
+  }
+};
+
+TEST_F(ListFileRun, WorkedExampleWithTAndWithTL) {
+  const Lines entries = {"MAIN.TPU not found.", "ADDING: MAIN.PAS", "ADDING: UTIL.PAS",
+                         "ADDING: UTIL.TPU",    "ADDING: DEFS.INC", "TOOLS.TPU not found.",
+                         "ADDING: TOOLS.PAS",   "ADDING: TOOLS.INC"};
+  LayOutWorkedExample();
+  machine().AddFile("PKZIP.EXE", "MZ");
+  std::string listAtChild;
+  machine().SetChildResult(
+      {0, dos::kOk, [&](dos::sim::SimulatedDos& m) { listAtChild = m.FileBytes("TALYPACK.DAT"); }});
+  machine().SetParameters({"MAIN", "/T"});
+  EXPECT_EQ(machine().RunToEnd(RunTalypack), 0);
+  EXPECT_EQ(EntryLines(), entries);
+  EXPECT_EQ(listAtChild,
+            "MAIN.PAS\r\nUTIL.PAS\r\nUTIL.TPU\r\nDEFS.INC\r\nTOOLS.PAS\r\nTOOLS.INC\r\n");
+  ASSERT_EQ(machine().ChildRuns().size(), 1u);
+  EXPECT_EQ(machine().ChildRuns()[0].tail, "MAIN @TALYPACK.DAT ");
+
+  Fresh();
+  LayOutWorkedExample();
+  machine().SetParameters({"MAIN", "/T", "/L"});
+  EXPECT_EQ(machine().RunToEnd(RunTalypack), 0);
+  Lines logged = entries;
+  for (std::string& line : logged) {
+    if (line.starts_with("ADDING: ")) line = "LOG: " + line;
+  }
+  EXPECT_EQ(EntryLines(), logged);
+  EXPECT_FALSE(machine().Exists("TALYPACK.DAT"));
+  EXPECT_TRUE(machine().ChildRuns().empty());
+}
+
+TEST_F(ListFileRun, AListFileThatCannotBeMadeEndsWithError5) {
+  struct Case {
+    const char* label;
+    std::function<void(dos::sim::SimulatedDos&)> setUp;
+    std::string message;
+    bool fEntriesShown;
+  };
+  const Case cases[] = {
+      {"a directory stands where the list file goes",
+       [](dos::sim::SimulatedDos& m) { m.AddDirectory("TALYPACK.DAT"); },
+       "TALYPACK: IOErr of 5 encountered!", false},
+      {"a read-only list file from before",
+       [](dos::sim::SimulatedDos& m) {
+         m.AddFile("TALYPACK.DAT", "old");
+         m.SetAttributes("TALYPACK.DAT", dos::sim::kReadOnly);
+       },
+       "TALYPACK: IOErr of 5 encountered!", false},
+      {"a full disk, met when the list is closed",
+       [](dos::sim::SimulatedDos& m) { m.FillDiskAfter('C', 4); },
+       "TALYPACK: IOErr of 101 encountered!", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fresh();
+    machine().AddFile("MAIN.PAS", "");
+    machine().AddFile("PKZIP.EXE", "MZ");
+    c.setUp(machine());
+    machine().SetParameters({"MAIN"});
+    EXPECT_EQ(machine().RunToEnd(RunTalypack), 5);
+    EXPECT_EQ(EntryLines(), c.fEntriesShown ? Lines{"ADDING: MAIN.PAS"} : Lines{});
+    Lines lines = machine().ConsoleLines();
+    ASSERT_GE(lines.size(), 9u);
+    EXPECT_EQ(lines[lines.size() - 9], c.message);
+    EXPECT_TRUE(machine().ChildRuns().empty());
+  }
+}
+
+}  // namespace
+}  // namespace talypack
