@@ -110,6 +110,15 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& change
   return result;
 }
 
+// A checker the tool runs under, from TALYPACK_WRAPPER, split at blanks.
+std::vector<std::string> WrapperWords() {
+  std::vector<std::string> words;
+  const char* wrapper = std::getenv("TALYPACK_WRAPPER");
+  std::istringstream in(wrapper == nullptr ? "" : wrapper);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
 [[noreturn]] void ExecChild(const RunOptions& options, const std::vector<std::string>& env,
                             int outFd) {
   if (options.stdoutToDevFull) {
@@ -134,6 +143,12 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& change
   if (options.asNobody) {
     argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
   }
+  // A checker such as valgrind cannot start under an address-space limit:
+  // such a run goes without it.
+  if (options.program.empty() && !options.addressSpaceLimit) {
+    std::vector<std::string> wrapper = WrapperWords();
+    argv.insert(argv.end(), wrapper.begin(), wrapper.end());
+  }
   argv.push_back(options.program.empty() ? TALYPACK_BINARY : options.program);
   argv.insert(argv.end(), options.args.begin(), options.args.end());
   std::vector<char*> argp;
@@ -149,6 +164,8 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& change
 
 }  // namespace
 
+bool WrapperInUse() { return !WrapperWords().empty(); }
+
 RunResult RunProgram(const RunOptions& options) {
   RunResult result;
   std::vector<std::string> env = ChildEnvironment(options.env);
@@ -161,7 +178,9 @@ RunResult RunProgram(const RunOptions& options) {
   if (pid == 0) ExecChild(options, env, pipeFds[1]);
   close(pipeFds[1]);
 
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  // A checker slows the tool down many times over.
+  int timeoutSeconds = options.timeoutSeconds * (WrapperInUse() ? 20 : 1);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   bool interrupted = options.interruptWhenOutputHas.empty();
   char buffer[65536];
   for (;;) {

@@ -57,7 +57,11 @@ struct RunResult {
   bool timedOut = false;
 };
 
+// Runs the program. When TALYPACK_WRAPPER is set (e.g. "valgrind -q
+// --error-exitcode=99"), the built talypack runs under that command, except
+// under an address-space limit; the timeout then grows twentyfold.
 RunResult RunProgram(const RunOptions& options);
+bool WrapperInUse();
 
 // Runs the built talypack in the directory with the arguments.
 RunResult RunTalypack(const std::string& cwd, std::vector<std::string> args,

@@ -1,0 +1,358 @@
+// The built binary under bad input and real faults: every ending of the
+// exit-code table made to happen for real with the state it leaves behind,
+// archiver parameters that would mean something to a shell, names that lead
+// to a symlink loop or a FIFO, a huge sparse source, very large trees and
+// directories, a list file that cannot be replaced, and a working directory
+// that disappears while the tool runs. The README's fault matrix names these
+// tests row for row.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+constexpr const char* kOldArchive = "an archive from an earlier run";
+
+// An archiver stand-in named as the tool looks for it: it saves its
+// arguments one per line and the list file it was given, then runs the rest
+// of its script (the exit status or the fault a test asks for).
+void WriteStandIn(const TempTree& tree, const std::string& rest = "exit 0") {
+  tree.Write("PKZIP.EXE",
+             "#!/bin/sh\n"
+             "PATH=/usr/bin:/bin\n"
+             "printf '%s\\n' \"$@\" > ARGS.TXT\n"
+             "cp TALYPACK.DAT LIST.TXT\n" +
+                 rest + "\n");
+  tree.Chmod("PKZIP.EXE", 0755);
+}
+
+// A tree with a main source naming one unit, the stand-in and an archive
+// from an earlier run, which no ending of the tool may touch.
+void WriteProject(const TempTree& tree, const std::string& standIn = "exit 0") {
+  tree.Write("MAIN.PAS", "USES CRT, UTIL;\r\n");
+  tree.Write("UTIL.PAS", "{ nothing more }\r\n");
+  tree.Write("MAIN.ZIP", kOldArchive);
+  WriteStandIn(tree, standIn);
+}
+
+// Only the tree: the stand-in is found in the working directory.
+const std::vector<std::string> kNoPath = {"PATH=/nonexistent"};
+
+std::vector<std::string> ReadLinesLf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  return lines;
+}
+
+std::string LastLine(const RunResult& run) {
+  std::vector<std::string> lines = Lines(run.out);
+  return lines.empty() ? "" : lines.back();
+}
+
+// The line of Fail's message: after the usage text, before the notice.
+std::string FailMessage(const RunResult& run) {
+  std::vector<std::string> lines = Lines(run.out);
+  std::size_t notice = NoticeLines().size();
+  return lines.size() > notice ? lines[lines.size() - notice - 1] : "";
+}
+
+// --- Every ending, made real --------------------------------------------------
+
+TEST(Endings, ANormalRunHandsTheListToTheArchiverAndErasesIt) {
+  TempTree tree;
+  WriteProject(tree);
+  RunResult run = RunTalypack(tree.Path(), {"MAIN"}, kNoPath);
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(tree.Read("LIST.TXT"), CrLf({"MAIN.PAS", "UTIL.PAS"}));
+  EXPECT_EQ(ReadLinesLf(tree.Read("ARGS.TXT")), (std::vector<std::string>{"MAIN", "@TALYPACK.DAT"}));
+  EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
+  EXPECT_EQ(LastLine(run), NoticeLines().back());
+}
+
+TEST(Endings, ALogRunWritesNoListAndRunsNothing) {
+  TempTree tree;
+  WriteProject(tree);
+  RunResult run = RunTalypack(tree.Path(), {"MAIN", "/L"}, kNoPath);
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
+  EXPECT_FALSE(tree.Exists("ARGS.TXT"));
+  EXPECT_EQ(tree.Read("MAIN.ZIP"), kOldArchive);
+}
+
+TEST(Endings, FaultsOfTheListFileAndTheArchiverEndWithTheirCode) {
+  struct Case {
+    const char* label;
+    std::string standIn;     // the stand-in's last line; empty: no stand-in at all
+    mode_t standInMode;
+    std::optional<unsigned long> fileSizeLimit;
+    int exitCode;
+    std::string message;     // Fail's message line, or the last line
+    bool fListKept;          // TALYPACK.DAT is left behind
+    bool fArchiverRan;
+  };
+  const Case cases[] = {
+      {"disk full while the list is written", "exit 0", 0755, 8, 5,
+       "TALYPACK: IOErr of 101 encountered!", true, false},
+      {"archiver not found", "", 0755, std::nullopt, 6,
+       "TALYPACK: PKZIP.EXE not found in directory or path!", true, false},
+      {"archiver that cannot be run", "exit 0", 0644, std::nullopt, 5,
+       "TALYPACK: IOErr of 5 encountered!", true, false},
+      {"archiver that fails", "exit 3", 0755, std::nullopt, 8,
+       NoticeLines().back(), false, true},
+      {"archiver that is killed", "kill -KILL $$", 0755, std::nullopt, 8,
+       NoticeLines().back(), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempTree tree;
+    WriteProject(tree, c.standIn);
+    if (c.standIn.empty()) {
+      unlink(tree.PathOf("PKZIP.EXE").c_str());
+    } else {
+      tree.Chmod("PKZIP.EXE", c.standInMode);
+    }
+    RunOptions options;
+    options.cwd = tree.Path();
+    options.args = {"MAIN"};
+    options.env = kNoPath;
+    options.fileSizeLimit = c.fileSizeLimit;
+    RunResult run = RunProgram(options);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+    EXPECT_EQ(c.exitCode == 8 ? LastLine(run) : FailMessage(run), c.message) << run.out;
+    EXPECT_EQ(tree.Exists("TALYPACK.DAT"), c.fListKept);
+    EXPECT_EQ(tree.Exists("ARGS.TXT"), c.fArchiverRan);
+    EXPECT_EQ(tree.Read("MAIN.ZIP"), kOldArchive);
+    EXPECT_EQ(tree.Read("MAIN.PAS"), "USES CRT, UTIL;\r\n");
+  }
+}
+
+TEST(Endings, CtrlCDuringTheScanEndsWith255BeforeAnyListFile) {
+  TempTree tree;
+  std::string source;
+  for (int i = 0; i < 400000; ++i) source += "{ a long source, line " + std::to_string(i) + " }\r\n";
+  tree.Write("MAIN.PAS", source);
+  tree.Write("MAIN.ZIP", kOldArchive);
+  WriteStandIn(tree);
+  RunOptions options;
+  options.cwd = tree.Path();
+  options.args = {"MAIN"};
+  options.env = kNoPath;
+  options.interruptWhenOutputHas = "PROCESSING: MAIN.PAS";
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.exitCode, 255) << run.out.substr(0, 2000);
+  EXPECT_EQ(LastLine(run).rfind("PROCESSING: MAIN.PAS", 0), 0u) << "nothing of its own after it";
+  EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
+  EXPECT_FALSE(tree.Exists("ARGS.TXT"));
+  EXPECT_EQ(tree.Read("MAIN.ZIP"), kOldArchive);
+}
+
+// --- Outside input that must stay inert ---------------------------------------
+
+TEST(Robustness, ShellMetacharactersReachTheArchiverAsLiteralArguments) {
+  TempTree tree;
+  WriteProject(tree);
+  const std::vector<std::string> parms = {";touch${IFS}SEMI", "$(touch${IFS}SUBST)", "`touch${IFS}TICK`",
+                                          ">REDIRECTED", "*", "|cat", "&&", "'\\"};
+  std::vector<std::string> args = {"MAIN", "--"};
+  args.insert(args.end(), parms.begin(), parms.end());
+  RunResult run = RunTalypack(tree.Path(), args, kNoPath);
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  std::vector<std::string> expected = {"MAIN", "@TALYPACK.DAT"};
+  expected.insert(expected.end(), parms.begin(), parms.end());
+  EXPECT_EQ(ReadLinesLf(tree.Read("ARGS.TXT")), expected);
+  for (const char* made : {"SEMI", "SUBST", "TICK", "REDIRECTED", "${IFS}SEMI"}) {
+    EXPECT_FALSE(tree.Exists(made)) << made;
+  }
+}
+
+// --- Names that lead nowhere sound ---------------------------------------------
+
+TEST(Robustness, ASymlinkLoopInAListedNameIsReportedWith3) {
+  TempTree tree;
+  tree.Write("MAIN.PAS", "USES LOOP, NEXT;\r\n");
+  ASSERT_EQ(symlink("LOOP.PAS", tree.PathOf("LOOP.PAS").c_str()), 0);
+  tree.Write("NEXT.PAS", "");
+  RunResult run = RunTalypack(tree.Path(), {"MAIN", "/L"}, kNoPath);
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  std::vector<std::string> lines = Lines(run.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "PROCESSING: LOOP.PAS IOErr=3"), lines.end())
+      << run.out;
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "PROCESSING: NEXT.PAS"), lines.end()) << run.out;
+}
+
+TEST(Robustness, AListedFifoDoesNotHangTheRun) {
+  TempTree tree;
+  tree.Write("MAIN.PAS", "USES PIPE, NEXT;\r\n");
+  ASSERT_EQ(mkfifo(tree.PathOf("PIPE.PAS").c_str(), 0644), 0);
+  tree.Write("NEXT.PAS", "");
+  RunOptions options;
+  options.cwd = tree.Path();
+  options.args = {"MAIN", "/L"};
+  options.timeoutSeconds = 20;
+  RunResult run = RunProgram(options);
+  ASSERT_FALSE(run.timedOut) << run.out;
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  std::vector<std::string> lines = Lines(run.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "PROCESSING: NEXT.PAS"), lines.end()) << run.out;
+}
+
+// --- Size -----------------------------------------------------------------------
+
+// 2 GiB of zero bytes between a first and a last line: the tool reads all of
+// it (it finds the include on the last line) within a small address space.
+TEST(Robustness, ATwoGibibyteSparseSourceIsReadInConstantMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
+#endif
+  constexpr off_t kHole = off_t{2} << 30;
+  TempTree tree;
+  tree.Write("MAIN.PAS", "USES FIRST;\r\n");
+  int fd = open(tree.PathOf("MAIN.PAS").c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  const std::string last = "\r\n{$I LAST.INC}\r\n";
+  ASSERT_EQ(pwrite(fd, last.data(), last.size(), kHole), static_cast<ssize_t>(last.size()));
+  close(fd);
+  RunOptions options;
+  options.cwd = tree.Path();
+  options.args = {"MAIN", "/L"};
+  options.addressSpaceLimit = 64ul << 20;
+  options.timeoutSeconds = 300;
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  std::vector<std::string> lines = Lines(run.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "PROCESSING: LAST.INC not found."), lines.end())
+      << run.out;
+  // The first line, the zeros up to the CR (one cut line), the include line.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Total Lines read=3"), lines.end()) << run.out;
+}
+
+// Uses clauses naming the units, 12 to a clause so that no line passes the
+// 255 characters a line is cut at.
+std::string UsesClauses(const std::vector<std::string>& names) {
+  std::string source;
+  for (std::size_t i = 0; i < names.size(); i += 12) {
+    source += "USES " + names[i];
+    for (std::size_t k = i + 1; k < std::min(names.size(), i + 12); ++k) source += ", " + names[k];
+    source += ";\r\n";
+  }
+  return source;
+}
+
+TEST(Robustness, ATreeOf200000ListedFilesIsArchivedWhole) {
+  constexpr int kDirectories = 200;
+  constexpr int kPerDirectory = 1000;
+  TempTree tree;
+  std::vector<std::string> names;
+  for (int d = 0; d < kDirectories; ++d) {
+    std::string dir = "D" + std::to_string(d);
+    tree.MakeDirectory(dir);
+    for (int f = 0; f < kPerDirectory; ++f) {
+      std::string name = "F" + std::to_string(f);
+      int fd = creat(tree.PathOf(dir + "/" + name + ".PAS").c_str(), 0644);
+      ASSERT_GE(fd, 0);
+      close(fd);
+      names.push_back(dir + "\\" + name);
+    }
+  }
+  tree.Write("MAIN.PAS", UsesClauses(names));
+  WriteStandIn(tree, "wc -l < TALYPACK.DAT > COUNT.TXT");
+  RunOptions options;
+  options.cwd = tree.Path();
+  options.args = {"MAIN"};
+  options.env = kNoPath;
+  options.timeoutSeconds = 300;
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.exitCode, 0) << run.out.substr(run.out.size() > 3000 ? run.out.size() - 3000 : 0);
+  EXPECT_EQ(std::stoi(tree.Read("COUNT.TXT")), 1 + kDirectories * kPerDirectory);
+  EXPECT_EQ(run.out.find("not found"), std::string::npos);
+  EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
+}
+
+TEST(Robustness, ADirectoryOf100000EntriesIsSearchedWithoutRegardToCase) {
+  constexpr int kEntries = 100000;
+  TempTree tree;
+  tree.MakeDirectory("Lib");
+  std::vector<std::string> names;
+  for (int i = 0; i < kEntries; ++i) {
+    // Lower case on disk, upper case in the source; DOS names of 8.3.
+    std::string name = "u" + std::to_string(i);
+    int fd = creat(tree.PathOf("Lib/" + name + ".pas").c_str(), 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    if (i % 10 == 0) names.push_back("LIB\\U" + std::to_string(i));
+  }
+  tree.Write("MAIN.PAS", UsesClauses(names));
+  RunOptions options;
+  options.cwd = tree.Path();
+  options.args = {"MAIN", "/L"};
+  options.timeoutSeconds = 300;
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.find("not found"), std::string::npos);
+  std::vector<std::string> lines = Lines(run.out);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "PROCESSING: LIB\\U99990.PAS"), lines.end());
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.rfind("PROCESSING: ", 0) == 0; }),
+            1 + kEntries / 10);
+}
+
+// --- The list file and the working directory ----------------------------------
+
+TEST(Robustness, AReadOnlyListFileFromBeforeIsLeftAsItWasWith5) {
+  TempTree tree;
+  WriteProject(tree);
+  tree.Write("TALYPACK.DAT", "OLD.PAS\r\n");
+  tree.Chmod("TALYPACK.DAT", 0444);
+  RunOptions options;
+  options.cwd = tree.Path();
+  options.args = {"MAIN"};
+  options.env = kNoPath;
+  options.asNobody = true;  // root may write any file
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.exitCode, 5) << run.out;
+  EXPECT_EQ(FailMessage(run), "TALYPACK: IOErr of 5 encountered!");
+  EXPECT_EQ(tree.Read("TALYPACK.DAT"), "OLD.PAS\r\n");
+  EXPECT_FALSE(tree.Exists("ARGS.TXT"));
+  EXPECT_EQ(tree.Read("MAIN.ZIP"), kOldArchive);
+}
+
+// The archiver removes the working directory: the list file is gone with it,
+// and erasing it fails, which the run reports instead of calling it done.
+TEST(Robustness, AWorkingDirectoryRemovedUnderTheToolEndsWith5) {
+  TempTree tree;
+  tree.MakeDirectory("work");
+  tree.Write("work/MAIN.PAS", "USES UTIL;\r\n");
+  tree.Write("work/UTIL.PAS", "");
+  tree.Write("saved/.keep", "");
+  tree.Write("work/PKZIP.EXE",
+             "#!/bin/sh\n"
+             "PATH=/usr/bin:/bin\n"
+             "cp TALYPACK.DAT ../saved/LIST.TXT\n"
+             "cd .. && rm -rf work\n");
+  tree.Chmod("work/PKZIP.EXE", 0755);
+  RunResult run = RunTalypack(tree.PathOf("work"), {"MAIN"}, kNoPath);
+  EXPECT_EQ(run.exitCode, 5) << run.out;
+  EXPECT_EQ(FailMessage(run).rfind("TALYPACK: IOErr of ", 0), 0u) << run.out;
+  EXPECT_EQ(tree.Read("saved/LIST.TXT"), CrLf({"MAIN.PAS", "UTIL.PAS"}));
+}
+
+}  // namespace
+}  // namespace e2e
