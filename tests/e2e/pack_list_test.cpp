@@ -1,0 +1,134 @@
+// The list file through the built binary on real directories: its bytes, the
+// console lines of the entries, and the real ways writing it fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+using LineList = std::vector<std::string>;
+
+// The lines after the line total, up to the archiver's or the closing part.
+LineList EntryLines(const std::string& out) {
+  LineList lines = Lines(out);
+  auto from = std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.starts_with("Total Lines read="); });
+  if (from == lines.end()) return {"<no line total>"};
+  auto to = std::find_if(from + 1, lines.end(), [](const std::string& l) {
+    return l.empty() || l == "Calling PKZIP" || l.starts_with("USAGE:");
+  });
+  return LineList(from + 1, to);
+}
+
+// The message line of Fail: the line before the 8 lines of the notice.
+std::string FailMessage(const std::string& out) {
+  LineList lines = Lines(out);
+  return lines.size() >= 9 ? lines[lines.size() - 9] : "<too short>";
+}
+
+// The recording archiver stand-in as bin/PKZIP.EXE, run bit set.
+void InstallRecordingPkzip(const TempTree& tree) {
+  std::ifstream in(std::string(TALYPACK_SOURCE_DIR) + "/tests/e2e/fixtures/recording_pkzip.sh");
+  std::ostringstream script;
+  script << in.rdbuf();
+  tree.Write("bin/PKZIP.EXE", script.str());
+  tree.Chmod("bin/PKZIP.EXE", 0755);
+}
+
+std::string PathWithBin(const TempTree& tree) {
+  return "PATH=" + tree.PathOf("bin") + ":/usr/bin:/bin";
+}
+
+void LayOutWorkedExample(const TempTree& tree, const std::string& dir = "") {
+  tree.Write(dir + "MAIN.PAS", "USES CRT, UTIL;\r\n{$I DEFS.INC}\r\n");
+  tree.Write(dir + "UTIL.PAS", "USES DOS, TOOLS;\r\n");
+  tree.Write(dir + "UTIL.TPU", "compiled");
+  tree.Write(dir + "DEFS.INC", "");
+  tree.Write(dir + "TOOLS.PAS", "{$I TOOLS.INC}\r\n");
+  tree.Write(dir + "TOOLS.INC", "");
+}
+
+const LineList kWorkedEntries = {"MAIN.TPU not found.", "ADDING: MAIN.PAS", "ADDING: UTIL.PAS",
+                                 "ADDING: UTIL.TPU",    "ADDING: DEFS.INC", "TOOLS.TPU not found.",
+                                 "ADDING: TOOLS.PAS",   "ADDING: TOOLS.INC"};
+
+TEST(PackList, WorkedExampleWritesTheSixLinesTheArchiverReads) {
+  TempTree tree;
+  LayOutWorkedExample(tree);
+  InstallRecordingPkzip(tree);
+  RunResult run = RunTalypack(tree.Path(), {"main", "/t"}, {PathWithBin(tree)});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(EntryLines(run.out), kWorkedEntries);
+  EXPECT_EQ(tree.Read("pkzip.list"),
+            "MAIN.PAS\r\nUTIL.PAS\r\nUTIL.TPU\r\nDEFS.INC\r\nTOOLS.PAS\r\nTOOLS.INC\r\n");
+  EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
+}
+
+TEST(PackList, WorkedExampleUnderLogWritesNothing) {
+  TempTree tree;
+  LayOutWorkedExample(tree);
+  RunResult run = RunTalypack(tree.Path(), {"main", "/t", "/l"});
+  EXPECT_EQ(run.exitCode, 0);
+  LineList logged = kWorkedEntries;
+  for (std::string& line : logged) {
+    if (line.starts_with("ADDING: ")) line = "LOG: " + line;
+  }
+  EXPECT_EQ(EntryLines(run.out), logged);
+  EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
+  EXPECT_EQ(Lines(run.out).back(), "code for inclusion in your own programs.");
+}
+
+TEST(PackList, EntriesFoundOnARealDisk) {
+  TempTree tree;
+  // Lower case on disk: DOS names find their files whatever the case.
+  tree.Write("main.pas", "USES UTIL, LIB\\TOOLS;\r\n{TALLYPACK INCLUDE: DOCS, *.TXT, *.DOC}\r\n");
+  tree.Write("util.tpu", "compiled");
+  tree.Write("lib/tools.pas", "");
+  tree.Write("Read.Me.txt", "");
+  tree.MakeDirectory("docs");
+  RunResult run = RunTalypack(tree.Path(), {"MAIN", "/L"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(EntryLines(run.out),
+            (LineList{"LOG: ADDING: MAIN.PAS", "UTIL.PAS not found.", "LOG: ADDING: UTIL.TPU",
+                      "LOG: ADDING: LIB\\TOOLS.PAS", "LOG: ADDING: DOCS", "LOG: ADDING: *.TXT",
+                      "*.DOC not found.", "LOG: ADDING: *.TPU"}));
+}
+
+TEST(PackList, AReadOnlyDirectoryEndsWithIOErr5) {
+  TempTree tree;
+  tree.Write("ro/MAIN.PAS", "");
+  tree.Chmod("ro", 0555);
+  RunOptions options;
+  options.cwd = tree.PathOf("ro");
+  options.args = {"MAIN"};
+  options.asNobody = true;
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(FailMessage(run.out), "TALYPACK: IOErr of 5 encountered!");
+  EXPECT_EQ(run.exitCode, 5);
+  EXPECT_FALSE(tree.Exists("ro/TALYPACK.DAT"));
+}
+
+TEST(PackList, AFullDiskEndsWithIOErr101) {
+  TempTree tree;
+  tree.Write("MAIN.PAS", "{TALLYPACK INCLUDE: README.TXT}\r\n");
+  tree.Write("README.TXT", "");
+  RunOptions options;
+  options.cwd = tree.Path();
+  options.args = {"MAIN"};
+  options.fileSizeLimit = 12;  // "MAIN.PAS" fits, "README.TXT" does not
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(FailMessage(run.out), "TALYPACK: IOErr of 101 encountered!");
+  EXPECT_EQ(run.exitCode, 5);
+  LineList lines = Lines(run.out);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Calling PKZIP"), 0);
+}
+
+}  // namespace
+}  // namespace e2e
