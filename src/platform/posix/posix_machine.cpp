@@ -172,7 +172,12 @@ std::vector<std::string> PosixMachine::Environment() {
 
 Error PosixMachine::Execute(std::string_view program, std::string_view tail, int& exitStatus) {
   PollBreak();
-  Error error = RunChild(HostPath(program), SplitCommandTail(tail), signals_, exitStatus);
+  std::string hostProgram = HostPath(program);
+  // The directory listings of the name lookup can be the largest thing on the
+  // heap in a big tree: the child should not find them held while it runs.
+  ForgetListings();
+  malloc_trim(0);
+  Error error = RunChild(hostProgram, SplitCommandTail(tail), signals_, exitStatus);
   // The child may have changed any directory.
   ForgetListings();
   return error;
