@@ -57,7 +57,7 @@ struct RunResult {
   bool timedOut = false;
 };
 
-// Runs the program. When TALYPACK_WRAPPER is set (e.g. "valgrind -q
+// Runs the program. When TALYPACK_WRAPPER is set (e.g. "/usr/bin/valgrind -q
 // --error-exitcode=99"), the built talypack runs under that command, except
 // under an address-space limit; the timeout then grows twentyfold.
 RunResult RunProgram(const RunOptions& options);

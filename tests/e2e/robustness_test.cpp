@@ -97,6 +97,52 @@ TEST(Endings, ALogRunWritesNoListAndRunsNothing) {
   EXPECT_EQ(tree.Read("MAIN.ZIP"), kOldArchive);
 }
 
+// The endings before the list file: nothing is written, nothing is run.
+TEST(Endings, EndingsBeforeTheListFileLeaveTheTreeAsItWas) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    bool stdoutToDevFull;
+    std::optional<unsigned long> addressSpaceLimit;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"no parameter", {}, false, std::nullopt, 1},
+      {"help", {"MAIN", "/H"}, false, std::nullopt, 1},
+      {"open quote", {"MAIN", "\"-ex"}, false, std::nullopt, 2},
+      {"slash left over", {"MAIN", "/x"}, false, std::nullopt, 3},
+      {"no source name", {"/T"}, false, std::nullopt, 4},
+      {"main source missing", {"NOFILE"}, false, std::nullopt, 7},
+      {"console cannot be written", {"MAIN"}, true, std::nullopt, 101},
+#if !defined(__SANITIZE_ADDRESS__)  // it cannot run under an address-space limit
+      {"list outgrows memory", {"BIG"}, false, 64ul << 20, 203},
+#endif
+  };
+  std::string big;
+  for (int i = 0; i < 800000;) {
+    std::string line = "USES N" + std::to_string(i++);
+    for (int k = 0; k < 20 && i < 800000; ++k) line += ", N" + std::to_string(i++);
+    big += line + ";\r\n";
+  }
+  TempTree tree;
+  WriteProject(tree);
+  tree.Write("BIG.PAS", big);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    RunOptions options;
+    options.cwd = tree.Path();
+    options.args = c.args;
+    options.env = kNoPath;
+    options.stdoutToDevFull = c.stdoutToDevFull;
+    options.addressSpaceLimit = c.addressSpaceLimit;
+    RunResult run = RunProgram(options);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out.substr(0, 3000);
+    EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
+    EXPECT_FALSE(tree.Exists("ARGS.TXT"));
+    EXPECT_EQ(tree.Read("MAIN.ZIP"), kOldArchive);
+  }
+}
+
 TEST(Endings, FaultsOfTheListFileAndTheArchiverEndWithTheirCode) {
   struct Case {
     const char* label;
@@ -122,6 +168,9 @@ TEST(Endings, FaultsOfTheListFileAndTheArchiverEndWithTheirCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
+    // Under valgrind a failed exec of the child is seen only as the child's
+    // exit status 127, never as the spawn's error.
+    if (c.standInMode == 0644 && WrapperInUse()) continue;
     TempTree tree;
     WriteProject(tree, c.standIn);
     if (c.standIn.empty()) {
@@ -211,6 +260,8 @@ TEST(Robustness, AListedFifoDoesNotHangTheRun) {
   ASSERT_FALSE(run.timedOut) << run.out;
   EXPECT_EQ(run.exitCode, 0) << run.out;
   std::vector<std::string> lines = Lines(run.out);
+  // With no writer the FIFO reads as an empty file.
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "PROCESSING: PIPE.PAS"), lines.end()) << run.out;
   EXPECT_NE(std::find(lines.begin(), lines.end(), "PROCESSING: NEXT.PAS"), lines.end()) << run.out;
 }
 
