@@ -204,7 +204,8 @@ ExitCode UpdateArchive(const Settings& settings, std::ostream& progress, std::os
     const bool isNew = plans[i].change == Change::kAdd;
     (isNew ? added : replaced)++;
     progress << (isNew ? "  adding: " : "updating: ") << plans[i].file->entryName
-             << Ratio(packed[i]) << "\n";
+             << Ratio(packed[i]) << "\n"
+             << std::flush;  // seen at once, also when the output is a pipe
   }
   if (ExitCode code = CommitArchive(settings.zipName, archive, messages)) return code;
   progress << settings.zipName << ": " << added << " added, " << replaced << " replaced, "

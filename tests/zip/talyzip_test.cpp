@@ -140,7 +140,7 @@ TEST_F(Talyzip, DeleteRemovesTheSelectedEntriesOnly) {
 
   const std::string before = FileBytes(Path("X.ZIP"));
   EXPECT_EQ(Run({"-d", "X", "NOPE.PAS"}).exitCode, talyzip::kFilesNotFound);
-  EXPECT_EQ(FileBytes(Path("X.ZIP")), before);
+  EXPECT_TRUE(FileBytes(Path("X.ZIP")) == before) << "X.ZIP changed";
   EXPECT_EQ(Run({"-d", "X"}).exitCode, talyzip::kNothingToDo);
   EXPECT_EQ(Run({"-d", "NONE", "A.PAS"}).exitCode, talyzip::kArchiveUnreadable);
 }
@@ -179,7 +179,7 @@ TEST_F(Talyzip, ABadCommandLineLeavesTheArchiveByteIdentical) {
     SCOPED_TRACE(testing::PrintToString(args));
     const e2e::RunResult run = Run(args);
     EXPECT_EQ(run.exitCode, talyzip::kBadCommandLine);
-    EXPECT_EQ(FileBytes(Path("X.ZIP")), before);
+    EXPECT_TRUE(FileBytes(Path("X.ZIP")) == before) << "X.ZIP changed";
   }
   EXPECT_EQ(Listing(tree.Path()), (std::vector<std::string>{"X.ZIP", "a.pas", "b.pas"}));
 }
@@ -199,7 +199,7 @@ TEST_F(Talyzip, MissingNamesAreReportedAndTheRestIsStored) {
   WriteAt("a.pas", "a two", t0 + 60);
   const std::string before = FileBytes(Path("X.ZIP"));
   EXPECT_EQ(Run({"X", "a.pas", "@GONE.LST"}).exitCode, talyzip::kFilesNotFound);
-  EXPECT_EQ(FileBytes(Path("X.ZIP")), before);
+  EXPECT_TRUE(FileBytes(Path("X.ZIP")) == before) << "X.ZIP changed";
 }
 
 TEST_F(Talyzip, PathsAreStoredRelativeAndUpperCaseWithSlashes) {
@@ -250,13 +250,30 @@ TEST_F(Talyzip, AFullDiskLeavesTheEarlierArchiveByteIdentical) {
   WriteAt("big.bin", NoiseBytes(1 << 20, 7), t0);
   const e2e::RunResult run = Run({"-ex", "X", "a.pas", "big.bin"}, 256 * 1024);
   EXPECT_EQ(run.exitCode, talyzip::kWriteFailed) << run.out;
-  EXPECT_EQ(FileBytes(Path("X.ZIP")), before);
+  EXPECT_TRUE(FileBytes(Path("X.ZIP")) == before) << "X.ZIP changed";
   EXPECT_EQ(Listing(tree.Path()), (std::vector<std::string>{"X.ZIP", "a.pas", "big.bin"}))
       << "no temporary file is left behind";
 
   // The same run with room enough succeeds.
   ASSERT_EQ(Run({"-ex", "X", "a.pas", "big.bin"}).exitCode, 0);
-  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "BIG.BIN"), FileBytes(Path("big.bin")));
+  EXPECT_TRUE(EntryBytes(Path("X.ZIP"), "BIG.BIN") == FileBytes(Path("big.bin")));
+}
+
+TEST_F(Talyzip, AnInterruptionWhileWritingLeavesTheEarlierArchiveByteIdentical) {
+  WriteAt("a.pas", "unit A;\r\n", t0);
+  ASSERT_EQ(Run({"X", "a.pas"}).exitCode, 0);
+  const std::string before = FileBytes(Path("X.ZIP"));
+  // Too large to pack ahead, so the library deflates it while it writes.
+  WriteAt("huge.bin", NoiseBytes(96u << 20, 3), t0);
+  e2e::RunOptions options;
+  options.program = TALYZIP_BINARY;
+  options.cwd = tree.Path();
+  options.args = {"-ex", "X", "a.pas", "huge.bin"};
+  options.interruptWhenOutputHas = "adding: HUGE.BIN";
+  const e2e::RunResult run = e2e::RunProgram(options);
+  EXPECT_EQ(run.exitCode, talyzip::kInterrupted) << run.out;
+  EXPECT_TRUE(FileBytes(Path("X.ZIP")) == before) << "X.ZIP changed";
+  EXPECT_EQ(Listing(tree.Path()), (std::vector<std::string>{"X.ZIP", "a.pas", "huge.bin"}));
 }
 
 TEST_F(Talyzip, AFileThatCannotBeReadStopsTheRunBeforeAnythingChanges) {
@@ -273,7 +290,7 @@ TEST_F(Talyzip, AFileThatCannotBeReadStopsTheRunBeforeAnythingChanges) {
   tree.Chmod(".", 0777);
   const e2e::RunResult run = e2e::RunProgram(options);
   EXPECT_EQ(run.exitCode, talyzip::kFileUnreadable) << run.out;
-  EXPECT_EQ(FileBytes(Path("X.ZIP")), before);
+  EXPECT_TRUE(FileBytes(Path("X.ZIP")) == before) << "X.ZIP changed";
 }
 
 }  // namespace
