@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Throughput of `talyzip -ex` against Info-ZIP `zip -9` on the same 50 MB of
-# generated Pascal sources, measured with hyperfine.
+# generated Pascal sources, measured with hyperfine; talyzip once on all
+# processors and once held to one, to show what the parallel deflate adds.
 # Usage: bench/talyzip_throughput.sh [build-dir] [megabytes]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -60,7 +61,8 @@ echo "$(wc -l < ../files.lst) files, $(du -sb . | cut -f1) bytes"
 hyperfine --warmup 1 --runs 5 \
   --prepare "rm -f $work/zip9.zip $work/TALYZIP.ZIP" \
   "zip -9 -q $work/zip9.zip -@ < $work/files.lst" \
-  "$talyzip -ex $work/TALYZIP @$work/files.lst > /dev/null"
+  "$talyzip -ex $work/TALYZIP @$work/files.lst > /dev/null" \
+  "taskset -c 0 $talyzip -ex $work/TALYZIP @$work/files.lst > /dev/null"
 # One more run of each, kept, to compare the sizes and test the archive.
 zip -9 -q "$work/zip9.zip" -@ < "$work/files.lst"
 "$talyzip" -ex "$work/TALYZIP" "@$work/files.lst" > /dev/null
