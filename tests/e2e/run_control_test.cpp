@@ -141,7 +141,7 @@ TEST(RunControl, AnyByteInParametersAndSourceLines) {
   for (int c = 1; c < 256; ++c) every += static_cast<char>(c);
   tree.Write("\x7f\xe4main.pas", "uses " + every + ";\r\n" + std::string(10000, '\xff') + "\r\n" +
                              std::string("\0\0{\0", 4) + "\r" + every);
-  RunResult run = RunTalypack(tree.Path(), {"\x7f\xe4main\x01", "--", "\x1b[31m"});
+  RunResult run = RunTalypack(tree.Path(), {"\x7f\xe4main\x01", "/l", "--", "\x1b[31m"});
   std::vector<std::string> lines = Lines(run.out);
   ASSERT_GT(lines.size(), 9u);
   // Bytes of value 32 or less split parameters, so the escape byte does too.
