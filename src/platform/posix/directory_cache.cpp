@@ -6,18 +6,38 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
-#include <set>
-#include <unordered_map>
 #include <utility>
 
 namespace dos::posix {
 
 namespace {
 
-// The names of one directory, grouped by their case-folded form; within a
-// group the names sort by bytes, so the first is the one a lookup takes.
-using Listing = std::unordered_map<std::string, std::set<std::string>>;
+// The names of one directory in one sorted array: by their case-folded form,
+// and by bytes among names that fold alike, so the first of a run of equal
+// folded names is the one a lookup takes. An array of short strings holds a
+// directory of tens of thousands of entries in a few megabytes, a fraction of
+// what a map of sets would take.
+using Listing = std::vector<std::string>;
 using DirectoryKey = std::pair<dev_t, ino_t>;
+
+unsigned char Folded(char c) {
+  return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+}
+
+// The order of a folded comparison, then of the bytes: <0, 0 or >0.
+int CompareFolded(std::string_view a, std::string_view b) {
+  std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    unsigned char x = Folded(a[i]), y = Folded(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool InListingOrder(const std::string& a, const std::string& b) {
+  int folded = CompareFolded(a, b);
+  return folded != 0 ? folded < 0 : a < b;
+}
 
 std::map<DirectoryKey, Listing>& Listings() {
   static std::map<DirectoryKey, Listing> listings;
@@ -41,9 +61,11 @@ bool ReadListing(const std::string& directory, Listing& listing) {
   while (const dirent* entry = readdir(dir)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    listing[FoldCase(name)].emplace(name);
+    listing.emplace_back(name);
   }
   closedir(dir);
+  std::sort(listing.begin(), listing.end(), InListingOrder);
+  listing.shrink_to_fit();
   return true;
 }
 
@@ -68,46 +90,52 @@ Listing* CachedListingOf(const std::string& directory) {
   return found == Listings().end() ? nullptr : &found->second;
 }
 
+// The first name of the listing that folds to the same as name, or end.
+Listing::iterator FirstFolded(Listing& listing, std::string_view name) {
+  auto first = std::lower_bound(
+      listing.begin(), listing.end(), name,
+      [](const std::string& entry, std::string_view wanted) { return CompareFolded(entry, wanted) < 0; });
+  if (first != listing.end() && CompareFolded(*first, name) != 0) return listing.end();
+  return first;
+}
+
 }  // namespace
 
 std::string FoldCase(std::string_view name) {
   std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : folded) c = static_cast<char>(Folded(c));
   return folded;
 }
 
 std::optional<std::string> FindFolded(const std::string& directory, std::string_view name) {
   Listing* listing = ListingOf(directory);
   if (listing == nullptr) return std::nullopt;
-  auto group = listing->find(FoldCase(name));
-  if (group == listing->end() || group->second.empty()) return std::nullopt;
-  return *group->second.begin();
+  auto first = FirstFolded(*listing, name);
+  if (first == listing->end()) return std::nullopt;
+  return *first;
 }
 
 bool ListDirectory(const std::string& directory, std::vector<std::string>& names) {
   names.clear();
   Listing* listing = ListingOf(directory);
   if (listing == nullptr) return false;
-  for (const auto& [folded, group] : *listing) {
-    names.insert(names.end(), group.begin(), group.end());
-  }
+  names = *listing;
   std::sort(names.begin(), names.end());
   return true;
 }
 
 void AddEntry(const std::string& directory, const std::string& name) {
-  if (Listing* listing = CachedListingOf(directory)) (*listing)[FoldCase(name)].insert(name);
+  Listing* listing = CachedListingOf(directory);
+  if (listing == nullptr) return;
+  auto at = std::lower_bound(listing->begin(), listing->end(), name, InListingOrder);
+  if (at == listing->end() || *at != name) listing->insert(at, name);
 }
 
 void RemoveEntry(const std::string& directory, const std::string& name) {
   Listing* listing = CachedListingOf(directory);
   if (listing == nullptr) return;
-  auto group = listing->find(FoldCase(name));
-  if (group == listing->end()) return;
-  group->second.erase(name);
-  if (group->second.empty()) listing->erase(group);
+  auto at = std::lower_bound(listing->begin(), listing->end(), name, InListingOrder);
+  if (at != listing->end() && *at == name) listing->erase(at);
 }
 
 void ForgetAllListings() { Listings().clear(); }

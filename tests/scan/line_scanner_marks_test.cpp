@@ -1,0 +1,93 @@
+// Lines that a quick look could wrongly take for plain code: marks in lower
+// or mixed case, a keyword at the very end, a uses clause behind blanks, and
+// lines without any mark that still count because a list or a comment is
+// open. Each sequence starts with every flag clear.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scan/file_list.h"
+#include "scan/line_scanner.h"
+#include "scan/scan_fixture.h"
+
+namespace talypack {
+namespace {
+
+struct Handed {
+  std::string name;
+  bool fExplicit;
+  bool operator==(const Handed&) const = default;
+};
+
+void PrintTo(const Handed& h, std::ostream* os) {
+  *os << "\"" << h.name << "\" (" << (h.fExplicit ? "true" : "false") << ")";
+}
+
+std::vector<Handed>* handedTo = nullptr;
+void Record(const ShortText& name, bool fExplicit) { handedTo->push_back({name.Str(), fExplicit}); }
+
+struct Case {
+  std::string label;
+  std::vector<std::string> lines;
+  std::vector<Handed> handed;  // over all the lines, in order
+  bool fOpenAfter;             // some flag is still set after the last line
+};
+
+constexpr bool T = true;
+constexpr bool F = false;
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"keyword in lower case", {"{tallypack include: a.doc}"}, {{"A.DOC", T}}, F},
+      {"short keyword in mixed case, paren comment",
+       {"x := 1; (* TalyPack Include: b.txt *)"}, {{"B.TXT ", T}}, F},
+      {"keyword ends the line", {"{TALLYPACK INCLUDE", "A.DOC}"}, {{"A.DOC", T}}, F},
+      {"keyword without comment marks", {"see talypack include c.doc"}, {{"C.DOC", T}}, T},
+      {"uses in odd case behind blanks", {"   uSeS Alpha;"}, {{"ALPHA", F}}, F},
+      {"uses alone on its line", {"uses", "  a, b;"}, {{"A", F}, {" B", F}}, F},
+      {"a tab is no blank", {"\tuses X;"}, {}, F},
+      {"plain line inside a uses clause", {"USES A,", "  Beta", "  Gamma;"},
+       {{"A", F}, {"BETA", F}, {"GAMMA", F}}, F},
+      {"plain line inside an include list", {"{TALLYPACK INCLUDE: A.DOC,", "B.DOC,", "C.DOC}"},
+       {{"A.DOC", T}, {"B.DOC", T}, {"C.DOC", T}}, F},
+      {"plain lines inside a brace comment", {"{ open", "uses nothing here", "done }uses X;"},
+       {{"X", F}}, F},
+      {"a star inside a paren comment", {"(* open", "a * b;", "x *)uses Y;"}, {{"Y", F}}, F},
+      {"brace comment left open", {"{ open", "still open"}, {}, T},
+      {"closer without opener is plain text", {"x := 1; } uses Z;"}, {}, F},
+      {"stack items are no keyword", {"Stack Item := 1;"}, {}, F},
+  };
+  return cases;
+}
+
+class LineScannerMarksTest : public ScanFixture {
+ protected:
+  void SetUp() override {
+    ScanFixture::SetUp();
+    handedTo = &handed_;
+    AddFileHook = Record;
+  }
+  void TearDown() override {
+    AddFileHook = AddFile;
+    handedTo = nullptr;
+    ScanFixture::TearDown();
+  }
+  std::vector<Handed> handed_;
+};
+
+TEST_F(LineScannerMarksTest, MarksAreFoundInAnyCaseAndOpenStateKeepsPlainLines) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.label);
+    ClearScanFlags();
+    handed_.clear();
+    TotalLines = 0;
+    for (const std::string& line : c.lines) ScanLine(ShortText(line));
+    EXPECT_EQ(handed_, c.handed);
+    EXPECT_EQ(fInIncludeList || fInBrace || fInParen || fInUses, c.fOpenAfter);
+    EXPECT_EQ(static_cast<std::size_t>(TotalLines), c.lines.size());
+  }
+}
+
+}  // namespace
+}  // namespace talypack
