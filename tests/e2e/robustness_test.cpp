@@ -154,6 +154,7 @@ TEST(Endings, FaultsOfTheListFileAndTheArchiverEndWithTheirCode) {
     bool fListKept;          // TALYPACK.DAT is left behind
     bool fArchiverRan;
   };
+  const std::string fullList = CrLf({"MAIN.PAS", "UTIL.PAS"});
   const Case cases[] = {
       {"disk full while the list is written", "exit 0", 0755, 8, 5,
        "TALYPACK: IOErr of 101 encountered!", true, false},
@@ -187,6 +188,15 @@ TEST(Endings, FaultsOfTheListFileAndTheArchiverEndWithTheirCode) {
     EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
     EXPECT_EQ(c.exitCode == 8 ? LastLine(run) : FailMessage(run), c.message) << run.out;
     EXPECT_EQ(tree.Exists("TALYPACK.DAT"), c.fListKept);
+    if (c.fListKept) {
+      // Cut short by the full disk, else complete.
+      std::string kept = tree.Read("TALYPACK.DAT");
+      if (c.fileSizeLimit) {
+        EXPECT_EQ(kept, fullList.substr(0, *c.fileSizeLimit));
+      } else {
+        EXPECT_EQ(kept, fullList);
+      }
+    }
     EXPECT_EQ(tree.Exists("ARGS.TXT"), c.fArchiverRan);
     EXPECT_EQ(tree.Read("MAIN.ZIP"), kOldArchive);
     EXPECT_EQ(tree.Read("MAIN.PAS"), "USES CRT, UTIL;\r\n");
