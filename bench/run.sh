@@ -72,7 +72,8 @@ echo "timing: $rounds rounds after 2 warm-up rounds, $cores cores"
   --command "talypack_$small" "$work/p$small" "$talypack" MAIN /L \
   --command "cat_$small" "$work/p$small" cat "@$work/p$small.read" \
   --command "talypack_$large" "$work/p$large" "$talypack" MAIN /L \
-  --command "cat_$large" "$work/p$large" cat "@$work/p$large.read" | tee "$work/times"
+  --command "cat_$large" "$work/p$large" cat "@$work/p$large.read" \
+  --command "floor" "$work" true | tee "$work/times"
 
 median() { awk -v name="$1" '$1 == name { print $3 }' "$work/times"; }
 peak() { awk -v name="$1" '$1 == name { print $6 }' "$work/times"; }
@@ -82,12 +83,15 @@ tool_large=$(median "talypack_$large")
 cat_large=$(median "cat_$large")
 peak_large=$(peak "talypack_$large")
 peak_small=$(peak "talypack_$small")
+# A child starts with the timer's own peak as its peak (the kernel carries it
+# over through fork and exec), so a figure near this floor is the floor.
+peak_floor=$(peak floor)
 nodes_large=$(listed_nodes "$work/p$large.out")
 nodes_small=$(listed_nodes "$work/p$small.out")
 
 awk -v ts="$tool_small" -v cs="$cat_small" -v tl="$tool_large" -v cl="$cat_large" \
   -v ps="$peak_small" -v pl="$peak_large" -v ns="$nodes_small" -v nl="$nodes_large" \
-  -v cores="$cores" '
+  -v cores="$cores" -v pf="$peak_floor" '
   function verdict(ok) { return ok ? "ok" : "MISSED" }
   BEGIN {
     ratio = ts / cs; growth = tl / ts
@@ -99,4 +103,5 @@ awk -v ts="$tool_small" -v cs="$cat_small" -v tl="$tool_large" -v cl="$cat_large
     printf "%-44s %10.3f %10s  %s\n", "cat 40,000 / 10,000 units", cl / cs, "", ""
     printf "%-44s %10d %10d  %s\n", "peak RSS KiB, 10,000 units", ps, budget_s, verdict(ps <= budget_s)
     printf "%-44s %10d %10d  %s\n", "peak RSS KiB, 40,000 units", pl, budget_l, verdict(pl <= budget_l)
+    printf "%-44s %10d %10s  %s\n", "peak RSS KiB of a child that does nothing", pf, "", "(floor)"
   }'
