@@ -1,7 +1,9 @@
 #include "scan/line_scanner.h"
 
-#include <array>
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "scan/file_list.h"
@@ -42,15 +44,19 @@ int LeadingBlanks(std::string_view text) {
 // one by one, without shifting the line once per blank.
 void DeleteLeadingBlanks(ShortText& text) { TextDelete(text, 1, LeadingBlanks(text)); }
 
-// Bytes that can begin or end a comment or directive: "{", "}", and the "*"
-// of "(*" and "*)". A "K" is looked at for the "K I" inside both keywords:
-// it is far rarer in source text than a blank.
-constexpr auto kMarkBytes = [] {
-  std::array<std::uint8_t, 256> marks{};
-  marks['{'] = marks['}'] = marks['*'] = 1;
-  marks['K'] = marks['k'] = 2;
-  return marks;
-}();
+// The line is looked at sixteen bytes at a time: a comparison of a block
+// with a byte gives 0xFF in every place that holds the byte, 0 elsewhere.
+using Block = unsigned char __attribute__((vector_size(16)));
+std::uint64_t LowWord(Block block) {
+  std::uint64_t word;
+  std::memcpy(&word, &block, sizeof word);
+  return word;
+}
+std::uint64_t HighWord(Block block) {
+  std::uint64_t word;
+  std::memcpy(&word, reinterpret_cast<const char*>(&block) + 8, sizeof word);
+  return word;
+}
 
 // The letter, in either case; only bit 5 tells a-z from A-Z.
 bool IsLetter(char c, char upper) { return (static_cast<unsigned char>(c) & 0xDF) == upper; }
@@ -62,20 +68,45 @@ struct LineMarks {
   bool fUses = false;     // "USES" (in any case) behind the leading blanks
 };
 
+// A "K I" (in any case) at the position.
+bool KeywordJointAt(std::string_view line, std::size_t at) {
+  return at + 2 < line.size() && IsLetter(line[at], 'K') && line[at + 1] == ' ' &&
+         IsLetter(line[at + 2], 'I');
+}
+
 LineMarks FindLineMarks(std::string_view line) {
   LineMarks marks;
   line.remove_prefix(static_cast<std::size_t>(LeadingBlanks(line)));
   marks.fUses = line.size() >= 4 && IsLetter(line[0], 'U') && IsLetter(line[1], 'S') &&
                 IsLetter(line[2], 'E') && IsLetter(line[3], 'S');
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    std::uint8_t mark = kMarkBytes[static_cast<unsigned char>(line[i])];
-    if (mark == 0) continue;
-    if (mark == 1) {
-      marks.fComment = true;
-    } else if (i + 2 < line.size() && line[i + 1] == ' ' && IsLetter(line[i + 2], 'I')) {
-      marks.fKeyword = true;
+  if (line.size() < sizeof(Block)) {
+    for (std::size_t at = 0; at < line.size(); ++at) {
+      char c = line[at];
+      marks.fComment |= c == '{' || c == '}' || c == '*';
+      marks.fKeyword |= KeywordJointAt(line, at);
+    }
+    return marks;
+  }
+  std::uint64_t comment = 0;
+  for (std::size_t at = 0; at < line.size(); at += sizeof(Block)) {
+    // The last block is the line's last bytes: it may overlap the block
+    // before, which does no harm to a test for "any".
+    at = std::min(at, line.size() - sizeof(Block));
+    Block block;
+    std::memcpy(&block, line.data() + at, sizeof block);
+    Block found = (block == '{') | (block == '}') | (block == '*');
+    Block letterK = (block | 0x20) == 'k';  // only 'K' and 'k' give 'k' with bit 5 set
+    comment |= LowWord(found) | HighWord(found);
+    for (std::size_t half = 0; half < 2 && !marks.fKeyword; ++half) {
+      std::uint64_t k = half == 0 ? LowWord(letterK) : HighWord(letterK);
+      for (; k != 0 && !marks.fKeyword; k &= k - 1) {
+        std::size_t byte = static_cast<std::size_t>(std::countr_zero(k)) / 8;
+        if constexpr (std::endian::native == std::endian::big) byte = 7 - byte;
+        marks.fKeyword = KeywordJointAt(line, at + 8 * half + byte);
+      }
     }
   }
+  marks.fComment = comment != 0;
   return marks;
 }
 
@@ -164,24 +195,36 @@ void TakeIncludeDirectives(ShortText& line) {
 
 // Removes every comment that closes on the line, joining the text on its two
 // sides; one that stays open drops the rest of the line and sets its flag.
+// The position (from 0) of the first "{" or "(*" at or behind from.
+std::size_t FindOpener(std::string_view text, std::size_t from, bool& isParen) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '{' || (text[i] == '(' && i + 1 < text.size() && text[i + 1] == '*')) {
+      isParen = text[i] == '(';
+      return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
 void RemoveComments(ShortText& line) {
+  std::size_t from = 0;
   for (;;) {
-    int paren = TextFind("(*", line);
-    int brace = TextFind("{", line);
-    if (paren == 0 && brace == 0) return;
-    bool isParen = paren > 0 && (brace == 0 || paren < brace);
-    int opener = isParen ? paren : brace;
+    bool isParen = false;
+    std::size_t opener = FindOpener(line.View(), from, isParen);
+    if (opener == std::string_view::npos) return;
     // The closer is searched from the opener on, so "(*)" closes itself.
-    std::string_view rest = line.View().substr(static_cast<std::size_t>(opener - 1));
-    std::size_t closer = rest.find(isParen ? "*)" : "}");
+    std::size_t closer = line.View().substr(opener).find(isParen ? "*)" : "}");
     if (closer == std::string_view::npos) {
-      line.SetLength(opener - 1);
+      line.SetLength(static_cast<int>(opener));
       (isParen ? fInParen : fInBrace) = true;
       return;
     }
     // Joining the text before the opener to the text behind the closer is
     // deleting the comment in place.
-    TextDelete(line, opener, static_cast<int>(closer) + (isParen ? 2 : 1));
+    TextDelete(line, static_cast<int>(opener) + 1, static_cast<int>(closer) + (isParen ? 2 : 1));
+    // Nothing in front of the opener opened a comment, but a "(" right in
+    // front of it may do so now with a "*" that followed the comment.
+    from = opener > 0 ? opener - 1 : 0;
   }
 }
 

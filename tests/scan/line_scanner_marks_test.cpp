@@ -57,6 +57,8 @@ const std::vector<Case>& Cases() {
       {"brace comment left open", {"{ open", "still open"}, {}, T},
       {"closer without opener is plain text", {"x := 1; } uses Z;"}, {}, F},
       {"stack items are no keyword", {"Stack Item := 1;"}, {}, F},
+      {"a comment removed joins an opener", {"X({ x }*y", "*)USES Z;"}, {{"Z", F}}, F},
+      {"joined opener in front of the first", {"({ x }*y*)USES Z;"}, {{"Z", F}}, F},
   };
   return cases;
 }
