@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/dos_rules.h"
 #include "platform/posix/dos_names.h"
 
 namespace talyzip {
@@ -49,7 +50,7 @@ std::string EntryName(std::string_view dosName, bool fPaths) {
 
 bool SelectsEntry(std::string_view pattern, std::string_view entryName) {
   std::string wanted = Joined(PathParts(pattern));
-  return dos::posix::WildcardMatch(wanted, entryName);
+  return dos::WildcardMatch(wanted, entryName);
 }
 
 }  // namespace talyzip

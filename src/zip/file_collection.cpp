@@ -7,15 +7,12 @@
 #include <set>
 #include <utility>
 
+#include "platform/dos_rules.h"
 #include "platform/posix/dos_names.h"
 #include "zip/entry_names.h"
 
 namespace talyzip {
 namespace {
-
-bool HasWildcard(const std::string& name) {
-  return name.find_first_of("*?") != std::string::npos;
-}
 
 // The directory part of a DOS name, with its separator: "SRC\" of "SRC\*.PAS".
 std::string DirectoryPart(const std::string& dosName) {
@@ -63,8 +60,8 @@ class Collector {
     if (dos::posix::MatchEntries(directory + pattern, matches) == dos::kOk) {
       for (const dos::posix::DirectoryMatch& match : matches) {
         const std::string dosName =
-            HasWildcard(pattern) ? directory + match.dosName : directory + pattern;
-        Consider(match.hostPath, dosName, HasWildcard(pattern));
+            dos::HasWildcard(pattern) ? directory + match.dosName : directory + pattern;
+        Consider(match.hostPath, dosName, dos::HasWildcard(pattern));
       }
     }
     if (!recurse) return;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_rules.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix_world.h"
 
@@ -155,7 +156,7 @@ TEST(PosixWildcards, StarAndQuestionMarkMatchTheWholeName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " / " + c.name);
-    EXPECT_EQ(dos::posix::WildcardMatch(c.pattern, c.name), c.match);
+    EXPECT_EQ(dos::WildcardMatch(c.pattern, c.name), c.match);
   }
 }
 

@@ -149,7 +149,7 @@ Error SimulatedDos::FindFirst(std::string_view name, std::uint8_t attributes,
     return kOk;
   }
   for (const auto& [entry, node] : where.directory->entries) {
-    if (MatchesWildcard(pattern, entry) && MaskAdmits(attributes, node->attributes)) {
+    if (WildcardMatch(pattern, entry) && MaskAdmits(attributes, node->attributes)) {
       entryName = entry;
       return kOk;
     }

@@ -1,5 +1,4 @@
-// The DOS command tail of a POSIX program: built from the arguments, split
-// into parameters as DOS splits it.
+// The DOS command tail of a POSIX program, built from its arguments.
 #pragma once
 
 #include <string>
@@ -13,8 +12,5 @@ namespace dos::posix {
 // "--" stands for them: everything after the first "--" is joined by blanks
 // and put between double quotes.
 std::string CommandTail(int argc, char** argv);
-
-// The words of a tail, split at every run of bytes of value 32 or less.
-std::vector<std::string> SplitCommandTail(std::string_view tail);
 
 }  // namespace dos::posix

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/dos_rules.h"
 #include "platform/posix/directory_cache.h"
 #include "platform/posix/host_errors.h"
 
@@ -13,11 +14,9 @@ namespace {
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
-
 // The DOS name with the host's separators and without its drive.
 std::string Normalise(std::string_view dosName) {
-  dosName = dosName.substr(0, dosName.find('\0'));
+  dosName = CutAtNul(dosName);
   if (dosName.size() >= 2 && IsAsciiLetter(dosName[0]) && dosName[1] == ':') dosName.remove_prefix(2);
   std::string name(dosName);
   for (char& c : name) {
@@ -60,14 +59,6 @@ std::string MapNormalised(std::string_view name) {
   return result;
 }
 
-std::string UpperCased(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 std::string LastComponent(const std::string& hostPath) {
   std::size_t end = hostPath.find_last_not_of('/');
   if (end == std::string::npos) return hostPath;
@@ -92,40 +83,13 @@ Error MatchPlain(std::string_view dosName, std::vector<DirectoryMatch>& matches)
   std::string hostPath = HostPath(dosName);
   struct stat info;
   if (lstat(hostPath.c_str(), &info) != 0) return NameError(errno, hostPath);
-  matches.push_back({hostPath, UpperCased(LastComponent(hostPath))});
+  matches.push_back({hostPath, UpperName(LastComponent(hostPath))});
   return kOk;
 }
 
 }  // namespace
 
 std::string HostPath(std::string_view dosName) { return MapNormalised(Normalise(dosName)); }
-
-bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  std::size_t p = 0, n = 0;
-  std::size_t starAt = std::string_view::npos, resumeAt = 0;
-  auto same = [](char a, char b) {
-    if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-    return a == b;
-  };
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || (pattern[p] != '*' && same(pattern[p], name[n])))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      starAt = p++;
-      resumeAt = n;
-    } else if (starAt != std::string_view::npos) {
-      // Let the last star take one more character and try again from there.
-      p = starAt + 1;
-      n = ++resumeAt;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
 
 Error MatchEntries(std::string_view dosPattern, std::vector<DirectoryMatch>& matches) {
   matches.clear();
@@ -143,7 +107,7 @@ Error MatchEntries(std::string_view dosPattern, std::vector<DirectoryMatch>& mat
   }
   if (!directory.empty() && directory.back() != '/') directory += '/';
   for (const std::string& entry : names) {
-    if (WildcardMatch(pattern, entry)) matches.push_back({directory + entry, UpperCased(entry)});
+    if (WildcardMatch(pattern, entry)) matches.push_back({directory + entry, UpperName(entry)});
   }
   return matches.empty() ? kNoMoreFiles : kOk;
 }

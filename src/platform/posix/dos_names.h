@@ -38,9 +38,6 @@ struct DirectoryMatch {
 // directory is missing, kAccessDenied when it cannot be read.
 Error MatchEntries(std::string_view dosPattern, std::vector<DirectoryMatch>& matches);
 
-// Whether a DOS name matches a pattern of "*" and "?", ignoring ASCII case.
-bool WildcardMatch(std::string_view pattern, std::string_view name);
-
 // Keeps the directory listings true when a file is made or removed by the
 // program itself: each directory is read at most once for the lookup.
 void NoteCreated(const std::string& hostPath);

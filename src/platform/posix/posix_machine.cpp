@@ -10,6 +10,7 @@
 #include <climits>
 
 #include "platform/posix/child_run.h"
+#include "platform/dos_rules.h"
 #include "platform/posix/command_tail.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/environment_view.h"

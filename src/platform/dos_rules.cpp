@@ -1,0 +1,60 @@
+#include "platform/dos_rules.h"
+
+namespace dos {
+
+namespace {
+
+char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+}  // namespace
+
+std::string_view CutAtNul(std::string_view name) { return name.substr(0, name.find('\0')); }
+
+std::string UpperName(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) c = UpperChar(c);
+  return upper;
+}
+
+bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0;
+  std::size_t n = 0;
+  std::size_t starAt = std::string_view::npos;  // the last "*" seen, for backtracking
+  std::size_t resumeAt = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starAt = p++;
+      resumeAt = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || UpperChar(pattern[p]) == UpperChar(name[n]))) {
+      ++p;
+      ++n;
+    } else if (starAt != std::string_view::npos) {
+      // Let the last star take one more character and try again from there.
+      p = starAt + 1;
+      n = ++resumeAt;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::vector<std::string> SplitCommandTail(std::string_view tail) {
+  std::vector<std::string> params;
+  std::size_t at = 0;
+  while (at < tail.size()) {
+    while (at < tail.size() && IsSeparator(tail[at])) ++at;
+    std::size_t start = at;
+    while (at < tail.size() && !IsSeparator(tail[at])) ++at;
+    if (at > start) params.emplace_back(tail.substr(start, at - start));
+  }
+  return params;
+}
+
+}  // namespace dos

@@ -1,0 +1,28 @@
+// How DOS reads names and command tails, the same on every host and in the
+// simulated machine: the ASCIIZ cut, upper case, the wildcards of a
+// directory search, and the split of a command tail into parameters.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+// The name up to its first NUL byte: DOS takes names as ASCIIZ strings.
+std::string_view CutAtNul(std::string_view name);
+
+// ASCII letters in upper case; every other byte as it is.
+std::string UpperName(std::string_view name);
+
+bool HasWildcard(std::string_view name);
+
+// "*" matches any run of characters (also none), "?" exactly one, without
+// regard to ASCII letter case, against the whole name.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+// The parameters of a command tail: its parts between runs of bytes of
+// value 32 or less.
+std::vector<std::string> SplitCommandTail(std::string_view tail);
+
+}  // namespace dos
