@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/posix/child_run.h"
 #include "platform/dos_rules.h"
+#include "platform/posix/child_run.h"
 #include "platform/posix/command_tail.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix/environment_view.h"
