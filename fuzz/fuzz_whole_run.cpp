@@ -88,11 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "the archiver gets the list file");
   }
   fuzz::Check(machine.ChildRuns().size() <= 1, "the archiver runs at most once");
-  // A break during the exit steps ends the run where it stands; the process
-  // end takes the rest.
-  if (code != talypack::kExitBreak) {
-    fuzz::Check(machine.BlockBytes() == 0, "every block is given back at the end");
-  }
+  fuzz::Check(machine.BlockBytes() == 0, "every block is given back at the end");
   fuzz::Check(machine.PeakBlockBytes() <= (std::size_t{1} << 20) + size * 1024,
               "the list's memory grows with the input only");
   // An ending in the middle leaves handles for the process exit to close;

@@ -308,7 +308,7 @@ TEST(SimulatedBreak, PassesByWhileTheOriginalHandlingIsInForce) {
   EXPECT_EQ(machine.Break(), BreakOutcome::kPassedOn);
 }
 
-TEST(SimulatedBreak, EndsTheRunThroughTheHandlerOrWith255WithoutOne) {
+TEST(SimulatedBreak, EndsTheRunThroughTheHandlerAndWaitsWithoutOne) {
   {
     SimulatedDos machine;
     machine.SetBreakHandler(EndOnBreak);
@@ -323,8 +323,13 @@ TEST(SimulatedBreak, EndsTheRunThroughTheHandlerOrWith255WithoutOne) {
   {
     SimulatedDos machine;
     machine.BreakAtServiceCall(1);
-    EXPECT_EQ(machine.RunToEnd([] { dos::System().CurrentDrive(); }), 255);
-    EXPECT_EQ(machine.Break(), BreakOutcome::kEndedRun);
+    EXPECT_EQ(machine.RunToEnd([&] {
+      dos::System().CurrentDrive();
+      EXPECT_EQ(machine.Break(), BreakOutcome::kNotRaised);
+      machine.SetBreakHandler(EndOnBreak);
+      dos::System().CurrentDrive();
+    }), 255);
+    EXPECT_EQ(machine.Break(), BreakOutcome::kHandled);
   }
 }
 

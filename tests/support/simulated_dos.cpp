@@ -212,19 +212,20 @@ int SimulatedDos::RunToEnd(const std::function<void()>& body) {
 void SimulatedDos::Service() {
   if (fInChild_) return;
   ++serviceCalls_;
-  if (!breakAt_ || serviceCalls_ != *breakAt_) return;
-  breakAt_.reset();
+  if (!breakAt_ || serviceCalls_ < *breakAt_) return;
   if (!fOwnHandlers_) {
     // The host ignores SIGINT while the original handling is in force: the
     // child gets the signal, the tool waits on.
+    breakAt_.reset();
     breakOutcome_ = BreakOutcome::kPassedOn;
-  } else if (breakHandler_ != nullptr) {
-    breakOutcome_ = BreakOutcome::kHandled;
-    breakHandler_();
-  } else {
-    breakOutcome_ = BreakOutcome::kEndedRun;
-    Terminate(255);
+    return;
   }
+  // As on the host, a break waits while the run has no handler for it
+  // (before the run sets one, and once the run is ending).
+  if (breakHandler_ == nullptr) return;
+  breakAt_.reset();
+  breakOutcome_ = BreakOutcome::kHandled;
+  breakHandler_();
 }
 
 // --- Parameters, console, environment -------------------------------------

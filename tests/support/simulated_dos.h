@@ -56,7 +56,6 @@ enum class BreakOutcome {
   kNotRaised,
   kHandled,   // the registered break handler was called
   kPassedOn,  // the original handling was in force; the tool let it pass
-  kEndedRun,  // no handler was registered: the run ended with 255
 };
 
 class SimulatedDos final : public Machine {
@@ -102,7 +101,8 @@ class SimulatedDos final : public Machine {
   void FailConsoleAfter(std::size_t bytes);
   // Ctrl-C arrives at the start of the nth service call from now (1 for the
   // next one). The tool's own handling calls the break handler; while the
-  // original handling is in force (see SwapHandlers) the break passes by.
+  // original handling is in force (see SwapHandlers) the break passes by;
+  // while no handler is set it waits for one, as on the host.
   void BreakAtServiceCall(int n);
   // Opening or creating fails with 4 while this many files are open.
   void SetMaxOpenFiles(int count);
