@@ -93,7 +93,8 @@ class Machine {
   virtual void SetBreakHandler(BreakHandler handler) = 0;
 
   // Memory blocks for the dependency list. Allocate returns nullptr when the
-  // memory cannot be had.
+  // memory cannot be had. Giving memory back (FreeBlock, TrimHeap) is never
+  // interrupted by a break, so a release is always whole.
   virtual void* AllocateBlock(std::size_t bytes) = 0;
   virtual void FreeBlock(void* block, std::size_t bytes) = 0;
   // The bytes held in blocks now.

@@ -311,8 +311,9 @@ void* SimulatedDos::AllocateBlock(std::size_t bytes) {
   return block;
 }
 
+// Giving memory back is no service call at which a break arrives, on the
+// host either: a release is never cut short.
 void SimulatedDos::FreeBlock(void* block, std::size_t bytes) {
-  Service();
   auto held = blocks_.find(block);
   if (held == blocks_.end()) {
     ADD_FAILURE() << "FreeBlock of a block that is not held";
@@ -325,7 +326,6 @@ void SimulatedDos::FreeBlock(void* block, std::size_t bytes) {
 }
 
 void SimulatedDos::TrimHeap() {
-  Service();
   ++trimHeapCalls_;
 }
 
