@@ -121,6 +121,13 @@ std::vector<std::string> WrapperWords() {
 
 [[noreturn]] void ExecChild(const RunOptions& options, const std::vector<std::string>& env,
                             int outFd) {
+  // The child starts as from an interactive shell, whatever this process
+  // inherited: a test runner started in the background has SIGINT ignored,
+  // and the tools keep an ignored SIGINT ignored.
+  for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) signal(signalNumber, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   if (options.stdoutToDevFull) {
     int full = open("/dev/full", O_WRONLY);
     dup2(full, 1);
