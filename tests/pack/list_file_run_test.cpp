@@ -13,15 +13,6 @@ namespace {
 
 class ListFileRun : public PackFixture {
  protected:
-  void LayOutWorkedExample() {
-    machine().AddFiles({{"MAIN.PAS", "USES CRT, UTIL;\r\n{$I DEFS.INC}\r\n"},
-                        {"UTIL.PAS", "USES DOS, TOOLS;\r\n"},
-                        {"UTIL.TPU", "compiled"},
-                        {"DEFS.INC", ""},
-                        {"TOOLS.PAS", "{$I TOOLS.INC}\r\n"},
-                        {"TOOLS.INC", ""}});
-  }
-
   // The lines between the line total and the archiver's or the end's.
   Lines EntryLines() {
     Lines lines = machine().ConsoleLines();

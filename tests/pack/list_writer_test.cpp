@@ -23,15 +23,6 @@ class ListWriter : public PackFixture {
       if (IOErr != 0) Fail(5);
     });
   }
-
-  void LayOutWorkedExample() {
-    machine().AddFiles({{"MAIN.PAS", "USES CRT, UTIL;\r\n{$I DEFS.INC}\r\n"},
-                       {"UTIL.PAS", "USES DOS, TOOLS;\r\n"},
-                       {"UTIL.TPU", "compiled"},
-                       {"DEFS.INC", ""},
-                       {"TOOLS.PAS", "{$I TOOLS.INC}\r\n"},
-                       {"TOOLS.INC", ""}});
-  }
 };
 
 TEST_F(ListWriter, WorkedExampleWritesSixLinesAndReportsTheMissingUnits) {

@@ -65,6 +65,17 @@ class PackFixture : public testing::Test {
     }
   }
 
+  // The program of the worked example: MAIN.PAS, UTIL.PAS with UTIL.TPU,
+  // DEFS.INC, TOOLS.PAS and TOOLS.INC, in the current directory.
+  void LayOutWorkedExample() {
+    machine().AddFiles({{"MAIN.PAS", "USES CRT, UTIL;\r\n{$I DEFS.INC}\r\n"},
+                        {"UTIL.PAS", "USES DOS, TOOLS;\r\n"},
+                        {"UTIL.TPU", "compiled"},
+                        {"DEFS.INC", ""},
+                        {"TOOLS.PAS", "{$I TOOLS.INC}\r\n"},
+                        {"TOOLS.INC", ""}});
+  }
+
   // Lists the names as the scan would have found them.
   static void List(std::initializer_list<std::pair<const char*, bool>> names) {
     for (const auto& [name, fExplicit] : names) AddFile(name, fExplicit);
