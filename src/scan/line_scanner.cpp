@@ -96,11 +96,23 @@ LineMarks FindLineMarks(std::string_view line) {
     std::memcpy(&block, line.data() + at, sizeof block);
     Block found = (block == '{') | (block == '}') | (block == '*');
     Block letterK = (block | 0x20) == 'k';  // only 'K' and 'k' give 'k' with bit 5 set
+    Block blank = block == ' ';
     comment |= LowWord(found) | HighWord(found);
+    std::uint64_t k[2] = {LowWord(letterK), HighWord(letterK)};
+    if constexpr (std::endian::native == std::endian::little) {
+      // Only a K with a blank right behind it can begin "K I". Shifting the
+      // blanks down one byte puts each under the byte in front of it; the
+      // block's last byte has its follower in the next block, so it stays a
+      // candidate.
+      std::uint64_t blankLow = LowWord(blank);
+      std::uint64_t blankHigh = HighWord(blank);
+      k[0] &= (blankLow >> 8) | (blankHigh << 56);
+      k[1] &= (blankHigh >> 8) | (std::uint64_t{0xFF} << 56);
+    }
     for (std::size_t half = 0; half < 2 && !marks.fKeyword; ++half) {
-      std::uint64_t k = half == 0 ? LowWord(letterK) : HighWord(letterK);
-      for (; k != 0 && !marks.fKeyword; k &= k - 1) {
-        std::size_t byte = static_cast<std::size_t>(std::countr_zero(k)) / 8;
+      for (std::uint64_t candidates = k[half]; candidates != 0 && !marks.fKeyword;
+           candidates &= candidates - 1) {
+        std::size_t byte = static_cast<std::size_t>(std::countr_zero(candidates)) / 8;
         if constexpr (std::endian::native == std::endian::big) byte = 7 - byte;
         marks.fKeyword = KeywordJointAt(line, at + 8 * half + byte);
       }

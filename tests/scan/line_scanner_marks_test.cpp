@@ -4,6 +4,7 @@
 // open. Each sequence starts with every flag clear.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,36 @@ TEST_F(LineScannerMarksTest, MarksAreFoundInAnyCaseAndOpenStateKeepsPlainLines) 
     EXPECT_EQ(handed_, c.handed);
     EXPECT_EQ(fInIncludeList || fInBrace || fInParen || fInUses, c.fOpenAfter);
     EXPECT_EQ(static_cast<std::size_t>(TotalLines), c.lines.size());
+  }
+}
+
+// The line is looked at in blocks of bytes: a keyword, a comment mark or a
+// uses clause must count wherever it stands relative to them.
+TEST_F(LineScannerMarksTest, MarksCountAtEveryPositionInTheLine) {
+  const std::vector<std::pair<std::string, std::vector<Handed>>> marks = {
+      {"talypack include a.doc}", {{"A.DOC", T}}},
+      {"(*TALLYPACK INCLUDE: B.DOC*)", {{"B.DOC", T}}},
+      {"k{ x }", {}},
+      {"k(* x *)", {}},
+  };
+  for (const auto& [mark, handed] : marks) {
+    const std::string closing = "}USES Z;";
+    for (std::size_t filler = 0; filler + std::max(mark.size(), closing.size()) <= 255; ++filler) {
+      SCOPED_TRACE(mark + " behind " + std::to_string(filler) + " bytes");
+      ClearScanFlags();
+      handed_.clear();
+      std::string line = std::string(filler, 'x') + mark;
+      ScanLine(ShortText(line));
+      EXPECT_EQ(handed_, handed);
+      EXPECT_FALSE(fInIncludeList || fInBrace || fInParen || fInUses);
+      // A comment opened and closed at that position too.
+      ScanLine(ShortText(std::string(filler, ' ') + "x {"));
+      EXPECT_TRUE(fInBrace);
+      handed_.clear();
+      ScanLine(ShortText(std::string(filler, 'y') + closing));
+      EXPECT_FALSE(fInBrace);
+      EXPECT_EQ(handed_, (std::vector<Handed>{{"Z", F}}));
+    }
   }
 }
 
