@@ -11,17 +11,12 @@
 
 namespace talypack {
 
-namespace {
-constexpr std::uint8_t kFailNotFound = 6;
-constexpr std::uint8_t kFailIO = 5;
-}  // namespace
-
 bool RunArchiver() {
   WriteLine("Calling PKZIP");
-  if (FindProgram("PKZIP").Empty()) Fail(kFailNotFound);
+  if (FindProgram("PKZIP").Empty()) Fail(kFailNoArchiver);
   // Only an ".EXE" may be run: a PKZIP.COM or PKZIP.BAT found first is refused
   // even when a PKZIP.EXE lies further along the path.
-  if (TextFind(".EXE", FindProgram("PKZIP")) == 0) Fail(kFailNotFound);
+  if (TextFind(".EXE", FindProgram("PKZIP")) == 0) Fail(kFailNoArchiver);
 
   ReleaseForChild();
   dos::Machine& machine = dos::System();
@@ -36,10 +31,10 @@ bool RunArchiver() {
 
   if (loadError != dos::kOk) {
     IOErr = loadError;
-    Fail(kFailIO);
+    Fail(kFailIOErr);
   }
   IOErr = EraseFile(ListFile);
-  if (IOErr != dos::kOk) Fail(kFailIO);
+  if (IOErr != dos::kOk) Fail(kFailIOErr);
   return exitStatus == 0;
 }
 

@@ -31,7 +31,7 @@ void Emit(const ShortText& name) {
 
 void WriteListLine(const ShortText& name) {
   IOErr = WriteTextLine(ListFile, name);
-  if (IOErr != dos::kOk) Fail(5);
+  if (IOErr != dos::kOk) Fail(kFailIOErr);
 }
 
 void EmitEntry(ShortText name, bool fExplicit) {

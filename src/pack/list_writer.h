@@ -8,7 +8,7 @@
 namespace talypack {
 
 // Writes the name as one line of ListFile; a failure ends the run with
-// Fail(5), IOErr holding the error.
+// Fail(kFailIOErr), IOErr holding the error.
 void WriteListLine(const ShortText& name);
 
 // Tests one name and its ".TPU" companion (the name part of the entry, in

@@ -26,7 +26,7 @@ bool TakeSwitch(ShortText& text, std::string_view switchText) {
 void ParseCommandLine() {
   dos::Machine& machine = dos::System();
   int count = machine.ParamCount();
-  if (count == 0) Fail(1);
+  if (count == 0) Fail(kFailHelp);
 
   CmdLine = machine.ParamStr(1);
   for (int i = 2; i <= count; ++i) {
@@ -41,7 +41,7 @@ void ParseCommandLine() {
   if (q1 != 0) {
     TextDelete(CmdLine, q1, 1);
     int q2 = TextFind("\"", CmdLine);
-    if (q2 == 0) Fail(2);
+    if (q2 == 0) Fail(kFailNoRightQuote);
     ZipParms = TextCopy(CmdLine, q1, q2 - q1);
     TextDelete(CmdLine, q1, q2 - q1 + 1);
   }
@@ -51,13 +51,13 @@ void ParseCommandLine() {
     TextDelete(CmdLine, at, 1);
   }
 
-  if (TextFind("/H", CmdLine) != 0 || TextFind("/?", CmdLine) != 0) Fail(1);
+  if (TextFind("/H", CmdLine) != 0 || TextFind("/?", CmdLine) != 0) Fail(kFailHelp);
   fTPU = TakeSwitch(CmdLine, "/T");
   fLog = TakeSwitch(CmdLine, "/L");
-  if (TextFind("/", CmdLine) != 0) Fail(3);
+  if (TextFind("/", CmdLine) != 0) Fail(kFailTooManyParameters);
 
   SourceName = CmdLine;
-  if (SourceName.Empty()) Fail(4);
+  if (SourceName.Empty()) Fail(kFailNoSourceName);
 }
 
 }  // namespace talypack

@@ -44,20 +44,20 @@ void ShowNotice() {
 void Fail(std::uint8_t code) {
   ShowUsage();
   switch (code) {
-    case 1: WriteLine("TALYPACK: Show help only!"); break;
-    case 2: WriteLine("TALYPACK: No right quote (\") entered!"); break;
-    case 3:
+    case kFailHelp: WriteLine("TALYPACK: Show help only!"); break;
+    case kFailNoRightQuote: WriteLine("TALYPACK: No right quote (\") entered!"); break;
+    case kFailTooManyParameters:
       WriteText("TALYPACK: Too many parameters, s=");
       WriteText(CmdLine);
       WriteLine("!");
       break;
-    case 4: WriteLine("TALYPACK: MUST specify source file name!"); break;
-    case 5:
+    case kFailNoSourceName: WriteLine("TALYPACK: MUST specify source file name!"); break;
+    case kFailIOErr:
       WriteText("TALYPACK: IOErr of ");
       WriteNumber(IOErr);
       WriteLine(" encountered!");
       break;
-    case 6: WriteLine("TALYPACK: PKZIP.EXE not found in directory or path!"); break;
+    case kFailNoArchiver: WriteLine("TALYPACK: PKZIP.EXE not found in directory or path!"); break;
     default: break;
   }
   ShowNotice();

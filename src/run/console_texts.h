@@ -17,8 +17,16 @@ void ShowBanner();
 void ShowUsage();
 void ShowNotice();
 
-// Usage text, the message line of the code (1 to 6), the closing notice;
-// then the run ends with the code as its exit code.
+// The codes of Fail, each with its message line.
+inline constexpr std::uint8_t kFailHelp = 1;              // "Show help only!"
+inline constexpr std::uint8_t kFailNoRightQuote = 2;      // a double quote without its closer
+inline constexpr std::uint8_t kFailTooManyParameters = 3;  // a slash left over
+inline constexpr std::uint8_t kFailNoSourceName = 4;
+inline constexpr std::uint8_t kFailIOErr = 5;             // IOErr tells which
+inline constexpr std::uint8_t kFailNoArchiver = 6;
+
+// Usage text, the message line of the code, the closing notice; then the run
+// ends with the code as its exit code.
 [[noreturn]] void Fail(std::uint8_t code);
 
 }  // namespace talypack

@@ -89,13 +89,13 @@ void RunTalypack() {
 
   if (!fLog) {
     IOErr = CreateForWriting(ListFile, "TALYPACK.DAT");
-    if (IOErr != dos::kOk) Fail(5);
+    if (IOErr != dos::kOk) Fail(kFailIOErr);
   }
   EmitAllEntries();
   bool fArchiverSucceeded = true;
   if (!fLog) {
     IOErr = CloseTextFile(ListFile);
-    if (IOErr != dos::kOk) Fail(5);
+    if (IOErr != dos::kOk) Fail(kFailIOErr);
     fArchiverSucceeded = RunArchiver();
   }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "run/console.h"
+#include "run/driver.h"
 #include "run/exit_path.h"
 #include "scan/node_arena.h"
 
@@ -14,7 +15,6 @@ FileListLinks FileList;
 
 namespace {
 
-constexpr std::uint8_t kExitListOutOfMemory = 203;
 constexpr int kStoredNameLength = 80;
 constexpr std::string_view kStandardUnits[] = {"DOS", "CRT", "SYSTEM", "PRINTER", "OVERLAY"};
 
@@ -91,7 +91,7 @@ void RemoveSpaces(ShortText& text) {
   // A progress line is always open while names are added.
   EndLine();
   WriteLine("TALYPACK: Not enough memory for the list of files!");
-  EndRun(kExitListOutOfMemory);
+  EndRun(kExitOutOfMemory);
 }
 
 void Append(const ShortText& name, bool fExplicit) {
