@@ -37,16 +37,15 @@ void WriteListLine(const ShortText& name) {
 void EmitEntry(ShortText name, bool fExplicit) {
   ShortText entry = name;
   ShortText companion;
-  ShortText dir(67), base(8), ext(4);
-  SplitPath(name, dir, base, ext);
-  if (!fExplicit && TextEqual(ext, ShortText(".PAS")) && fTPU) {
-    companion = TextConcat({base, ".TPU"});
+  PathParts parts = SplitPath(name);
+  if (!fExplicit && TextEqual(parts.Ext, ShortText(".PAS")) && fTPU) {
+    companion = TextConcat({parts.Name, ".TPU"});
   }
   if (!EntryExists(entry)) {
     ReportMissing(entry);
     entry = "";
     // A missing file is stood in for by its compiled unit, when there is one.
-    companion = TextConcat({base, ".TPU"});
+    companion = TextConcat({parts.Name, ".TPU"});
   }
   if (!companion.Empty() && !EntryExists(companion)) {
     ReportMissing(companion);

@@ -65,10 +65,11 @@ ShortText FindProgram(const ShortText& programName) {
   ProgramSearch search;
   ShortText name = programName;
   ShortText curDir = CurrentDirectoryText();
-  ShortText dir(kDirLength), base(kNameLength), ext(4);
-  SplitPath(name, dir, base, ext);
+  PathParts parts = SplitPath(name);
+  // Dir then serves for each PATH entry in turn, with its capacity of 67.
+  ShortText& dir = parts.Dir;
   if (dir.Empty()) dir = curDir;
-  search.ProbeDir(dir, base);
+  search.ProbeDir(dir, parts.Name);
   if (!search.foundPath.Empty()) return search.foundPath;
 
   ShortText pathRest = GetPathVar();
@@ -80,7 +81,7 @@ ShortText FindProgram(const ShortText& programName) {
       ++taken;
     }
     TextDelete(pathRest, 1, taken + 1);  // the entry and the ";" that ends it
-    search.ProbeDir(dir, base);
+    search.ProbeDir(dir, parts.Name);
   }
   return search.foundPath;
 }

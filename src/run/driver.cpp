@@ -63,10 +63,9 @@ void RunTalypack() {
   ClearScanFlags();
   ParseCommandLine();
 
-  ShortText dir(67), name(8), ext(4);
-  SplitPath(SourceName, dir, name, ext);
-  ZipName = name;
-  if (ext.Empty()) SourceName = TextConcat({dir, name, ".PAS"});
+  PathParts source = SplitPath(SourceName);
+  ZipName = source.Name;
+  if (source.Ext.Empty()) SourceName = TextConcat({source.Dir, source.Name, ".PAS"});
   EchoSettings();
 
   EmptyFileList();

@@ -85,20 +85,16 @@ void UpperCaseText(ShortText& text) {
   }
 }
 
-void SplitPath(const ShortText& path, ShortText& dir, ShortText& name, ShortText& ext) {
+PathParts SplitPath(const ShortText& path) {
+  PathParts parts;
   std::string_view whole = path.View();
   std::size_t separator = whole.find_last_of("\\:");
   std::size_t nameStart = separator == std::string_view::npos ? 0 : separator + 1;
   std::size_t dot = whole.find('.', nameStart);
   std::size_t nameEnd = dot == std::string_view::npos ? whole.size() : dot;
-  dir = whole.substr(0, nameStart);
-  name = whole.substr(nameStart, nameEnd - nameStart);
-  ext = whole.substr(nameEnd);
-}
-
-PathParts SplitPath(const ShortText& path) {
-  PathParts parts;
-  SplitPath(path, parts.Dir, parts.Name, parts.Ext);
+  parts.Dir = whole.substr(0, nameStart);
+  parts.Name = whole.substr(nameStart, nameEnd - nameStart);
+  parts.Ext = whole.substr(nameEnd);
   return parts;
 }
 

@@ -84,7 +84,6 @@ struct PathParts {
   ShortText Name{8};
   ShortText Ext{4};
 };
-void SplitPath(const ShortText& path, ShortText& dir, ShortText& name, ShortText& ext);
 PathParts SplitPath(const ShortText& path);
 
 }  // namespace talypack

@@ -117,9 +117,8 @@ void AddFile(const ShortText& name, bool fExplicit) {
   ShortText text = name;
   RemoveSpaces(text);
   if (text.Empty() || IsStandardUnit(text)) return;
-  ShortText dir(67), base(8), ext(4);
-  SplitPath(text, dir, base, ext);
-  if (ext.Empty() && !fExplicit) text = TextConcat({dir, base, ".PAS"});
+  PathParts parts = SplitPath(text);
+  if (parts.Ext.Empty() && !fExplicit) text = TextConcat({parts.Dir, parts.Name, ".PAS"});
   text.SetLength(kStoredNameLength);
   if (IsListed(text)) return;
   Append(text, fExplicit);

@@ -213,7 +213,7 @@ class SimulatedDos final : public Machine {
 
 // Steps that put the core's process-wide state back to that of a fresh
 // process. A core test file registers one at namespace scope:
-//   dos::sim::ResetHook resetList{[] { talypack::ClearFileList(); }};
+//   dos::sim::ResetHook resetList{[] { talypack::EmptyFileList(); }};
 std::vector<std::function<void()>>& ResetHooks();
 void ResetCoreState();
 
