@@ -30,20 +30,20 @@ std::string LongLines() {
 void ReadAll(benchmark::State& state, const std::string& content) {
   static bench::MemoryMachine machine;
   machine.files["SOURCE.PAS"] = content;
-  dos::Install(&machine);
+  talypack::Context context(machine);
   static talypack::TextFile file;
   talypack::ShortText line;
   long lines = 0;
   for (auto _ : state) {
-    if (talypack::OpenForReading(file, "SOURCE.PAS") != dos::kOk) {
+    if (talypack::OpenForReading(context, file, "SOURCE.PAS") != dos::kOk) {
       state.SkipWithError("cannot open");
       return;
     }
-    while (!talypack::AtEndOfText(file)) {
-      talypack::ReadTextLine(file, line);
+    while (!talypack::AtEndOfText(context, file)) {
+      talypack::ReadTextLine(context, file, line);
       ++lines;
     }
-    talypack::CloseTextFile(file);
+    talypack::CloseTextFile(context, file);
     benchmark::DoNotOptimize(line);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<long>(content.size()));

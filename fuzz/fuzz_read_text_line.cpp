@@ -46,14 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   dos::sim::SimulatedDos machine;
   machine.AddFile("C:\\IN.PAS", bytes);
-  machine.Install();
+  talypack::Context context(machine);
 
   static talypack::TextFile file;
   talypack::ShortText line;
-  fuzz::Check(talypack::OpenForReading(file, "IN.PAS") == dos::kOk, "the file opens");
+  fuzz::Check(talypack::OpenForReading(context, file, "IN.PAS") == dos::kOk, "the file opens");
   std::size_t lines = 0;
-  while (!talypack::AtEndOfText(file)) {
-    talypack::ReadTextLine(file, line);
+  while (!talypack::AtEndOfText(context, file)) {
+    talypack::ReadTextLine(context, file, line);
     fuzz::Check(std::string_view(line).find('\r') == std::string_view::npos,
                 "a line holds no CR");
     fuzz::Check(std::string_view(line).find('\x1a') == std::string_view::npos,
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(++lines <= size, "the reading ends");
   }
   fuzz::Check(lines == ExpectedLineCount(bytes), "the line count follows the DOS rules");
-  talypack::CloseTextFile(file);
+  talypack::CloseTextFile(context, file);
   fuzz::Check(machine.OpenFileCount() == 0, "the file is closed");
   fuzz::CheckNoMachineFailure();
   return 0;

@@ -14,8 +14,9 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "run/driver.h"
+#include "run/exit_codes.h"
 #include "support/simulated_dos.h"
+#include "support/whole_run.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (where & 32) machine.BreakAtServiceCall(input.ConsumeIntegralInRange<int>(1, 400));
   machine.SetCommandTail(input.ConsumeRemainingBytesAsString());
 
-  int code = machine.RunToEnd(talypack::RunTalypack);
+  int code = dos::sim::RunWholeTool(machine);
   fuzz::Context() = "exit code " + std::to_string(code) + ", console:\n" + machine.ConsoleBytes();
   fuzz::Check(kExitCodes.count(code) == 1, "the run ends with a code of the table");
 

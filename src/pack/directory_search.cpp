@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos.h"
 
 namespace talypack {
 
@@ -12,10 +11,10 @@ namespace {
 constexpr std::size_t kSearchNameLength = 79;
 }  // namespace
 
-bool EntryExists(const ShortText& name, ShortText* entryName) {
+bool EntryExists(dos::Machine& machine, const ShortText& name, ShortText* entryName) {
   std::string found;
   std::string_view searched = name.View().substr(0, kSearchNameLength);
-  if (dos::System().FindFirst(searched, dos::kAnyAttribute, found) != dos::kOk) return false;
+  if (machine.FindFirst(searched, dos::kAnyAttribute, found) != dos::kOk) return false;
   if (entryName != nullptr) *entryName = found;
   return true;
 }

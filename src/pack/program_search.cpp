@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "pack/directory_search.h"
-#include "platform/dos.h"
 
 namespace talypack {
 
@@ -16,12 +15,13 @@ constexpr std::string_view kProgramExtensions[] = {".COM", ".EXE", ".BAT"};
 
 // The state of one FindProgram call, shared by its inner steps.
 struct ProgramSearch {
+  dos::Machine& machine;
   ShortText foundPath;
   ShortText entryName;
 
   bool FileExists(const ShortText& path) {
     ShortText candidate = path;
-    return EntryExists(candidate, &entryName);
+    return EntryExists(machine, candidate, &entryName);
   }
 
   void ProbeDir(const ShortText& directory, const ShortText& programName) {
@@ -40,8 +40,7 @@ struct ProgramSearch {
   }
 };
 
-ShortText CurrentDirectoryText() {
-  dos::Machine& machine = dos::System();
+ShortText CurrentDirectoryText(dos::Machine& machine) {
   char drive = machine.CurrentDrive();
   std::string below;
   ShortText curDir = TextConcat({std::string_view(&drive, 1), ":\\"});
@@ -51,9 +50,9 @@ ShortText CurrentDirectoryText() {
 
 }  // namespace
 
-ShortText GetPathVar() {
+ShortText GetPathVar(dos::Machine& machine) {
   constexpr std::string_view kPrefix = "PATH=";
-  for (const std::string& entry : dos::System().Environment()) {
+  for (const std::string& entry : machine.Environment()) {
     if (std::string_view(entry).substr(0, kPrefix.size()) == kPrefix) {
       return ShortText(std::string_view(entry).substr(kPrefix.size()));
     }
@@ -61,10 +60,10 @@ ShortText GetPathVar() {
   return ShortText();
 }
 
-ShortText FindProgram(const ShortText& programName) {
-  ProgramSearch search;
+ShortText FindProgram(dos::Machine& machine, const ShortText& programName) {
+  ProgramSearch search{machine, {}, {}};
   ShortText name = programName;
-  ShortText curDir = CurrentDirectoryText();
+  ShortText curDir = CurrentDirectoryText(machine);
   PathParts parts = SplitPath(name);
   // Dir then serves for each PATH entry in turn, with its capacity of 67.
   ShortText& dir = parts.Dir;
@@ -72,7 +71,7 @@ ShortText FindProgram(const ShortText& programName) {
   search.ProbeDir(dir, parts.Name);
   if (!search.foundPath.Empty()) return search.foundPath;
 
-  ShortText pathRest = GetPathVar();
+  ShortText pathRest = GetPathVar(machine);
   while (search.foundPath.Empty() && !pathRest.Empty()) {
     dir = "";
     int taken = 0;

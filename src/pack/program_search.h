@@ -1,20 +1,22 @@
 // Finding an outside program from its bare name: first in the directory
 // given with the name (else the current directory), then in each directory
 // of PATH; in each directory as ".COM", ".EXE" and ".BAT", in that order.
-// Uses no dynamic memory, so it still works once the list has been handed
-// back.
+// It takes nothing from the list's memory (its texts are fixed buffers; only
+// the machine's answers, the environment and the current directory, use the
+// C heap), so it still works once the list has been handed back.
 #pragma once
 
+#include "platform/dos.h"
 #include "run/short_text.h"
 
 namespace talypack {
 
 // The directory as probed, with its "\", followed by the entry's name as the
 // directory lists it; empty text when no candidate exists. Reports nothing.
-ShortText FindProgram(const ShortText& name);
+ShortText FindProgram(dos::Machine& machine, const ShortText& name);
 
 // The value of the environment entry "PATH=" (the name in upper case only),
 // cut to 255 characters; empty when there is none.
-ShortText GetPathVar();
+ShortText GetPathVar(dos::Machine& machine);
 
 }  // namespace talypack

@@ -3,8 +3,8 @@
 // mask, a current drive and directory, an environment block, a child run with
 // a command tail, console output and process exit.
 //
-// The run reaches the services through one Machine, installed at start-up:
-// the host layer in a real process, the simulated DOS machine in tests.
+// A run works on one Machine, which it is given when it is built: the host
+// layer in a real process, the simulated DOS machine in tests.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +42,8 @@ using Handle = int;
 // How a child run ended: its exit code 0 to 255, or kKilled.
 inline constexpr int kKilled = -1;
 
-using BreakHandler = void (*)();
+// The run's reaction to a break, with the data it was registered with.
+using BreakHandler = void (*)(void* data);
 
 class Machine {
  public:
@@ -88,9 +89,10 @@ class Machine {
   // Exchanges the tool's own break and device-error handling with what was in
   // force before the tool started; a second call exchanges them back.
   virtual void SwapHandlers() = 0;
-  // The run's reaction to Ctrl-C / Ctrl-Break outside the child's run. It is
-  // called from an ordinary service call, never from a signal handler.
-  virtual void SetBreakHandler(BreakHandler handler) = 0;
+  // The run's reaction to Ctrl-C / Ctrl-Break outside the child's run: the
+  // handler is called with data from an ordinary service call, never from a
+  // signal handler. A null handler lets a break wait.
+  virtual void SetBreakHandler(BreakHandler handler, void* data) = 0;
 
   // Memory blocks for the dependency list. Allocate returns nullptr when the
   // memory cannot be had. Giving memory back (FreeBlock, TrimHeap) is never
@@ -105,9 +107,5 @@ class Machine {
   // Ends the process with the exit code. Never returns.
   [[noreturn]] virtual void Terminate(std::uint8_t exitCode) = 0;
 };
-
-// The machine the run works on.
-Machine& System();
-void Install(Machine* machine);
 
 }  // namespace dos

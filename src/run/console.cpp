@@ -3,40 +3,39 @@
 #include <charconv>
 #include <cstring>
 
-#include "platform/dos.h"
 #include "run/exit_path.h"
 
 namespace talypack {
 
-void WriteText(std::string_view text) {
-  dos::Error error = dos::System().WriteConsole(text);
+void WriteText(Context& context, std::string_view text) {
+  dos::Error error = context.machine.WriteConsole(text);
   // The console is gone, so there is nowhere to report this: the exit code
   // carries it.
-  if (error != dos::kOk) EndRun(static_cast<std::uint8_t>(error));
+  if (error != dos::kOk) EndRun(context, static_cast<std::uint8_t>(error));
 }
 
-void WriteNumber(std::uint32_t number) {
+void WriteNumber(Context& context, std::uint32_t number) {
   char digits[16];
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, number);
-  WriteText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  WriteText(context, std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
-void WriteFlag(bool value) { WriteText(value ? "TRUE" : "FALSE"); }
+void WriteFlag(Context& context, bool value) { WriteText(context, value ? "TRUE" : "FALSE"); }
 
-void EndLine() { WriteText("\r\n"); }
+void EndLine(Context& context) { WriteText(context, "\r\n"); }
 
-void WriteLine(std::string_view text) {
+void WriteLine(Context& context, std::string_view text) {
   // One write per line where it fits, so a line arrives whole.
   char line[512];
   if (text.size() + 2 > sizeof line) {
-    WriteText(text);
-    EndLine();
+    WriteText(context, text);
+    EndLine(context);
     return;
   }
   std::memcpy(line, text.data(), text.size());
   line[text.size()] = '\r';
   line[text.size() + 1] = '\n';
-  WriteText(std::string_view(line, text.size() + 2));
+  WriteText(context, std::string_view(line, text.size() + 2));
 }
 
 }  // namespace talypack

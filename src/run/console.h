@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "run/context.h"
+
 namespace talypack {
 
-void WriteText(std::string_view text);
-void WriteNumber(std::uint32_t number);
-void WriteFlag(bool value);  // "TRUE" or "FALSE"
-void EndLine();
-void WriteLine(std::string_view text);  // the text, then CR LF
+void WriteText(Context& context, std::string_view text);
+void WriteNumber(Context& context, std::uint32_t number);
+void WriteFlag(Context& context, bool value);  // "TRUE" or "FALSE"
+void EndLine(Context& context);
+void WriteLine(Context& context, std::string_view text);  // the text, then CR LF
 
 }  // namespace talypack

@@ -2,21 +2,17 @@
 
 #include <cstdlib>
 
-#include "platform/dos.h"
-
 namespace talypack {
 
-ExitStep ExitProc = nullptr;
-
-void EndRun(std::uint8_t exitCode) {
+void EndRun(Context& context, std::uint8_t exitCode) {
   // The run is ending already: a Ctrl-C now must not change how it ends.
-  dos::System().SetBreakHandler(nullptr);
-  while (ExitProc != nullptr) {
-    ExitStep step = ExitProc;
-    ExitProc = nullptr;  // a step that fails must not run twice
-    step();
+  context.machine.SetBreakHandler(nullptr, nullptr);
+  while (context.ExitProc) {
+    ExitStep step = context.ExitProc;
+    context.ExitProc = ExitStep();  // a step that fails must not run twice
+    step.proc(context, step.data);
   }
-  dos::System().Terminate(exitCode);
+  context.machine.Terminate(exitCode);
   std::abort();  // a virtual call's noreturn is not trusted by the compiler
 }
 

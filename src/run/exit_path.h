@@ -4,16 +4,12 @@
 
 #include <cstdint>
 
+#include "run/context.h"
+
 namespace talypack {
 
-using ExitStep = void (*)();
-
-// The exit step that runs first when the run ends. A step that installs
-// itself saves the one before and puts it back when it runs, so the steps
-// form a chain.
-extern ExitStep ExitProc;
-
-// Runs the chain of exit steps, then ends the process with the exit code.
-[[noreturn]] void EndRun(std::uint8_t exitCode);
+// Runs the chain of exit steps from context.ExitProc, then ends the process
+// with the exit code.
+[[noreturn]] void EndRun(Context& context, std::uint8_t exitCode);
 
 }  // namespace talypack

@@ -2,7 +2,9 @@
 #include "run/driver.h"
 
 int main(int argc, char** argv) {
+  // Static, not on the stack: the run's two text buffers are large, and
+  // neither is ever destroyed, since the run ends the process itself.
   static dos::posix::PosixMachine machine(argc, argv);
-  dos::Install(&machine);
-  talypack::RunTalypack();
+  static talypack::Run run(machine);
+  talypack::RunTalypack(run);
 }

@@ -26,7 +26,7 @@ class Archiver : public PackFixture {
 
   int RunWith(std::vector<std::string> params) {
     machine().SetParameters(std::move(params));
-    return machine().RunToEnd(RunTalypack);
+    return dos::sim::RunWholeTool(machine());
   }
 
   // The console lines from "Calling PKZIP" on.

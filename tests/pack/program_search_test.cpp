@@ -172,7 +172,7 @@ TEST_F(ProgramSearch, StartDirectoryThenPathInOrder) {
     SCOPED_TRACE(c.label);
     Fresh();
     c.setUp(machine());
-    EXPECT_EQ(FindProgram(c.name).Str(), c.expected);
+    EXPECT_EQ(FindProgram(machine(), c.name).Str(), c.expected);
   }
 }
 
@@ -201,14 +201,14 @@ TEST_F(ProgramSearch, OnlyTheFirst255CharactersOfPathAreSearched) {
     machine().SetEnvironment({"PATH=" + path});
     machine().SetCurrentDirectory('C', "WORK");
     machine().AddFile(c.program, "");
-    EXPECT_EQ(GetPathVar().Length(), 255);
-    EXPECT_EQ(FindProgram("PKZIP").Str(), c.expected);
+    EXPECT_EQ(GetPathVar(machine()).Length(), 255);
+    EXPECT_EQ(FindProgram(machine(), "PKZIP").Str(), c.expected);
   }
 }
 
 TEST_F(ProgramSearch, GetPathVarTakesTheFirstUpperCaseEntry) {
   machine().SetEnvironment({"XPATH=no", "path=no", "PATHS=no", "PATH=C:\\DOS; C:\\X", "PATH=late"});
-  EXPECT_EQ(GetPathVar().Str(), "C:\\DOS; C:\\X");
+  EXPECT_EQ(GetPathVar(machine()).Str(), "C:\\DOS; C:\\X");
 }
 
 }  // namespace

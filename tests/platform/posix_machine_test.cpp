@@ -190,8 +190,7 @@ TEST(PosixMemory, BlocksAreCountedWhileHeld) {
   machine.TrimHeap();
 }
 
-int breaksHandled = 0;
-void CountBreak() { ++breaksHandled; }
+void CountBreak(void* breaksHandled) { ++*static_cast<int*>(breaksHandled); }
 
 bool Ignored(int signal) {
   struct sigaction action;
@@ -201,8 +200,8 @@ bool Ignored(int signal) {
 
 TEST(PosixSignals, ABreakReachesTheHandlerAtTheNextServiceCall) {
   PosixWorld world;
-  breaksHandled = 0;
-  world.Machine().SetBreakHandler(CountBreak);
+  int breaksHandled = 0;
+  world.Machine().SetBreakHandler(CountBreak, &breaksHandled);
   raise(SIGINT);
   EXPECT_EQ(breaksHandled, 0) << "the handler must not run inside the signal handler";
   world.Machine().CurrentDrive();
@@ -213,8 +212,8 @@ TEST(PosixSignals, ABreakReachesTheHandlerAtTheNextServiceCall) {
 
 TEST(PosixSignals, SwapIgnoresBreakAndQuitWhileAChildRuns) {
   PosixWorld world;
-  breaksHandled = 0;
-  world.Machine().SetBreakHandler(CountBreak);
+  int breaksHandled = 0;
+  world.Machine().SetBreakHandler(CountBreak, &breaksHandled);
   EXPECT_TRUE(Ignored(SIGPIPE));
   EXPECT_FALSE(Ignored(SIGINT));
   world.Machine().SwapHandlers();
@@ -234,8 +233,8 @@ TEST(PosixSignals, ABreakIgnoredAtStartStaysIgnored) {
   sigaction(SIGINT, &ignore, &previous);
   {
     PosixWorld world;
-    breaksHandled = 0;
-    world.Machine().SetBreakHandler(CountBreak);
+    int breaksHandled = 0;
+    world.Machine().SetBreakHandler(CountBreak, &breaksHandled);
     EXPECT_TRUE(Ignored(SIGINT));
     world.Machine().SwapHandlers();
     world.Machine().SwapHandlers();

@@ -277,14 +277,13 @@ TEST(SimulatedFaults, TooManyOpenFilesGives4UntilOneIsClosed) {
   EXPECT_EQ(machine.OpenForRead("C", c), kOk);
 }
 
-int breaksSeen = 0;
-void CountBreak() { ++breaksSeen; }
-void EndOnBreak() { dos::System().Terminate(255); }
+void CountBreak(void* breaksSeen) { ++*static_cast<int*>(breaksSeen); }
+void EndOnBreak(void* machine) { static_cast<Machine*>(machine)->Terminate(255); }
 
 TEST(SimulatedBreak, ArrivesAtTheNthServiceCall) {
   SimulatedDos machine;
-  machine.SetBreakHandler(CountBreak);
-  breaksSeen = 0;
+  int breaksSeen = 0;
+  machine.SetBreakHandler(CountBreak, &breaksSeen);
   machine.BreakAtServiceCall(3);
   machine.CurrentDrive();
   machine.Environment();
@@ -299,8 +298,8 @@ TEST(SimulatedBreak, ArrivesAtTheNthServiceCall) {
 
 TEST(SimulatedBreak, PassesByWhileTheOriginalHandlingIsInForce) {
   SimulatedDos machine;
-  machine.SetBreakHandler(CountBreak);
-  breaksSeen = 0;
+  int breaksSeen = 0;
+  machine.SetBreakHandler(CountBreak, &breaksSeen);
   machine.SwapHandlers();
   machine.BreakAtServiceCall(1);
   machine.CurrentDrive();
@@ -311,10 +310,10 @@ TEST(SimulatedBreak, PassesByWhileTheOriginalHandlingIsInForce) {
 TEST(SimulatedBreak, EndsTheRunThroughTheHandlerAndWaitsWithoutOne) {
   {
     SimulatedDos machine;
-    machine.SetBreakHandler(EndOnBreak);
+    machine.SetBreakHandler(EndOnBreak, &machine);
     machine.BreakAtServiceCall(2);
     int code = machine.RunToEnd([&] {
-      for (;;) dos::System().WriteConsole(".");
+      for (;;) machine.WriteConsole(".");
     });
     EXPECT_EQ(code, 255);
     EXPECT_EQ(machine.ConsoleBytes(), ".");
@@ -324,10 +323,10 @@ TEST(SimulatedBreak, EndsTheRunThroughTheHandlerAndWaitsWithoutOne) {
     SimulatedDos machine;
     machine.BreakAtServiceCall(1);
     EXPECT_EQ(machine.RunToEnd([&] {
-      dos::System().CurrentDrive();
+      machine.CurrentDrive();
       EXPECT_EQ(machine.Break(), BreakOutcome::kNotRaised);
-      machine.SetBreakHandler(EndOnBreak);
-      dos::System().CurrentDrive();
+      machine.SetBreakHandler(EndOnBreak, &machine);
+      machine.CurrentDrive();
     }), 255);
     EXPECT_EQ(machine.Break(), BreakOutcome::kHandled);
   }
@@ -423,19 +422,11 @@ TEST(SimulatedRecord, ChildThatCannotLoadIsRecordedWithItsError) {
   EXPECT_EQ(exitStatus, kKilled);
 }
 
-int resetsRun = 0;
-ResetHook countResets{[] { ++resetsRun; }};
-
-TEST(SimulatedRun, RunToEndResetsInstallsAndReturnsTheExitCode) {
+TEST(SimulatedRun, RunToEndReturnsTheExitCode) {
   SimulatedDos machine;
-  int resetsBefore = resetsRun;
-  int code = machine.RunToEnd([&] {
-    EXPECT_EQ(&dos::System(), &machine);
-    dos::System().Terminate(7);
-  });
+  int code = machine.RunToEnd([&] { machine.Terminate(7); });
   EXPECT_EQ(code, 7);
   EXPECT_EQ(machine.ExitCode(), 7);
-  EXPECT_EQ(resetsRun, resetsBefore + 1);
 }
 
 TEST(SimulatedRun, ARunThatReturnsFailsTheTest) {

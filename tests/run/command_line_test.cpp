@@ -61,18 +61,20 @@ TEST(ParseCommandLine, Table) {
     SCOPED_TRACE(typed);
     dos::sim::SimulatedDos machine;
     machine.SetCommandTail(typed);
-    int code = machine.RunToEnd([] {
-      ParseCommandLine();
-      EndRun(0);
+    Context context(machine);
+    int code = machine.RunToEnd([&] {
+      ParseCommandLine(context);
+      EndRun(context, 0);
     });
     ASSERT_EQ(code, c.exitCode);
+    const Settings& settings = context.settings;
     if (code == 0) {
-      EXPECT_EQ(SourceName.View(), c.sourceName);
-      EXPECT_EQ(ZipParms.View(), c.zipParms);
-      EXPECT_EQ(fLog, c.fLog);
-      EXPECT_EQ(fTPU, c.fTPU);
+      EXPECT_EQ(settings.SourceName.View(), c.sourceName);
+      EXPECT_EQ(settings.ZipParms.View(), c.zipParms);
+      EXPECT_EQ(settings.fLog, c.fLog);
+      EXPECT_EQ(settings.fTPU, c.fTPU);
     } else if (code == 3) {
-      EXPECT_EQ(CmdLine.View(), c.sourceName);  // the message shows the line at that point
+      EXPECT_EQ(settings.CmdLine.View(), c.sourceName);  // the message shows the line at that point
     }
   }
 }
@@ -80,11 +82,12 @@ TEST(ParseCommandLine, Table) {
 TEST(ParseCommandLine, JoinedParametersAreCutAt255) {
   dos::sim::SimulatedDos machine;
   machine.SetParameters({std::string(200, 'A'), std::string(100, 'B')});
-  ASSERT_EQ(machine.RunToEnd([] {
-    ParseCommandLine();
-    EndRun(0);
+  Context context(machine);
+  ASSERT_EQ(machine.RunToEnd([&] {
+    ParseCommandLine(context);
+    EndRun(context, 0);
   }), 0);
-  EXPECT_EQ(SourceName.View(), std::string(200, 'A') + std::string(54, 'B'));
+  EXPECT_EQ(context.settings.SourceName.View(), std::string(200, 'A') + std::string(54, 'B'));
 }
 
 }  // namespace

@@ -10,38 +10,44 @@
 namespace talypack {
 namespace {
 
-std::vector<int> stepsRun;
-ExitStep stepBefore = nullptr;
+// What the steps of a chain record, and the step the second one replaced.
+struct Chain {
+  std::vector<int> stepsRun;
+  ExitStep stepBefore;
+};
 
-void FirstStep() { stepsRun.push_back(1); }
-void SecondStep() {
-  stepsRun.push_back(2);
-  ExitProc = stepBefore;  // hands on to the step it replaced
+void FirstStep(Context&, void* data) { static_cast<Chain*>(data)->stepsRun.push_back(1); }
+void SecondStep(Context& context, void* data) {
+  Chain& chain = *static_cast<Chain*>(data);
+  chain.stepsRun.push_back(2);
+  context.ExitProc = chain.stepBefore;  // hands on to the step it replaced
 }
-void StepThatUsesTheMachine() { dos::System().CurrentDrive(); }
-void EndWith255() { EndRun(255); }
+void StepThatUsesTheMachine(Context& context, void*) { context.machine.CurrentDrive(); }
+void EndWith255(void* context) { EndRun(*static_cast<Context*>(context), 255); }
 
 TEST(EndRun, RunsTheChainOfExitStepsOnceThenEnds) {
   dos::sim::SimulatedDos machine;
-  stepsRun.clear();
-  int code = machine.RunToEnd([] {
-    ExitProc = FirstStep;
-    stepBefore = ExitProc;
-    ExitProc = SecondStep;
-    EndRun(6);
+  Context context(machine);
+  Chain chain;
+  int code = machine.RunToEnd([&] {
+    context.ExitProc = ExitStep{FirstStep, &chain};
+    chain.stepBefore = context.ExitProc;
+    context.ExitProc = ExitStep{SecondStep, &chain};
+    EndRun(context, 6);
   });
   EXPECT_EQ(code, 6);
-  EXPECT_EQ(stepsRun, (std::vector<int>{2, 1}));
-  EXPECT_EQ(ExitProc, nullptr);
+  EXPECT_EQ(chain.stepsRun, (std::vector<int>{2, 1}));
+  EXPECT_FALSE(context.ExitProc);
 }
 
 TEST(EndRun, ABreakWhileTheRunEndsKeepsItsExitCode) {
   dos::sim::SimulatedDos machine;
+  Context context(machine);
   int code = machine.RunToEnd([&] {
-    dos::System().SetBreakHandler(EndWith255);
-    ExitProc = StepThatUsesTheMachine;
+    machine.SetBreakHandler(EndWith255, &context);
+    context.ExitProc = ExitStep{StepThatUsesTheMachine, nullptr};
     machine.BreakAtServiceCall(1);
-    EndRun(3);
+    EndRun(context, 3);
   });
   EXPECT_EQ(code, 3);
 }

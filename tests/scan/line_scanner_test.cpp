@@ -20,9 +20,9 @@ constexpr unsigned kBrace = 2;  // fInBrace
 constexpr unsigned kParen = 4;  // fInParen
 constexpr unsigned kUses = 8;   // fInUses
 
-unsigned FlagsNow() {
-  return (fInIncludeList ? kIncl : 0) | (fInBrace ? kBrace : 0) | (fInParen ? kParen : 0) |
-         (fInUses ? kUses : 0);
+unsigned FlagsOf(const ScanState& scan) {
+  return (scan.fInIncludeList ? kIncl : 0) | (scan.fInBrace ? kBrace : 0) |
+         (scan.fInParen ? kParen : 0) | (scan.fInUses ? kUses : 0);
 }
 
 struct Handed {
@@ -134,12 +134,19 @@ const std::vector<Sequence>& Sequences() {
   return sequences;
 }
 
-std::vector<Handed>* recorded = nullptr;
+// Records every name handed on, then adds it to the list.
+class RecordAndAdd final : public NameSink {
+ public:
+  RecordAndAdd(std::vector<Handed>& handed, FileList& list) : handed_(handed), list_(list) {}
+  void AddFile(const ShortText& name, bool fExplicit) override {
+    handed_.push_back({name.Str(), fExplicit});
+    list_.AddFile(name, fExplicit);
+  }
 
-void RecordAndAdd(const ShortText& name, bool fExplicit) {
-  recorded->push_back({name.Str(), fExplicit});
-  AddFile(name, fExplicit);
-}
+ private:
+  std::vector<Handed>& handed_;
+  FileList& list_;
+};
 
 std::vector<std::string> NamesFrom(const FileNode* node) {
   std::vector<std::string> names;
@@ -149,69 +156,62 @@ std::vector<std::string> NamesFrom(const FileNode* node) {
 
 class LineScannerTest : public ScanFixture {
  protected:
-  void SetUp() override {
-    ScanFixture::SetUp();
-    recorded = &handed_;
-    AddFileHook = RecordAndAdd;
-  }
-  void TearDown() override {
-    AddFileHook = AddFile;
-    recorded = nullptr;
-    ScanFixture::TearDown();
-  }
+  void Scan(const ShortText& line) { ScanLine(scan_, line, sink_); }
+
   std::vector<Handed> handed_;
+  RecordAndAdd sink_{handed_, list_};
 };
 
 TEST_F(LineScannerTest, EveryRowHandsOnItsNamesSetsItsFlagsAndFillsTheList) {
   for (const Sequence& sequence : Sequences()) {
     SCOPED_TRACE("row " + sequence.label);
-    ClearScanFlags();
-    EmptyFileList();
-    TotalLines = 0;
+    ClearScanFlags(scan_);
+    list_.Empty();
+    scan_.TotalLines = 0;
     int lines = 0;
     for (const Step& step : sequence.steps) {
       SCOPED_TRACE("line <" + step.line + ">");
       handed_.clear();
-      const FileNode* lastBefore = FileList.Head == nullptr ? nullptr : FileList.Tail;
+      const FileNode* lastBefore = list_.Head == nullptr ? nullptr : list_.Tail;
       const ShortText source(step.line);
-      ScanLine(source);
+      Scan(source);
       ++lines;
       EXPECT_EQ(handed_, step.handed);
-      EXPECT_EQ(FlagsNow(), step.flags);
-      EXPECT_EQ(NamesFrom(lastBefore == nullptr ? FileList.Head : lastBefore->Next), step.gains);
+      EXPECT_EQ(FlagsOf(scan_), step.flags);
+      EXPECT_EQ(NamesFrom(lastBefore == nullptr ? list_.Head : lastBefore->Next), step.gains);
       EXPECT_EQ(source.Str(), step.line) << "the caller's line must stay as it was";
-      EXPECT_EQ(TotalLines, lines);
+      EXPECT_EQ(scan_.TotalLines, lines);
     }
   }
 }
 
 TEST_F(LineScannerTest, LineTotalCountsModulo65536) {
-  ClearScanFlags();
-  TotalLines = 65534;
-  ScanLine(ShortText("USES A;"));
-  EXPECT_EQ(TotalLines, 65535);
-  ScanLine(ShortText("{ x"));  // ignored inside the comment, yet counted
-  EXPECT_EQ(TotalLines, 0);
-  ScanLine(ShortText("still inside"));
-  EXPECT_EQ(TotalLines, 1);
+  ClearScanFlags(scan_);
+  scan_.TotalLines = 65534;
+  Scan(ShortText("USES A;"));
+  EXPECT_EQ(scan_.TotalLines, 65535);
+  Scan(ShortText("{ x"));  // ignored inside the comment, yet counted
+  EXPECT_EQ(scan_.TotalLines, 0);
+  Scan(ShortText("still inside"));
+  EXPECT_EQ(scan_.TotalLines, 1);
 }
 
 // Bytes of any value pass through as ordinary characters, and a full line
 // of 255 characters is read to its last one.
 TEST_F(LineScannerTest, OddBytesAndFullLinesAreOrdinaryText) {
-  ClearScanFlags();
+  ClearScanFlags(scan_);
   const char withNul[] = "USES A\0B, \x01\xff;";
-  ScanLine(ShortText(std::string_view(withNul, sizeof withNul - 1)));
+  Scan(ShortText(std::string_view(withNul, sizeof withNul - 1)));
   std::string longName(240, 'N');
-  ScanLine(ShortText("USES X, " + longName + "Z;"));  // 8 + 240 + 2 = 250 characters
+  Scan(ShortText("USES X, " + longName + "Z;"));  // 8 + 240 + 2 = 250 characters
   std::string full = "{$I " + std::string(250, 'F') + "Y";  // 255 characters
-  ScanLine(ShortText(full));
+  Scan(ShortText(full));
   EXPECT_EQ(handed_, (std::vector<Handed>{{std::string("A\0B", 3), F},
                                           {" \x01\xff", F},
                                           {"X", F},
                                           {" " + longName + "Z", F},
                                           {std::string(250, 'F') + "Y", F}}));
-  EXPECT_EQ(FlagsNow(), kNone);
+  EXPECT_EQ(FlagsOf(scan_), kNone);
 }
 
 }  // namespace

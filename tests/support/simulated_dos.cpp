@@ -14,20 +14,12 @@ namespace {
 // DOS passes at most this much of a command tail to a child.
 constexpr std::size_t kMaxTail = 126;
 
-// The machine that Install last put in place, so that its end can take it
-// out again instead of leaving the run a dangling machine.
-SimulatedDos* installedMachine = nullptr;
-
 }  // namespace
 
 SimulatedDos::SimulatedDos() = default;
 
 SimulatedDos::~SimulatedDos() {
   for (auto& [block, bytes] : blocks_) ::operator delete(block);
-  if (installedMachine == this) {
-    installedMachine = nullptr;
-    dos::Install(nullptr);
-  }
 }
 
 // --- Set-up ---------------------------------------------------------------
@@ -192,14 +184,7 @@ std::vector<std::string> SimulatedDos::ConsoleLines() const {
 
 // --- Running --------------------------------------------------------------
 
-void SimulatedDos::Install() {
-  installedMachine = this;
-  dos::Install(this);
-}
-
 int SimulatedDos::RunToEnd(const std::function<void()>& body) {
-  Install();
-  ResetCoreState();
   try {
     body();
   } catch (const RunEnded& ended) {
@@ -225,7 +210,7 @@ void SimulatedDos::Service() {
   if (breakHandler_ == nullptr) return;
   breakAt_.reset();
   breakOutcome_ = BreakOutcome::kHandled;
-  breakHandler_();
+  breakHandler_(breakData_);
 }
 
 // --- Parameters, console, environment -------------------------------------
@@ -295,7 +280,10 @@ void SimulatedDos::SwapHandlers() {
   fOwnHandlers_ = !fOwnHandlers_;
 }
 
-void SimulatedDos::SetBreakHandler(BreakHandler handler) { breakHandler_ = handler; }
+void SimulatedDos::SetBreakHandler(BreakHandler handler, void* data) {
+  breakHandler_ = handler;
+  breakData_ = data;
+}
 
 // --- Memory ---------------------------------------------------------------
 

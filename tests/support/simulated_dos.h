@@ -130,11 +130,9 @@ class SimulatedDos final : public Machine {
   std::optional<std::uint8_t> ExitCode() const { return exitCode_; }
 
   // --- Running ------------------------------------------------------------
-  // Makes this the machine the run works on.
-  void Install();
-  // Installs the machine, resets the core's process-wide state (ResetHooks),
-  // runs the body and returns the exit code the run ended with. A body that
-  // returns without ending the run fails the test and gives -1.
+  // Runs the body, a run (or a piece of one) built over this machine, and
+  // returns the exit code the run ended with. A body that returns without
+  // ending the run fails the test and gives -1.
   int RunToEnd(const std::function<void()>& body);
 
   // --- dos::Machine ---------------------------------------------------------
@@ -153,7 +151,7 @@ class SimulatedDos final : public Machine {
   std::vector<std::string> Environment() override;
   Error Execute(std::string_view program, std::string_view tail, int& exitStatus) override;
   void SwapHandlers() override;
-  void SetBreakHandler(BreakHandler handler) override;
+  void SetBreakHandler(BreakHandler handler, void* data) override;
   void* AllocateBlock(std::size_t bytes) override;
   void FreeBlock(void* block, std::size_t bytes) override;
   std::size_t BlockBytes() const override { return blockBytes_; }
@@ -201,6 +199,7 @@ class SimulatedDos final : public Machine {
   bool fOwnHandlers_ = true;
   int swapHandlerCalls_ = 0;
   BreakHandler breakHandler_ = nullptr;
+  void* breakData_ = nullptr;
   std::optional<int> breakAt_;
   BreakOutcome breakOutcome_ = BreakOutcome::kNotRaised;
   int serviceCalls_ = 0;
@@ -209,16 +208,6 @@ class SimulatedDos final : public Machine {
   std::vector<std::string> filesRead_;
   std::vector<ChildRun> childRuns_;
   std::optional<std::uint8_t> exitCode_;
-};
-
-// Steps that put the core's process-wide state back to that of a fresh
-// process. A core test file registers one at namespace scope:
-//   dos::sim::ResetHook resetList{[] { talypack::EmptyFileList(); }};
-std::vector<std::function<void()>>& ResetHooks();
-void ResetCoreState();
-
-struct ResetHook {
-  explicit ResetHook(std::function<void()> step) { ResetHooks().push_back(std::move(step)); }
 };
 
 }  // namespace dos::sim

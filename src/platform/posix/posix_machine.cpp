@@ -45,7 +45,7 @@ std::string PosixMachine::ParamStr(int index) const {
 
 void PosixMachine::PollBreak() {
   if (breakHandler_ == nullptr || !SignalState::TakeBreak()) return;
-  breakHandler_();
+  breakHandler_(breakData_);
 }
 
 Error PosixMachine::WriteAll(int fd, const char* bytes, std::size_t size) {
@@ -189,7 +189,10 @@ void PosixMachine::SwapHandlers() {
   PollBreak();
 }
 
-void PosixMachine::SetBreakHandler(BreakHandler handler) { breakHandler_ = handler; }
+void PosixMachine::SetBreakHandler(BreakHandler handler, void* data) {
+  breakHandler_ = handler;
+  breakData_ = data;
+}
 
 void* PosixMachine::AllocateBlock(std::size_t bytes) {
   PollBreak();
