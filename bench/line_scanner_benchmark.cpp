@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/context.h"
 #include "memory_machine.h"
 #include "pascal_source.h"
 #include "scan/file_list.h"
-#include "run/context.h"
 #include "scan/line_scanner.h"
 
 namespace {

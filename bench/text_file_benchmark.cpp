@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "base/text_file.h"
 #include "memory_machine.h"
 #include "pascal_source.h"
-#include "run/text_file.h"
 
 namespace {
 

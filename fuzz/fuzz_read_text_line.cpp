@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_file.h"
 #include "fuzz_check.h"
-#include "run/text_file.h"
 #include "support/simulated_dos.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/context.h"
 #include "fuzz_check.h"
 #include "scan/file_list.h"
-#include "run/context.h"
 #include "scan/line_scanner.h"
 #include "support/simulated_dos.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/exit_codes.h"
 #include "fuzz_check.h"
-#include "run/exit_codes.h"
 #include "support/simulated_dos.h"
 #include "support/whole_run.h"
 

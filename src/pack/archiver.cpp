@@ -1,9 +1,9 @@
 #include "pack/archiver.h"
 
+#include "base/console.h"
+#include "base/console_texts.h"
 #include "pack/memory.h"
 #include "pack/program_search.h"
-#include "run/console.h"
-#include "run/console_texts.h"
 
 namespace talypack {
 

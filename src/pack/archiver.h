@@ -3,8 +3,8 @@
 // file and the user's parameters, and erase the list file.
 #pragma once
 
-#include "run/context.h"
-#include "run/text_file.h"
+#include "base/context.h"
+#include "base/text_file.h"
 #include "scan/file_list.h"
 
 namespace talypack {

@@ -3,8 +3,8 @@
 // and a name with "*" or "?" counts when anything matches it.
 #pragma once
 
+#include "base/short_text.h"
 #include "platform/dos.h"
-#include "run/short_text.h"
 
 namespace talypack {
 

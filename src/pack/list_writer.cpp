@@ -1,8 +1,8 @@
 #include "pack/list_writer.h"
 
+#include "base/console.h"
+#include "base/console_texts.h"
 #include "pack/directory_search.h"
-#include "run/console.h"
-#include "run/console_texts.h"
 
 namespace talypack {
 

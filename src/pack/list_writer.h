@@ -3,9 +3,9 @@
 // TALYPACK.DAT (or under /L only reported), every missing file reported.
 #pragma once
 
-#include "run/context.h"
-#include "run/short_text.h"
-#include "run/text_file.h"
+#include "base/context.h"
+#include "base/short_text.h"
+#include "base/text_file.h"
 #include "scan/file_list.h"
 
 namespace talypack {

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "run/context.h"
+#include "base/context.h"
 #include "scan/file_list.h"
 
 namespace talypack {

@@ -6,8 +6,8 @@
 // C heap), so it still works once the list has been handed back.
 #pragma once
 
+#include "base/short_text.h"
 #include "platform/dos.h"
-#include "run/short_text.h"
 
 namespace talypack {
 

@@ -1,6 +1,6 @@
 #include "run/command_line.h"
 
-#include "run/console_texts.h"
+#include "base/console_texts.h"
 
 namespace talypack {
 

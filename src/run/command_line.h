@@ -2,7 +2,7 @@
 // the switches /T and /L.
 #pragma once
 
-#include "run/context.h"
+#include "base/context.h"
 
 namespace talypack {
 

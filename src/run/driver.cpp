@@ -1,11 +1,11 @@
 #include "run/driver.h"
 
+#include "base/console.h"
+#include "base/console_texts.h"
+#include "base/exit_path.h"
 #include "pack/archiver.h"
 #include "pack/list_writer.h"
 #include "run/command_line.h"
-#include "run/console.h"
-#include "run/console_texts.h"
-#include "run/exit_path.h"
 
 namespace talypack {
 

@@ -3,10 +3,10 @@
 // the closing notice.
 #pragma once
 
+#include "base/context.h"
+#include "base/text_file.h"
 #include "pack/memory.h"
 #include "platform/dos.h"
-#include "run/context.h"
-#include "run/text_file.h"
 #include "scan/file_list.h"
 #include "scan/line_scanner.h"
 #include "scan/traversal.h"

@@ -4,9 +4,9 @@
 #include <new>
 #include <string_view>
 
-#include "run/console.h"
-#include "run/exit_codes.h"
-#include "run/exit_path.h"
+#include "base/console.h"
+#include "base/exit_codes.h"
+#include "base/exit_path.h"
 
 namespace talypack {
 

@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "run/context.h"
-#include "run/short_text.h"
+#include "base/context.h"
+#include "base/short_text.h"
 #include "scan/line_scanner.h"
 #include "scan/node_arena.h"
 

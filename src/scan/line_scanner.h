@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "run/short_text.h"
+#include "base/short_text.h"
 
 namespace talypack {
 

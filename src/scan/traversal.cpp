@@ -1,6 +1,6 @@
 #include "scan/traversal.h"
 
-#include "run/console.h"
+#include "base/console.h"
 
 namespace talypack {
 

@@ -5,10 +5,10 @@
 // by it.
 #pragma once
 
+#include "base/context.h"
+#include "base/short_text.h"
+#include "base/text_file.h"
 #include "platform/dos.h"
-#include "run/context.h"
-#include "run/short_text.h"
-#include "run/text_file.h"
 #include "scan/file_list.h"
 #include "scan/line_scanner.h"
 

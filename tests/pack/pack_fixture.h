@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "base/console_texts.h"
+#include "base/exit_path.h"
+#include "base/text_file.h"
 #include "pack/memory.h"
-#include "run/console_texts.h"
 #include "run/driver.h"
-#include "run/exit_path.h"
-#include "run/text_file.h"
 #include "scan/file_list.h"
 #include "support/simulated_dos.h"
 #include "support/whole_run.h"

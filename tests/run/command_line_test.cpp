@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run/exit_path.h"
+#include "base/exit_path.h"
 #include "support/simulated_dos.h"
 
 namespace talypack {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run/exit_codes.h"
+#include "base/exit_codes.h"
 #include "support/simulated_dos.h"
 #include "support/whole_run.h"
 

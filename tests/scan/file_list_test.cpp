@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "run/console.h"
-#include "run/exit_codes.h"
+#include "base/console.h"
+#include "base/exit_codes.h"
 #include "scan/scan_fixture.h"
 
 namespace talypack {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run/context.h"
+#include "base/context.h"
 #include "scan/file_list.h"
 #include "scan/line_scanner.h"
 #include "support/simulated_dos.h"

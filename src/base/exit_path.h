@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "run/context.h"
+#include "base/context.h"
 
 namespace talypack {
 

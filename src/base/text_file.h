@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/context.h"
+#include "base/short_text.h"
 #include "platform/dos.h"
-#include "run/context.h"
-#include "run/short_text.h"
 
 namespace talypack {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "run/context.h"
+#include "base/context.h"
 
 namespace talypack {
 

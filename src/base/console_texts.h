@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "run/context.h"
-#include "run/exit_codes.h"
+#include "base/context.h"
+#include "base/exit_codes.h"
 
 namespace talypack {
 

@@ -1,7 +1,7 @@
-#include "run/console_texts.h"
+#include "base/console_texts.h"
 
-#include "run/console.h"
-#include "run/exit_path.h"
+#include "base/console.h"
+#include "base/exit_path.h"
 
 namespace talypack {
 

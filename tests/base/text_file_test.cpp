@@ -1,4 +1,4 @@
-#include "run/text_file.h"
+#include "base/text_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "run/console.h"
+#include "base/console.h"
 
 #include <charconv>
 #include <cstring>
 
-#include "run/exit_path.h"
+#include "base/exit_path.h"
 
 namespace talypack {
 

@@ -1,4 +1,4 @@
-#include "run/exit_path.h"
+#include "base/exit_path.h"
 
 #include <cstdlib>
 

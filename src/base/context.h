@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "base/short_text.h"
 #include "platform/dos.h"
-#include "run/short_text.h"
 
 namespace talypack {
 
