@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t lines = 0;
   while (!talypack::AtEndOfText(context, file)) {
     talypack::ReadTextLine(context, file, line);
-    fuzz::Check(std::string_view(line).find('\r') == std::string_view::npos,
-                "a line holds no CR");
+    fuzz::Check(std::string_view(line).find('\r') == std::string_view::npos, "a line holds no CR");
     fuzz::Check(std::string_view(line).find('\x1a') == std::string_view::npos,
                 "a line holds no ^Z");
     fuzz::Check(++lines <= size, "the reading ends");

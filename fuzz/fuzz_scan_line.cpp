@@ -19,7 +19,7 @@ namespace {
 
 void CheckList(const talypack::FileList& list) {
   static const std::set<std::string_view> kStandardUnits = {"DOS", "CRT", "SYSTEM", "PRINTER",
-                                                           "OVERLAY"};
+                                                            "OVERLAY"};
   std::set<std::string> seen;
   for (talypack::FileNode* node = list.Head; node != nullptr; node = node->Next) {
     std::string_view name = node->Name;

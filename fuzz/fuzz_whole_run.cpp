@@ -63,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0: break;
     case 1: child.exitStatus = input.ConsumeIntegral<std::uint8_t>(); break;
     case 2: child.exitStatus = dos::kKilled; break;
-    case 3: child.loadError = input.ConsumeBool() ? dos::kNotEnoughMemory : dos::kInvalidFormat; break;
+    case 3:
+      child.loadError = input.ConsumeBool() ? dos::kNotEnoughMemory : dos::kInvalidFormat;
+      break;
   }
   machine.SetChildResult(child);
   if (where & 4) machine.FillDiskAfter('C', input.ConsumeIntegralInRange<std::size_t>(0, 512));

@@ -54,7 +54,9 @@ void Fail(Context& context, std::uint8_t code) {
       WriteNumber(context, context.IOErr);
       WriteLine(context, " encountered!");
       break;
-    case kFailNoArchiver: WriteLine(context, "TALYPACK: PKZIP.EXE not found in directory or path!"); break;
+    case kFailNoArchiver:
+      WriteLine(context, "TALYPACK: PKZIP.EXE not found in directory or path!");
+      break;
     default: break;
   }
   ShowNotice(context);

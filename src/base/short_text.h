@@ -16,7 +16,7 @@ class ShortText {
 
   ShortText() = default;
   explicit ShortText(int capacity);
-  ShortText(std::string_view text, int capacity = kMaxLength);  // NOLINT: a literal is a text
+  ShortText(std::string_view text, int capacity = kMaxLength);        // NOLINT: a literal is a text
   ShortText(const char* text) : ShortText(std::string_view(text)) {}  // NOLINT
   ShortText(const ShortText& other) = default;
 
@@ -30,9 +30,7 @@ class ShortText {
   bool Empty() const { return length_ == 0; }
 
   // The character at a position from 1 to Length().
-  unsigned char At(int position) const {
-    return static_cast<unsigned char>(chars_[position - 1]);
-  }
+  unsigned char At(int position) const { return static_cast<unsigned char>(chars_[position - 1]); }
   std::string_view View() const { return {chars_, static_cast<std::size_t>(length_)}; }
   operator std::string_view() const { return View(); }  // NOLINT: a text reads as bytes
   std::string Str() const { return std::string(View()); }

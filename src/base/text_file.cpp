@@ -107,7 +107,8 @@ dos::Error WriteTextLine(Context& context, TextFile& file, const ShortText& text
     dos::Error error = FlushWrites(context.machine, file);
     if (error != dos::kOk) return error;
   }
-  std::memcpy(file.buffer + file.filled, text.View().data(), static_cast<std::size_t>(text.Length()));
+  std::memcpy(file.buffer + file.filled, text.View().data(),
+              static_cast<std::size_t>(text.Length()));
   file.filled += static_cast<std::size_t>(text.Length());
   file.buffer[file.filled++] = kCr;
   file.buffer[file.filled++] = kLf;
@@ -116,12 +117,15 @@ dos::Error WriteTextLine(Context& context, TextFile& file, const ShortText& text
 
 dos::Error CloseTextFile(Context& context, TextFile& file) {
   if (file.mode == TextFile::Mode::kClosed) return dos::kInvalidHandle;
-  dos::Error error = file.mode == TextFile::Mode::kWriting ? FlushWrites(context.machine, file) : dos::kOk;
+  dos::Error error =
+      file.mode == TextFile::Mode::kWriting ? FlushWrites(context.machine, file) : dos::kOk;
   dos::Error closeError = context.machine.CloseFile(file.handle);
   Reset(file, TextFile::Mode::kClosed, -1);
   return error != dos::kOk ? error : closeError;
 }
 
-dos::Error EraseFile(Context& context, TextFile& file) { return context.machine.EraseFile(file.name); }
+dos::Error EraseFile(Context& context, TextFile& file) {
+  return context.machine.EraseFile(file.name);
+}
 
 }  // namespace talypack

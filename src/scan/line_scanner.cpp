@@ -259,7 +259,8 @@ void ScanLine(ScanState& state, const ShortText& source, NameSink& names) {
   // list open, one pass over their bytes settles them, without a working
   // copy. Inside a comment, a line without any mark holds no closer either.
   LineMarks marks = FindLineMarks(source);
-  if (!state.fInIncludeList && !state.fInUses && !marks.fComment && !marks.fKeyword && !marks.fUses) return;
+  if (!state.fInIncludeList && !state.fInUses && !marks.fComment && !marks.fKeyword && !marks.fUses)
+    return;
   // The working line: the source without its leading blanks, upper-cased,
   // copied only as far as it is long.
   std::string_view text = source.View();

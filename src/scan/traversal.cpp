@@ -4,8 +4,8 @@
 
 namespace talypack {
 
-dos::Error ScanFile(Context& context, ScanState& scan, SourceReader& reader,
-                    const ShortText& name, NameSink& names) {
+dos::Error ScanFile(Context& context, ScanState& scan, SourceReader& reader, const ShortText& name,
+                    NameSink& names) {
   dos::Error error = OpenForReading(context, reader.SourceFile, name);
   if (error != dos::kOk) return error;
   while (!AtEndOfText(context, reader.SourceFile)) {

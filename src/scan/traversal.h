@@ -24,8 +24,8 @@ struct SourceReader {
 // Opens the file through reader.SourceFile and, when it opens, feeds every
 // line to ScanLine, then closes it (the close is not tested). Returns the
 // error of the open; a read error ends the file as its end does.
-dos::Error ScanFile(Context& context, ScanState& scan, SourceReader& reader,
-                    const ShortText& name, NameSink& names);
+dos::Error ScanFile(Context& context, ScanState& scan, SourceReader& reader, const ShortText& name,
+                    NameSink& names);
 
 // Scans every listed file through the reader, appending to the list. A
 // file that cannot be opened is reported on its progress line (IOErr holds

@@ -130,16 +130,16 @@ bool StoreEntry(zip_t* zip, const Planned& plan, const PackedData& packed, int l
   const bool stored = packed.fPacked ? !packed.fDeflated : level == 0;
   // An entry found regardless of letter case takes the DOS name.
   const char* oldName = zip_get_name(zip, entry, 0);
-  const bool keepName = plan.change == Change::kAdd || (oldName != nullptr && plan.file->entryName == oldName);
-  const bool ok =
-      (keepName || zip_file_rename(zip, entry, name, ZIP_FL_ENC_GUESS) == 0) &&
-      zip_set_file_compression(zip, entry, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                               stored ? 0 : static_cast<zip_uint32_t>(level)) == 0 &&
-      zip_file_set_mtime(zip, entry, packed.mtime, 0) == 0 &&
-      zip_file_set_external_attributes(
-          zip, entry, 0, ZIP_OPSYS_UNIX,
-          static_cast<zip_uint32_t>(packed.mode & 0xFFFF) << 16 |
-              ((packed.mode & S_IWUSR) ? 0u : 0x01u)) == 0;  // DOS read-only bit
+  const bool keepName =
+      plan.change == Change::kAdd || (oldName != nullptr && plan.file->entryName == oldName);
+  const bool ok = (keepName || zip_file_rename(zip, entry, name, ZIP_FL_ENC_GUESS) == 0) &&
+                  zip_set_file_compression(zip, entry, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                           stored ? 0 : static_cast<zip_uint32_t>(level)) == 0 &&
+                  zip_file_set_mtime(zip, entry, packed.mtime, 0) == 0 &&
+                  zip_file_set_external_attributes(
+                      zip, entry, 0, ZIP_OPSYS_UNIX,
+                      static_cast<zip_uint32_t>(packed.mode & 0xFFFF) << 16 |
+                          ((packed.mode & S_IWUSR) ? 0u : 0x01u)) == 0;  // DOS read-only bit
   if (!ok) messages << "talyzip: " << name << ": " << zip_strerror(zip) << "\n";
   return ok;
 }
@@ -167,8 +167,8 @@ ExitCode UpdateArchive(const Settings& settings, std::ostream& progress, std::os
   }
   const std::string hostPath = dos::posix::HostPath(settings.zipName);
   Archive archive;
-  if (ExitCode code = OpenArchive(settings.zipName, hostPath,
-                                  settings.action == Action::kFreshen, archive, messages)) {
+  if (ExitCode code = OpenArchive(settings.zipName, hostPath, settings.action == Action::kFreshen,
+                                  archive, messages)) {
     return code;
   }
   const zip_int64_t entriesBefore = zip_get_num_entries(archive.zip, 0);

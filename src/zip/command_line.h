@@ -21,9 +21,9 @@ inline constexpr int kLevelStored = 0;
 struct Settings {
   Action action = Action::kAdd;
   int level = kLevelNormal;
-  bool fPaths = false;    // -p: store the relative paths given
-  bool fRecurse = false;  // -r: recurse into directories
-  std::string zipName;    // in DOS form, with ".ZIP" added when it had no extension
+  bool fPaths = false;                 // -p: store the relative paths given
+  bool fRecurse = false;               // -r: recurse into directories
+  std::string zipName;                 // in DOS form, with ".ZIP" added when it had no extension
   std::vector<std::string> listFiles;  // the names after '@'
   std::vector<std::string> names;      // file names and wildcards, in order
 };

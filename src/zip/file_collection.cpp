@@ -27,8 +27,7 @@ std::string LastPart(const std::string& dosName) {
 
 class Collector {
  public:
-  Collector(const Settings& settings, const std::string& archiveHostPath,
-            std::ostream& messages)
+  Collector(const Settings& settings, const std::string& archiveHostPath, std::ostream& messages)
       : settings_(settings), messages_(messages) {
     struct stat archive {};
     if (stat(archiveHostPath.c_str(), &archive) == 0) {

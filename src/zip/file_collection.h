@@ -22,7 +22,7 @@ struct SourceFile {
 
 struct Collection {
   std::vector<SourceFile> files;  // in the order named, each entry name once
-  ExitCode code = kSuccess;  // kFilesNotFound when a name matched nothing or was not stored
+  ExitCode code = kSuccess;       // kFilesNotFound when a name matched nothing or was not stored
 };
 
 // Appends the names of a list file: one per line, LF or CR LF, blanks around

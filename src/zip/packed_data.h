@@ -15,9 +15,9 @@ struct PackedData {
   // False when the file is too large to hold in memory: the library then
   // reads and compresses it itself while it writes the archive.
   bool fPacked = false;
-  bool fDeflated = false;           // else stored as it is
+  bool fDeflated = false;            // else stored as it is
   std::vector<unsigned char> bytes;  // the data as it goes into the archive
-  std::uint64_t size = 0;           // of the file
+  std::uint64_t size = 0;            // of the file
   std::uint32_t crc = 0;
   time_t mtime = 0;
   mode_t mode = 0;

@@ -42,13 +42,18 @@ TEST(ReadTextLine, DosLineRules) {
       {"CR CR LF", "A\r\r\nB\r\n", {"A", "", "B"}},
       {"LF alone", "A\nB\nC\n", {"A\nB\nC\n"}},
       {"LF-only file longer than a line", std::string(300, '\n'), {std::string(255, '\n')}},
-      {"^Z inside", "A\r\nB\x1a" "C\r\nD\r\n", {"A", "B"}},
+      {"^Z inside",
+       "A\r\nB\x1a"
+       "C\r\nD\r\n",
+       {"A", "B"}},
       {"^Z at a line start", "A\r\n\x1aZ", {"A"}},
       {"last line without line end", "A\r\nB", {"A", "B"}},
       {"empty file", "", {}},
       {"ends in CR LF", "A\r\nB\r\n", {"A", "B"}},
       {"LF CR", "A\n\rB", {"A\n", "B"}},
-      {"control bytes and NUL", std::string("\t\0\x01\xff", 4) + "\r\n", {std::string("\t\0\x01\xff", 4)}},
+      {"control bytes and NUL",
+       std::string("\t\0\x01\xff", 4) + "\r\n",
+       {std::string("\t\0\x01\xff", 4)}},
       {"255 bytes exactly", std::string(255, 'y') + "\r\nZ", {std::string(255, 'y'), "Z"}},
       {"long line cut before ^Z", std::string(256, 'w') + "\x1a", {std::string(255, 'w')}},
   };
@@ -114,7 +119,8 @@ TEST(TextFile, WrittenLinesEndInCrLf) {
   EXPECT_EQ(WriteTextLine(context, file, ShortText("")), dos::kOk);
   EXPECT_EQ(CloseTextFile(context, file), dos::kOk);
   EXPECT_EQ(machine.FileBytes("C:\\OUT.DAT"), "MAIN.PAS\r\n\r\n");
-  ASSERT_EQ(CreateForWriting(context, file, ShortText("OUT.DAT")), dos::kOk);  // an existing file is emptied
+  ASSERT_EQ(CreateForWriting(context, file, ShortText("OUT.DAT")),
+            dos::kOk);  // an existing file is emptied
   EXPECT_EQ(CloseTextFile(context, file), dos::kOk);
   EXPECT_EQ(machine.FileBytes("C:\\OUT.DAT"), "");
   EXPECT_EQ(EraseFile(context, file), dos::kOk);

@@ -124,7 +124,8 @@ std::vector<std::string> WrapperWords() {
   // The child starts as from an interactive shell, whatever this process
   // inherited: a test runner started in the background has SIGINT ignored,
   // and the tools keep an ignored SIGINT ignored.
-  for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) signal(signalNumber, SIG_DFL);
+  for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE})
+    signal(signalNumber, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -58,7 +58,7 @@ TEST_F(ListWriter, EntriesAndCompanions) {
     std::vector<std::pair<std::string, std::string>> disk;  // besides MAIN.PAS
     bool fTPU;
     std::vector<std::pair<const char*, bool>> listed;
-    Lines console;  // after the main source's line
+    Lines console;         // after the main source's line
     std::string listFile;  // after the main source's line
   };
   const Case cases[] = {

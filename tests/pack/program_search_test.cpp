@@ -32,7 +32,10 @@ TEST_F(ProgramSearch, StartDirectoryThenPathInOrder) {
   auto inWork = [](SimulatedDos& m) { m.SetCurrentDirectory('C', "WORK"); };
   const Case cases[] = {
       {"found in the current directory",
-       [&](SimulatedDos& m) { inWork(m); m.AddFile("C:\\WORK\\PKZIP.EXE", ""); },
+       [&](SimulatedDos& m) {
+         inWork(m);
+         m.AddFile("C:\\WORK\\PKZIP.EXE", "");
+       },
        "PKZIP", "C:\\WORK\\PKZIP.EXE"},
       {"at the root there is no second backslash",
        [](SimulatedDos& m) { m.AddFile("C:\\PKZIP.EXE", ""); }, "PKZIP", "C:\\PKZIP.EXE"},
@@ -64,8 +67,11 @@ TEST_F(ProgramSearch, StartDirectoryThenPathInOrder) {
        },
        "PKZIP", "c:\\util\\PKZIP.EXE"},
       {"a name asked in lower case comes back as listed",
-       [&](SimulatedDos& m) { inWork(m); m.AddFile("C:\\WORK\\PKZIP.EXE", ""); }, "pkzip",
-       "C:\\WORK\\PKZIP.EXE"},
+       [&](SimulatedDos& m) {
+         inWork(m);
+         m.AddFile("C:\\WORK\\PKZIP.EXE", "");
+       },
+       "pkzip", "C:\\WORK\\PKZIP.EXE"},
       {"a PATH entry ending in a backslash gets no second one",
        [&](SimulatedDos& m) {
          inWork(m);

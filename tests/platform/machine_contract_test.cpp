@@ -1,11 +1,11 @@
 // What every dos::Machine does alike, the host layer in a temporary
 // directory and the simulated DOS machine: file services and their error
 // numbers, names found whatever their letter case, the directory search.
+#include "platform/machine_contract.h"
+
 #include <gmock/gmock.h>
 
 #include <string>
-
-#include "platform/machine_contract.h"
 
 namespace contract {
 namespace {
@@ -125,7 +125,8 @@ TEST_P(MachineContract, ErasedAndCreatedFilesAreSeenByLaterLookups) {
   EXPECT_EQ(Find(machine(), "TALYPACK.DAT"), "TALYPACK.DAT");
   EXPECT_EQ(Find(machine(), "*.DAT"), "TALYPACK.DAT");
   ASSERT_EQ(machine().EraseFile("talypack.dat"), dos::kOk);
-  EXPECT_THAT(FindError(machine(), "TALYPACK.DAT"), AnyOf(Eq(dos::kFileNotFound), Eq(dos::kNoMoreFiles)));
+  EXPECT_THAT(FindError(machine(), "TALYPACK.DAT"),
+              AnyOf(Eq(dos::kFileNotFound), Eq(dos::kNoMoreFiles)));
   EXPECT_THAT(FindError(machine(), "*.DAT"), AnyOf(Eq(dos::kFileNotFound), Eq(dos::kNoMoreFiles)));
 }
 
@@ -142,13 +143,13 @@ TEST_P(MachineContract, FindFirstNamesTheEntryInUpperCase) {
       {"UTIL.TPU", "UTIL.TPU"},
       {"util.tpu", "UTIL.TPU"},
       {"LIB\\DEFS.INC", "DEFS.INC"},
-      {"*.PAS", "A.PAS"},      // the first in the directory's order
+      {"*.PAS", "A.PAS"},  // the first in the directory's order
       {"?.INC", "C.INC"},
       {"UTI?.TPU", "UTIL.TPU"},
-      {"*TPU", "UTIL.TPU"},    // "*" also spans the dot
+      {"*TPU", "UTIL.TPU"},  // "*" also spans the dot
       {"LIB\\*.*", "DEFS.INC"},
       {"LIB\\D*", "DEFS.INC"},
-      {"LIB", "LIB"},          // directories count as present
+      {"LIB", "LIB"},  // directories count as present
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,7 +176,8 @@ TEST_P(MachineContract, DotEntriesNeverMatchAWildcard) {
   const char* patterns[] = {"SUB\\*", "SUB\\*.*", "SUB\\.*", "SUB\\?", "SUB\\??"};
   for (const char* pattern : patterns) {
     SCOPED_TRACE(pattern);
-    EXPECT_THAT(FindError(machine(), pattern), AnyOf(Eq(dos::kFileNotFound), Eq(dos::kNoMoreFiles)));
+    EXPECT_THAT(FindError(machine(), pattern),
+                AnyOf(Eq(dos::kFileNotFound), Eq(dos::kNoMoreFiles)));
   }
   world().MakeFile("Sub\\z.txt", "x");
   EXPECT_EQ(Find(machine(), "SUB\\*"), "Z.TXT");

@@ -72,18 +72,17 @@ TEST(PosixChild, AProgramThatCannotStartGivesItsErrorNumber) {
   PosixWorld world;
   world.MakeFile("norun.exe", "#!/bin/sh\nexit 0\n");  // no run bit: even root may not run it
   world.MakeExecutable("noshebang.exe", "echo started > started.out\n");
-  world.MakeExecutable("binary.exe", std::string("\x7F" "ELF\x01\x01\x01garbage", 15));
+  world.MakeExecutable("binary.exe", std::string("\x7F"
+                                                 "ELF\x01\x01\x01garbage",
+                                                 15));
   world.MakeDirectory("dir.exe");
   struct Case {
     const char* program;
     dos::Error error;
   } cases[] = {
-      {"MISSING.EXE", dos::kFileNotFound},
-      {"NODIR\\PKZIP.EXE", dos::kPathNotFound},
-      {"NORUN.EXE", dos::kAccessDenied},
-      {"DIR.EXE", dos::kAccessDenied},
-      {"NOSHEBANG.EXE", dos::kInvalidFormat},
-      {"BINARY.EXE", dos::kInvalidFormat},
+      {"MISSING.EXE", dos::kFileNotFound},    {"NODIR\\PKZIP.EXE", dos::kPathNotFound},
+      {"NORUN.EXE", dos::kAccessDenied},      {"DIR.EXE", dos::kAccessDenied},
+      {"NOSHEBANG.EXE", dos::kInvalidFormat}, {"BINARY.EXE", dos::kInvalidFormat},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);

@@ -1,10 +1,10 @@
 // The host layer on real directories: the shared machine contract, and what
 // only a POSIX host has: arguments turned into a command tail, the PATH view,
 // the console descriptor, signals, memory blocks.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <signal.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <cstdlib>
 #include <string>
@@ -41,7 +41,10 @@ TEST(PosixParameters, ArgumentsAreSplitAsACommandTail) {
       {{"main", "--"}, {"main", "\"\""}},
       {{"main", "--", "a", "--", "b"}, {"main", "\"a", "--", "b\""}},
       {{"\"-ex -r\"", "main"}, {"\"-ex", "-r\"", "main"}},  // quotes typed through the shell
-      {{"a b", "\tc\n", "d\x01" "e"}, {"a", "b", "c", "d", "e"}},
+      {{"a b", "\tc\n",
+        "d\x01"
+        "e"},
+       {"a", "b", "c", "d", "e"}},
       {{"", " ", "x"}, {"x"}},
       {{"\xA0z"}, {"\xA0z"}},  // bytes above 127 are no separators
   };
@@ -137,7 +140,8 @@ TEST(PosixConsole, WritesGoOutAtOnce) {
   ssize_t got = read(fds[0], buffer, sizeof buffer);
   close(fds[0]);
   EXPECT_EQ(error, dos::kOk);
-  EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), "PROCESSING: MAIN.PAS");
+  EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0),
+            "PROCESSING: MAIN.PAS");
 }
 
 TEST(PosixConsole, FailedWritesGiveTheirErrorNumber) {

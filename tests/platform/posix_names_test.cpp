@@ -1,7 +1,7 @@
 // DOS names on a case-sensitive file system: which host file a name reaches,
 // what a directory search finds, and the errors of names that lead nowhere.
-#include <gmock/gmock.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,9 +16,9 @@ namespace posix_test {
 namespace {
 
 using dos::posix::DirectoryMatch;
-using testing::ElementsAreArray;
 using dos::posix::HostPath;
 using dos::posix::MatchEntries;
+using testing::ElementsAreArray;
 
 std::string DosForm(std::string path) {
   for (char& c : path) c = c == '/' ? '\\' : c;
@@ -147,12 +147,23 @@ TEST(PosixWildcards, StarAndQuestionMarkMatchTheWholeName) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*", "a", true},         {"*", ".", true},          {"*.PAS", "main.pas", true},
-      {"*.PAS", "main.pasx", false}, {"*.*", "README", false}, {"*.*", "a.b.c", true},
-      {"M*N.P?S", "MAIN.PAS", true}, {"M*N.P?S", "MAIN.PS", false}, {"?", "", false},
-      {"??", "a", false},       {"*A*A*", "banana", true}, {"*a*b", "aaaaaaab", true},
-      {"*a*b", "aaaaaaa", false}, {"", "", true},         {"", "a", false},
-      {"***", "", true},        {"UTIL.PAS", "util.pas", true},
+      {"*", "a", true},
+      {"*", ".", true},
+      {"*.PAS", "main.pas", true},
+      {"*.PAS", "main.pasx", false},
+      {"*.*", "README", false},
+      {"*.*", "a.b.c", true},
+      {"M*N.P?S", "MAIN.PAS", true},
+      {"M*N.P?S", "MAIN.PS", false},
+      {"?", "", false},
+      {"??", "a", false},
+      {"*A*A*", "banana", true},
+      {"*a*b", "aaaaaaab", true},
+      {"*a*b", "aaaaaaa", false},
+      {"", "", true},
+      {"", "a", false},
+      {"***", "", true},
+      {"UTIL.PAS", "util.pas", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " / " + c.name);

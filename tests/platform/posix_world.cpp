@@ -47,7 +47,8 @@ PosixWorld::PosixWorld(std::initializer_list<const char*> arguments) {
   std::vector<char*> argv;
   for (std::string& s : storage) argv.push_back(s.data());
   argv.push_back(nullptr);
-  machine_ = std::make_unique<dos::posix::PosixMachine>(static_cast<int>(storage.size()), argv.data());
+  machine_ =
+      std::make_unique<dos::posix::PosixMachine>(static_cast<int>(storage.size()), argv.data());
 }
 
 PosixWorld::~PosixWorld() {

@@ -126,8 +126,8 @@ TEST(SimulatedFindFirst, AttributeMaskDecidesWhichKindsAreFound) {
     bool fFound;
   };
   const Case cases[] = {
-      {"PLAIN", 0, true},       {"LOCKED", 0, true},         {"SECRET", 0, false},
-      {"SECRET", kHidden, true}, {"KERNEL", kHidden, false}, {"KERNEL", kSystem, true},
+      {"PLAIN", 0, true},        {"LOCKED", 0, true},          {"SECRET", 0, false},
+      {"SECRET", kHidden, true}, {"KERNEL", kHidden, false},   {"KERNEL", kSystem, true},
       {"FOLDER", 0, false},      {"FOLDER", kDirectory, true}, {"FOLDER", kAnyAttribute, true},
       {"S*", 0, false},          {"S*", kAnyAttribute, true},
   };
@@ -327,7 +327,8 @@ TEST(SimulatedBreak, EndsTheRunThroughTheHandlerAndWaitsWithoutOne) {
       EXPECT_EQ(machine.Break(), BreakOutcome::kNotRaised);
       machine.SetBreakHandler(EndOnBreak, &machine);
       machine.CurrentDrive();
-    }), 255);
+    }),
+              255);
     EXPECT_EQ(machine.Break(), BreakOutcome::kHandled);
   }
 }
@@ -341,8 +342,7 @@ TEST(SimulatedRecord, FilesReadAreTheNamesAskedForInOrderFoundOrNot) {
   ReadWhole(machine, "main.pas", bytes);
   ReadWhole(machine, "MISSING.INC", bytes);
   ReadWhole(machine, std::string("UTIL.PAS\0X", 10), bytes);
-  EXPECT_EQ(machine.FilesRead(),
-            (std::vector<std::string>{"main.pas", "MISSING.INC", "UTIL.PAS"}));
+  EXPECT_EQ(machine.FilesRead(), (std::vector<std::string>{"main.pas", "MISSING.INC", "UTIL.PAS"}));
 }
 
 TEST(SimulatedRecord, ConsoleLinesSplitAtCrLfOnly) {

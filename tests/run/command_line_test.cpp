@@ -86,7 +86,8 @@ TEST(ParseCommandLine, JoinedParametersAreCutAt255) {
   ASSERT_EQ(machine.RunToEnd([&] {
     ParseCommandLine(context);
     EndRun(context, 0);
-  }), 0);
+  }),
+            0);
   EXPECT_EQ(context.settings.SourceName.View(), std::string(200, 'A') + std::string(54, 'B'));
 }
 

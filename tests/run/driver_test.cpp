@@ -69,7 +69,8 @@ TEST(RunTalypack, OpenErrorOtherThanMissingShowsItsNumber) {
   machine.SetDriveNotReady('D');
   machine.SetParameters({"D:MAIN"});
   EXPECT_EQ(dos::sim::RunWholeTool(machine), kExitSourceNotOpened);
-  EXPECT_EQ(AfterBanner(machine).back(), "PROCESSING: D:MAIN.PASIOErr of 152 while opening source.");
+  EXPECT_EQ(AfterBanner(machine).back(),
+            "PROCESSING: D:MAIN.PASIOErr of 152 while opening source.");
 }
 
 TEST(RunTalypack, ConsoleFailureEndsWithTheWritesErrorNumber) {

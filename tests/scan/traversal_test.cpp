@@ -120,16 +120,16 @@ TEST_F(TraversalTest, AFileAppendedAtTheLastNodeIsScannedWithWhatItNames) {
   ScanListedFiles();
   EXPECT_EQ(Console(), (std::vector<std::string>{"PROCESSING: ONE.PAS", "PROCESSING: TWO.PAS",
                                                  "PROCESSING: THREE.INC", "PROCESSING: FIVE.PAS"}));
-  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"ONE.PAS", "TWO.PAS", "THREE.INC", "FOUR.TXT",
-                                                     "FIVE.PAS"}));
+  EXPECT_EQ(ListedNames(),
+            (std::vector<std::string>{"ONE.PAS", "TWO.PAS", "THREE.INC", "FOUR.TXT", "FIVE.PAS"}));
 }
 
 // A read failure ends the file as its end would: the lines before it count,
 // the file is closed and the walk goes on.
 TEST_F(TraversalTest, AReadFailureEndsThatFileOnly) {
   const std::string good = "USES GOOD;\r\n";
-  machine_.AddFiles({{"BAD.PAS", good + "USES NEVER;\r\n"}, {"GOOD.PAS", "USES LAST;\r\n"},
-                     {"LAST.PAS", ""}});
+  machine_.AddFiles(
+      {{"BAD.PAS", good + "USES NEVER;\r\n"}, {"GOOD.PAS", "USES LAST;\r\n"}, {"LAST.PAS", ""}});
   machine_.FailReadAfter("BAD.PAS", good.size());
   ScanMain({"USES BAD;"});
   ScanListedFiles();
@@ -144,8 +144,8 @@ TEST_F(TraversalTest, ThousandsOfFilesNamingEachOther) {
   constexpr int kCount = 3000;
   auto nameOf = [](int i) { return "F" + std::to_string(i); };
   for (int i = 0; i < kCount; ++i) {
-    std::string body = "USES " + nameOf((i + 1) % kCount) + ", " + nameOf(i) + ",\r\n  " + nameOf(0) +
-                       ";\r\n";
+    std::string body =
+        "USES " + nameOf((i + 1) % kCount) + ", " + nameOf(i) + ",\r\n  " + nameOf(0) + ";\r\n";
     machine_.AddFile(nameOf(i) + ".PAS", body);
   }
   ScanMain({"USES F0;"});

@@ -89,8 +89,8 @@ void SimulatedDos::SetAttributes(std::string_view name, std::uint8_t attributes)
   std::shared_ptr<Node> node = NodeForSetUp(name);
   if (!node) return;
   // Whether an entry is a directory is what it is, not a settable bit.
-  node->attributes = static_cast<std::uint8_t>((attributes & ~kDirectory) |
-                                               (node->attributes & kDirectory));
+  node->attributes =
+      static_cast<std::uint8_t>((attributes & ~kDirectory) | (node->attributes & kDirectory));
 }
 
 void SimulatedDos::SetCurrentDrive(char drive) {
@@ -313,9 +313,7 @@ void SimulatedDos::FreeBlock(void* block, std::size_t bytes) {
   blocks_.erase(held);
 }
 
-void SimulatedDos::TrimHeap() {
-  ++trimHeapCalls_;
-}
+void SimulatedDos::TrimHeap() { ++trimHeapCalls_; }
 
 void SimulatedDos::Terminate(std::uint8_t exitCode) {
   exitCode_ = exitCode;

@@ -92,9 +92,10 @@ Listing* CachedListingOf(const std::string& directory) {
 
 // The first name of the listing that folds to the same as name, or end.
 Listing::iterator FirstFolded(Listing& listing, std::string_view name) {
-  auto first = std::lower_bound(
-      listing.begin(), listing.end(), name,
-      [](const std::string& entry, std::string_view wanted) { return CompareFolded(entry, wanted) < 0; });
+  auto first = std::lower_bound(listing.begin(), listing.end(), name,
+                                [](const std::string& entry, std::string_view wanted) {
+                                  return CompareFolded(entry, wanted) < 0;
+                                });
   if (first != listing.end() && CompareFolded(*first, name) != 0) return listing.end();
   return first;
 }
