@@ -38,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     fuzz::Check(code >= 1 && code <= 4, "a rejected command line ends with 1 to 4");
   }
-  fuzz::CheckNoMachineFailure();
+  fuzz::CheckNoDefects(machine);
   return 0;
 }

@@ -62,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Check(lines == ExpectedLineCount(bytes), "the line count follows the DOS rules");
   talypack::CloseTextFile(context, file);
   fuzz::Check(machine.OpenFileCount() == 0, "the file is closed");
-  fuzz::CheckNoMachineFailure();
+  fuzz::CheckNoDefects(machine);
   return 0;
 }

@@ -62,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   CheckList(list);
   list.Release();
-  fuzz::CheckNoMachineFailure();
+  fuzz::CheckNoDefects(machine);
   return 0;
 }

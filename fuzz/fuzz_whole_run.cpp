@@ -99,6 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (code == 0 || code == talypack::kExitArchiverFailed) {
     fuzz::Check(machine.OpenFileCount() == 0, "a complete run leaves no file open");
   }
-  fuzz::CheckNoMachineFailure();
+  fuzz::CheckNoDefects(machine);
   return 0;
 }

@@ -10,9 +10,6 @@
 namespace contract {
 namespace {
 
-using testing::AnyOf;
-using testing::Eq;
-
 // The whole content of a file read through the machine, or "<error N>".
 std::string ReadThrough(dos::Machine& machine, std::string_view name) {
   dos::Handle handle = -1;
@@ -125,9 +122,8 @@ TEST_P(MachineContract, ErasedAndCreatedFilesAreSeenByLaterLookups) {
   EXPECT_EQ(Find(machine(), "TALYPACK.DAT"), "TALYPACK.DAT");
   EXPECT_EQ(Find(machine(), "*.DAT"), "TALYPACK.DAT");
   ASSERT_EQ(machine().EraseFile("talypack.dat"), dos::kOk);
-  EXPECT_THAT(FindError(machine(), "TALYPACK.DAT"),
-              AnyOf(Eq(dos::kFileNotFound), Eq(dos::kNoMoreFiles)));
-  EXPECT_THAT(FindError(machine(), "*.DAT"), AnyOf(Eq(dos::kFileNotFound), Eq(dos::kNoMoreFiles)));
+  EXPECT_EQ(FindError(machine(), "TALYPACK.DAT"), dos::kNoMoreFiles);
+  EXPECT_EQ(FindError(machine(), "*.DAT"), dos::kNoMoreFiles);
 }
 
 TEST_P(MachineContract, FindFirstNamesTheEntryInUpperCase) {
@@ -162,7 +158,7 @@ TEST_P(MachineContract, FindFirstReportsWhatIsMissing) {
   const char* absent[] = {"NONE.PAS", "*.PAS", "LIB\\*.PAS", "DEFS.INC", "UTIL.??"};
   for (const char* name : absent) {
     SCOPED_TRACE(name);
-    EXPECT_THAT(FindError(machine(), name), AnyOf(Eq(dos::kFileNotFound), Eq(dos::kNoMoreFiles)));
+    EXPECT_EQ(FindError(machine(), name), dos::kNoMoreFiles);
   }
   const char* noDirectory[] = {"NODIR\\DEFS.INC", "NODIR\\*.INC"};
   for (const char* name : noDirectory) {
@@ -176,8 +172,7 @@ TEST_P(MachineContract, DotEntriesNeverMatchAWildcard) {
   const char* patterns[] = {"SUB\\*", "SUB\\*.*", "SUB\\.*", "SUB\\?", "SUB\\??"};
   for (const char* pattern : patterns) {
     SCOPED_TRACE(pattern);
-    EXPECT_THAT(FindError(machine(), pattern),
-                AnyOf(Eq(dos::kFileNotFound), Eq(dos::kNoMoreFiles)));
+    EXPECT_EQ(FindError(machine(), pattern), dos::kNoMoreFiles);
   }
   world().MakeFile("Sub\\z.txt", "x");
   EXPECT_EQ(Find(machine(), "SUB\\*"), "Z.TXT");

@@ -1,7 +1,7 @@
 // What the simulated DOS machine does beyond the shared machine contract:
 // DOS name resolution across drives, attributes, injected faults, and the
 // record of the run it keeps for the tests.
-#include <gtest/gtest-spi.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,9 @@
 
 namespace dos::sim {
 namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
 
 // The whole file through the run's services, or the first error on the way.
 Error ReadWhole(SimulatedDos& machine, std::string_view name, std::string& bytes) {
@@ -250,7 +253,8 @@ TEST(SimulatedFaults, MemoryBudgetRefusesWhatWouldPassIt) {
   EXPECT_EQ(machine.BlockBytes(), 40u);
   EXPECT_NE(machine.AllocateBlock(60), nullptr);
   EXPECT_EQ(machine.PeakBlockBytes(), 100u);
-  EXPECT_NONFATAL_FAILURE(machine.FreeBlock(second, 41), "another size");
+  machine.FreeBlock(second, 41);
+  EXPECT_THAT(machine.TakeDefects(), ElementsAre(HasSubstr("another size")));
 }
 
 TEST(SimulatedFaults, ConsoleTakesItsRoomThenFailsWith101) {
@@ -429,12 +433,33 @@ TEST(SimulatedRun, RunToEndReturnsTheExitCode) {
   EXPECT_EQ(machine.ExitCode(), 7);
 }
 
-TEST(SimulatedRun, ARunThatReturnsFailsTheTest) {
+TEST(SimulatedRun, ARunThatReturnsIsADefect) {
   SimulatedDos machine;
-  int code = 0;
-  EXPECT_NONFATAL_FAILURE(code = machine.RunToEnd([] {}), "without ending");
+  int code = machine.RunToEnd([] {});
+  EXPECT_THAT(machine.TakeDefects(), ElementsAre(HasSubstr("without ending")));
   EXPECT_EQ(code, -1);
   EXPECT_FALSE(machine.ExitCode().has_value());
+}
+
+// As on the host, nothing of the run goes on once it has ended.
+TEST(SimulatedRun, AServiceAfterTheEndIsADefect) {
+  SimulatedDos machine;
+  EXPECT_EQ(machine.RunToEnd([&] { machine.Terminate(3); }), 3);
+  EXPECT_TRUE(machine.Defects().empty());
+  machine.CurrentDrive();
+  EXPECT_EQ(machine.RunToEnd([&] { machine.Terminate(4); }), 4);
+  EXPECT_THAT(machine.TakeDefects(), ElementsAre(HasSubstr("after the run ended"),
+                                                 HasSubstr("Terminate after the run ended")));
+  EXPECT_EQ(machine.ExitCode(), 4);
+}
+
+TEST(SimulatedSetUp, ANameThatLeadsNowhereIsADefect) {
+  SimulatedDos machine;
+  machine.AddFile("C:\\A.TXT", "x");
+  machine.AddFile("C:\\A.TXT\\B.TXT", "y");
+  machine.FileBytes("C:\\NONE.TXT");
+  EXPECT_THAT(machine.TakeDefects(),
+              ElementsAre(HasSubstr("stands in the way"), HasSubstr("no entry")));
 }
 
 }  // namespace

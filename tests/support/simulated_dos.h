@@ -7,6 +7,11 @@
 // Set-up and inspection helpers (AddFile, FileBytes...) take DOS names as the
 // run does, relative to the current drive and directory, but see the disk as
 // it is: they ignore faults and are neither counted nor recorded.
+//
+// The machine reports misuse (a set-up name that leads nowhere, a block
+// freed with another size, a service called after the run ended) through its
+// own results, Defects(); a machine that goes with defects nobody took
+// prints them and aborts, so neither a test nor a fuzz target can miss one.
 #pragma once
 
 #include <cstddef>
@@ -128,11 +133,17 @@ class SimulatedDos final : public Machine {
   int ServiceCalls() const { return serviceCalls_; }
   BreakOutcome Break() const { return breakOutcome_; }
   std::optional<std::uint8_t> ExitCode() const { return exitCode_; }
+  // What went wrong in the use of the machine, in order; empty when nothing.
+  const std::vector<std::string>& Defects() const { return defects_; }
+  // The defects so far, which the machine then forgets.
+  std::vector<std::string> TakeDefects();
 
   // --- Running ------------------------------------------------------------
   // Runs the body, a run (or a piece of one) built over this machine, and
   // returns the exit code the run ended with. A body that returns without
-  // ending the run fails the test and gives -1.
+  // ending the run is a defect and gives -1. Terminate ends the run as the
+  // host's ends the process: nothing of the run goes on, and a service
+  // called after it is a defect.
   int RunToEnd(const std::function<void()>& body);
 
   // --- dos::Machine ---------------------------------------------------------
@@ -168,6 +179,7 @@ class SimulatedDos final : public Machine {
 
   // Counts a service call and delivers a break due at it.
   void Service();
+  void Defect(std::string what);
   // Where a set-up name leads (its drive made when missing), by the name
   // alone; fails the test when it leads nowhere.
   bool LocateForSetUp(std::string_view name, Location& where);
@@ -208,6 +220,7 @@ class SimulatedDos final : public Machine {
   std::vector<std::string> filesRead_;
   std::vector<ChildRun> childRuns_;
   std::optional<std::uint8_t> exitCode_;
+  std::vector<std::string> defects_;
 };
 
 }  // namespace dos::sim

@@ -142,6 +142,8 @@ Error PosixMachine::FindFirst(std::string_view name, std::uint8_t, std::string& 
   // of every kind are found, as with the mask the tool uses.
   std::vector<DirectoryMatch> matches;
   Error error = MatchEntries(name, matches);
+  // DOS answers a search that finds nothing with 18, for a plain name too.
+  if (error == kFileNotFound) return kNoMoreFiles;
   if (error != kOk) return error;
   entryName = matches.front().dosName;
   return kOk;
