@@ -11,29 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_tree.h"
+
 namespace e2e {
 
-// A fresh directory below the system's temporary directory, removed at the
-// end of a test that passed and kept (its path printed) after one that failed.
-class TempTree {
- public:
-  TempTree();
-  ~TempTree();
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-
-  const std::string& Path() const { return root_; }
-  std::string PathOf(std::string_view relative) const;
-  // Writes a file, creating the directories on its way.
-  void Write(std::string_view relative, std::string_view bytes) const;
-  void MakeDirectory(std::string_view relative) const;
-  std::string Read(std::string_view relative) const;  // "<missing>" when absent
-  bool Exists(std::string_view relative) const;
-  void Chmod(std::string_view relative, mode_t mode) const;
-
- private:
-  std::string root_;
-};
+using support::TempTree;
 
 struct RunOptions {
   std::string program;            // defaults to the built talypack

@@ -47,8 +47,7 @@ TEST_P(MachineContract, ConsoleWritesArriveAsWrittenInOrder) {
   EXPECT_EQ(machine().WriteConsole("PROCESSING: MAIN.PAS"), dos::kOk);
   EXPECT_EQ(machine().WriteConsole(" not found.\r\n"), dos::kOk);
   EXPECT_EQ(machine().WriteConsole(std::string(70000, 'x')), dos::kOk);
-  EXPECT_EQ(world().TakeConsole(),
-            "PROCESSING: MAIN.PAS not found.\r\n" + std::string(70000, 'x'));
+  EXPECT_EQ(world().TakeConsole(), "PROCESSING: MAIN.PAS not found.\r\n" + std::string(70000, 'x'));
 }
 
 TEST_P(MachineContract, AConsoleThatTakesNoMoreFailsWith101) {
@@ -169,8 +168,7 @@ TEST_P(MachineContract, WhileTheHandlingBeforeTheToolIsInForceABreakPasses) {
 TEST_P(MachineContract, AChildGetsTheTailAsItsParametersAndReportsItsStatus) {
   world().MakeProgram("Tools\\Pkzip.exe", 3);
   int status = -5;
-  ASSERT_EQ(machine().Execute("TOOLS\\PKZIP.EXE", "MAIN @TALYPACK.DAT  -ex\t-r", status),
-            dos::kOk);
+  ASSERT_EQ(machine().Execute("TOOLS\\PKZIP.EXE", "MAIN @TALYPACK.DAT  -ex\t-r", status), dos::kOk);
   EXPECT_EQ(status, 3);
   EXPECT_THAT(world().ChildParameters(), ElementsAre("MAIN", "@TALYPACK.DAT", "-ex", "-r"));
 }

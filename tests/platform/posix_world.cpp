@@ -35,24 +35,14 @@ void MakeParents(const std::string& path) {
 
 }  // namespace
 
-PosixWorld::PosixWorld(std::initializer_list<const char*> arguments) {
-  std::string pattern = testing::TempDir() + "talypack-posix-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) std::abort();
-  root_ = std::filesystem::canonical(buffer.data()).string();
+PosixWorld::PosixWorld(std::initializer_list<const char*> arguments)
+    : root_(tree_.PathOf("world")) {
+  tree_.MakeDirectory("world");
   previousDirectory_ = std::filesystem::current_path().string();
   std::filesystem::current_path(root_);
   // Listings read by an earlier test may sit under a reused inode.
   dos::posix::ForgetListings();
-
-  std::vector<std::string> storage = {"talypack"};
-  storage.insert(storage.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  machine_ =
-      std::make_unique<dos::posix::PosixMachine>(static_cast<int>(storage.size()), argv.data());
+  SetParameters(std::vector<std::string>(arguments.begin(), arguments.end()));
 }
 
 PosixWorld::~PosixWorld() {
@@ -65,15 +55,7 @@ PosixWorld::~PosixWorld() {
       unsetenv(it->first.c_str());
     }
   }
-  std::filesystem::remove(root_ + ".console");
-  std::filesystem::remove(root_ + ".args");
   std::filesystem::current_path(previousDirectory_);
-  if (testing::Test::HasFailure()) {
-    std::fprintf(stderr, "[ kept     ] the test's directory: %s\n", root_.c_str());
-    return;
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(root_, ignored);
 }
 
 void PosixWorld::MakeFile(std::string_view hostName, std::string_view bytes) {
@@ -130,13 +112,13 @@ void PosixWorld::RestoreConsole() {
   savedConsole_ = -1;
 }
 
-// The capture lies beside the world's directory, not in it, so that no
-// listing of the world shows it.
-void PosixWorld::CaptureConsole() { RedirectConsole(root_ + ".console"); }
+// The capture and the child's record lie beside the world's directory, not
+// in it, so that no listing of the world shows them.
+void PosixWorld::CaptureConsole() { RedirectConsole(tree_.PathOf("console")); }
 
 std::string PosixWorld::TakeConsole() {
   RestoreConsole();
-  std::ifstream file(root_ + ".console", std::ios::binary);
+  std::ifstream file(tree_.PathOf("console"), std::ios::binary);
   std::ostringstream bytes;
   bytes << file.rdbuf();
   return bytes.str();
@@ -174,8 +156,8 @@ void PosixWorld::SetPath(const std::vector<std::string>& hostDirectories) {
 void PosixWorld::RaiseBreak() { raise(SIGINT); }
 
 void PosixWorld::MakeProgram(std::string_view hostName, int exitStatus) {
-  std::string script =
-      "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + root_ + ".args'\n";
+  std::string script = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                       tree_.PathOf("child-args") + "'\n";
   script +=
       exitStatus == dos::kKilled ? "kill -KILL $$\n" : "exit " + std::to_string(exitStatus) + "\n";
   MakeExecutable(hostName, script);
@@ -186,7 +168,7 @@ void PosixWorld::MakeUnloadableProgram(std::string_view hostName) {
 }
 
 std::vector<std::string> PosixWorld::ChildParameters() {
-  std::ifstream file(root_ + ".args");
+  std::ifstream file(tree_.PathOf("child-args"));
   std::vector<std::string> params;
   for (std::string line; std::getline(file, line);) params.push_back(line);
   return params;

@@ -1,6 +1,6 @@
 // A fresh temporary directory per test, current while the test runs, with a
 // host-layer machine on it. The directory of a failed test is kept and its
-// place printed; the others are removed.
+// place printed; the others are removed (support::TempTree).
 #pragma once
 
 #include <memory>
@@ -12,6 +12,7 @@
 
 #include "platform/machine_contract.h"
 #include "platform/posix/posix_machine.h"
+#include "support/temp_tree.h"
 
 namespace posix_test {
 
@@ -58,6 +59,7 @@ class PosixWorld final : public contract::World {
   void RedirectConsole(const std::string& hostFile);
   void RestoreConsole();
 
+  support::TempTree tree_;  // the world's directory, the console capture, the child's record
   std::string root_;
   std::string previousDirectory_;
   std::unique_ptr<dos::posix::PosixMachine> machine_;
