@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_rules.h"
+
 namespace talypack {
 
 class ShortText {
@@ -68,7 +70,7 @@ bool TextEqual(const ShortText& a, const ShortText& b);
 
 // a to z become A to Z; every other byte is left as it is.
 constexpr unsigned char UpperCase(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+  return static_cast<unsigned char>(dos::UpperChar(static_cast<char>(c)));
 }
 
 // Upper-cases every character of the text in place.

@@ -4,8 +4,6 @@ namespace dos {
 
 namespace {
 
-char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 }  // namespace
@@ -16,6 +14,11 @@ std::string UpperName(std::string_view name) {
   std::string upper(name);
   for (char& c : upper) c = UpperChar(c);
   return upper;
+}
+
+std::size_t LastPartStart(std::string_view name) {
+  std::size_t separator = name.find_last_of("\\/:");
+  return separator == std::string_view::npos ? 0 : separator + 1;
 }
 
 bool HasWildcard(std::string_view name) {

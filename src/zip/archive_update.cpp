@@ -11,6 +11,7 @@
 #include "zip/entry_names.h"
 #include "zip/file_collection.h"
 #include "zip/interruption.h"
+#include "zip/library_error.h"
 #include "zip/packed_data.h"
 #include "zip/packed_source.h"
 
@@ -25,14 +26,6 @@ struct Archive {
 };
 
 int CancelOnInterruption(zip_t*, void*) { return Interrupted() ? 1 : 0; }
-
-std::string LibraryError(int code) {
-  zip_error_t error;
-  zip_error_init_with_code(&error, code);
-  std::string text = zip_error_strerror(&error);
-  zip_error_fini(&error);
-  return text;
-}
 
 // Opens the archive for changing. A missing archive is created unless
 // mustExist.
@@ -65,8 +58,8 @@ ExitCode CommitArchive(const std::string& zipName, Archive& archive, std::ostrea
     messages << "talyzip: interrupted; " << zipName << " is unchanged\n";
     return kInterrupted;
   }
-  messages << "talyzip: cannot write " << zipName << ": " << zip_error_strerror(error) << "; "
-           << zipName << " is unchanged\n";
+  messages << "talyzip: cannot write " << zipName << ": " << LibraryError(error) << "; " << zipName
+           << " is unchanged\n";
   return (code == ZIP_ER_READ || code == ZIP_ER_OPEN) ? kFileUnreadable : kWriteFailed;
 }
 
@@ -109,7 +102,7 @@ bool StoreEntry(zip_t* zip, const Planned& plan, const PackedData& packed, int l
                              ? PackedSource(packed, &error)
                              : zip_source_file_create(plan.file->hostPath.c_str(), 0, -1, &error);
   if (source == nullptr) {
-    messages << "talyzip: " << plan.file->entryName << ": " << zip_error_strerror(&error) << "\n";
+    messages << "talyzip: " << plan.file->entryName << ": " << LibraryError(&error) << "\n";
     zip_error_fini(&error);
     return false;
   }

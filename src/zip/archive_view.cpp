@@ -10,6 +10,7 @@
 #include "platform/posix/dos_names.h"
 #include "zip/archive_update.h"
 #include "zip/entry_names.h"
+#include "zip/library_error.h"
 
 namespace talyzip {
 namespace {
@@ -52,11 +53,7 @@ ExitCode ViewArchive(const Settings& settings, std::ostream& out, std::ostream& 
   int code = 0;
   zip_t* zip = zip_open(hostPath.c_str(), ZIP_RDONLY, &code);
   if (zip == nullptr) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    messages << "talyzip: cannot open " << settings.zipName << ": " << zip_error_strerror(&error)
-             << "\n";
-    zip_error_fini(&error);
+    messages << "talyzip: cannot open " << settings.zipName << ": " << LibraryError(code) << "\n";
     return kArchiveUnreadable;
   }
   out << "    Length  Method       Size  Ratio  Date       Time   CRC-32    Name\n"

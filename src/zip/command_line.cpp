@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "zip/entry_names.h"
+#include "platform/dos_rules.h"
 
 namespace talyzip {
 namespace {
@@ -89,9 +89,7 @@ bool ReadOption(std::string_view option, Settings& settings, bool& actionGiven,
 }  // namespace
 
 std::string WithZipExtension(const std::string& name) {
-  const std::size_t lastSeparator = name.find_last_of("\\/:");
-  const std::size_t partStart = lastSeparator == std::string::npos ? 0 : lastSeparator + 1;
-  if (name.find('.', partStart) != std::string::npos) return name;
+  if (name.find('.', dos::LastPartStart(name)) != std::string::npos) return name;
   return name + ".ZIP";
 }
 
@@ -106,7 +104,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument.empty()) {
       continue;
     } else if (!zipNameGiven) {
-      settings.zipName = WithZipExtension(DosForm(argument));
+      settings.zipName = WithZipExtension(dos::UpperName(argument));
       zipNameGiven = true;
     } else if (argument[0] == '@') {
       if (argument.size() == 1) {

@@ -33,16 +33,8 @@ std::string Joined(const std::vector<std::string_view>& parts) {
 
 }  // namespace
 
-std::string DosForm(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 std::string EntryName(std::string_view dosName, bool fPaths) {
-  const std::string upper = DosForm(dosName);
+  const std::string upper = dos::UpperName(dosName);
   std::vector<std::string_view> parts = PathParts(upper);
   if (!fPaths && parts.size() > 1) parts.erase(parts.begin(), parts.end() - 1);
   return Joined(parts);

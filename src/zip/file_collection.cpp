@@ -16,13 +16,11 @@ namespace {
 
 // The directory part of a DOS name, with its separator: "SRC\" of "SRC\*.PAS".
 std::string DirectoryPart(const std::string& dosName) {
-  const std::size_t last = dosName.find_last_of("\\/:");
-  return last == std::string::npos ? std::string() : dosName.substr(0, last + 1);
+  return dosName.substr(0, dos::LastPartStart(dosName));
 }
 
 std::string LastPart(const std::string& dosName) {
-  const std::size_t last = dosName.find_last_of("\\/:");
-  return last == std::string::npos ? dosName : dosName.substr(last + 1);
+  return dosName.substr(dos::LastPartStart(dosName));
 }
 
 class Collector {
@@ -38,7 +36,7 @@ class Collector {
 
   // One name of the command line or a list file.
   void Collect(const std::string& name) {
-    const std::string dosName = DosForm(name);
+    const std::string dosName = dos::UpperName(name);
     fFound_ = false;
     Search(DirectoryPart(dosName), LastPart(dosName), settings_.fRecurse);
     if (!fFound_) {

@@ -20,11 +20,6 @@ using dos::posix::HostPath;
 using dos::posix::MatchEntries;
 using testing::ElementsAreArray;
 
-std::string DosForm(std::string path) {
-  for (char& c : path) c = c == '/' ? '\\' : c;
-  return path;
-}
-
 class PosixNames : public testing::Test {
  protected:
   void SetUp() override {
@@ -60,8 +55,9 @@ TEST_F(PosixNames, EachComponentIsFoundWhateverItsCase) {
       {"C:SRC\\MAIN.PAS", "Src/main.pas"},
       {"x:src\\main.pas", "Src/main.pas"},
       {"C:\\", "/"},
-      {"C:" + DosForm(world_.Root()) + "\\SRC\\LIB\\DEFS.INC", world_.Root() + "/Src/Lib/Defs.Inc"},
-      {"D:" + DosForm(world_.Root()) + "\\PICK\\UTIL.PAS", world_.Root() + "/pick/Util.pas"},
+      {"C:" + DosPathOf(world_.Root()) + "\\SRC\\LIB\\DEFS.INC",
+       world_.Root() + "/Src/Lib/Defs.Inc"},
+      {"D:" + DosPathOf(world_.Root()) + "\\PICK\\UTIL.PAS", world_.Root() + "/pick/Util.pas"},
       // An ASCIIZ name ends at its NUL.
       {std::string("SRC\\MAIN.PAS\0junk", 17), "Src/main.pas"},
       {"", ""},

@@ -190,6 +190,11 @@ int PosixWorld::RunToEnd(const std::function<void(dos::Machine&)>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string DosPathOf(std::string hostPath) {
+  for (char& c : hostPath) c = c == '/' ? '\\' : c;
+  return hostPath;
+}
+
 contract::WorldFactory PosixWorldFactory() {
   return {"Posix", [] { return std::make_unique<PosixWorld>(); }};
 }

@@ -70,4 +70,7 @@ class PosixWorld final : public contract::World {
 
 contract::WorldFactory PosixWorldFactory();
 
+// A host path with "\" for every "/", as a DOS name of it after "C:".
+std::string DosPathOf(std::string hostPath);
+
 }  // namespace posix_test

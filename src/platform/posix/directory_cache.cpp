@@ -102,12 +102,6 @@ Listing::iterator FirstFolded(Listing& listing, std::string_view name) {
 
 }  // namespace
 
-std::string FoldCase(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = static_cast<char>(Folded(c));
-  return folded;
-}
-
 std::optional<std::string> FindFolded(const std::string& directory, std::string_view name) {
   Listing* listing = ListingOf(directory);
   if (listing == nullptr) return std::nullopt;
