@@ -13,7 +13,7 @@ namespace {
 
 ExitCode Run(const std::vector<std::string>& arguments) {
   const ParseResult parsed = ParseCommandLine(arguments);
-  if (!parsed.ok) {
+  if (!parsed.fOk) {
     std::cerr << "talyzip: " << parsed.error << "\n" << UsageText();
     return kBadCommandLine;
   }

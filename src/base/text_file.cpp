@@ -14,12 +14,12 @@ constexpr char kCtrlZ = '\x1A';
 // has nothing more to give: its end, or a read error, which reads as its end.
 bool Refill(dos::Machine& machine, TextFile& file) {
   if (file.next < file.filled) return true;
-  if (file.sourceDone) return false;
+  if (file.fSourceDone) return false;
   std::size_t got = 0;
   dos::Error error = machine.ReadFile(file.handle, file.buffer, sizeof file.buffer, got);
   file.next = 0;
   file.filled = error == dos::kOk ? got : 0;
-  if (file.filled == 0) file.sourceDone = true;
+  if (file.filled == 0) file.fSourceDone = true;
   return file.filled > 0;
 }
 
@@ -36,7 +36,7 @@ void Reset(TextFile& file, TextFile::Mode mode, dos::Handle handle) {
   file.handle = handle;
   file.next = 0;
   file.filled = 0;
-  file.sourceDone = false;
+  file.fSourceDone = false;
 }
 
 dos::Error FlushWrites(dos::Machine& machine, TextFile& file) {

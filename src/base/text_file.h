@@ -23,7 +23,7 @@ struct TextFile {
   // Reading: the bytes buffer[next..filled) are read but not yet taken.
   std::size_t next = 0;
   std::size_t filled = 0;
-  bool sourceDone = false;  // the end of the file, or a read error, was met
+  bool fSourceDone = false;  // the end of the file, or a read error, was met
   char buffer[kReadBufferSize];
 };
 

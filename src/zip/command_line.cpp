@@ -120,7 +120,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     result.error = "no zip file name";
     return result;
   }
-  result.ok = true;
+  result.fOk = true;
   return result;
 }
 

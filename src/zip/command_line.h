@@ -29,7 +29,7 @@ struct Settings {
 };
 
 struct ParseResult {
-  bool ok = false;
+  bool fOk = false;
   std::string error;  // why the command line was refused
   Settings settings;
 };

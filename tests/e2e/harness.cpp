@@ -71,7 +71,7 @@ std::vector<std::string> WrapperWords() {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (options.stdoutToDevFull) {
+  if (options.fStdoutToDevFull) {
     int full = open("/dev/full", O_WRONLY);
     dup2(full, 1);
   } else {
@@ -90,7 +90,7 @@ std::vector<std::string> WrapperWords() {
     setrlimit(RLIMIT_AS, &limit);
   }
   std::vector<std::string> argv;
-  if (options.asNobody) {
+  if (options.fAsNobody) {
     argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
   }
   // A checker such as valgrind cannot start under an address-space limit:
@@ -137,7 +137,7 @@ RunResult RunProgram(const RunOptions& options) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      result.timedOut = true;
+      result.fTimedOut = true;
       kill(pid, SIGKILL);
       break;
     }

@@ -23,10 +23,10 @@ struct RunOptions {
   std::string cwd;                // working directory of the child
   // Variables set (NAME=value) or removed (NAME) on top of this process's.
   std::vector<std::string> env;
-  bool stdoutToDevFull = false;
+  bool fStdoutToDevFull = false;
   std::optional<unsigned long> fileSizeLimit;      // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
   std::optional<unsigned long> addressSpaceLimit;  // RLIMIT_AS in bytes
-  bool asNobody = false;                           // run as uid/gid 65534 through setpriv
+  bool fAsNobody = false;                          // run as uid/gid 65534 through setpriv
   // Send SIGINT to the child once its output holds this text.
   std::string interruptWhenOutputHas;
   int timeoutSeconds = 120;
@@ -36,7 +36,7 @@ struct RunResult {
   std::string out;    // standard output, byte for byte
   int exitCode = -1;  // -1 when a signal ended the child
   int signal = 0;
-  bool timedOut = false;
+  bool fTimedOut = false;
 };
 
 // Runs the program. When TALYPACK_WRAPPER is set (e.g. "/usr/bin/valgrind -q

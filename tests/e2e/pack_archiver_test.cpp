@@ -105,7 +105,7 @@ TEST(PackArchiver, APkzipWithoutTheRunBitEndsWithIOErr5) {
   options.cwd = tree.Path();
   options.args = {"main"};
   options.env = {HostPath(tree, {"bin"})};
-  options.asNobody = true;  // root may run a file without the run bit
+  options.fAsNobody = true;  // root may run a file without the run bit
   RunResult run = RunProgram(options);
   EXPECT_EQ(FailMessage(run.out), "TALYPACK: IOErr of 5 encountered!");
   EXPECT_EQ(run.exitCode, 5);

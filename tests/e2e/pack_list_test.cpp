@@ -108,7 +108,7 @@ TEST(PackList, AReadOnlyDirectoryEndsWithIOErr5) {
   RunOptions options;
   options.cwd = tree.PathOf("ro");
   options.args = {"MAIN"};
-  options.asNobody = true;
+  options.fAsNobody = true;
   RunResult run = RunProgram(options);
   EXPECT_EQ(FailMessage(run.out), "TALYPACK: IOErr of 5 encountered!");
   EXPECT_EQ(run.exitCode, 5);

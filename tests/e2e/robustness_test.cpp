@@ -103,7 +103,7 @@ TEST(Endings, EndingsBeforeTheListFileLeaveTheTreeAsItWas) {
   struct Case {
     const char* label;
     std::vector<std::string> args;
-    bool stdoutToDevFull;
+    bool fStdoutToDevFull;
     std::optional<unsigned long> addressSpaceLimit;
     int exitCode;
   };
@@ -134,7 +134,7 @@ TEST(Endings, EndingsBeforeTheListFileLeaveTheTreeAsItWas) {
     options.cwd = tree.Path();
     options.args = c.args;
     options.env = kNoPath;
-    options.stdoutToDevFull = c.stdoutToDevFull;
+    options.fStdoutToDevFull = c.fStdoutToDevFull;
     options.addressSpaceLimit = c.addressSpaceLimit;
     RunResult run = RunProgram(options);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.out.substr(0, 3000);
@@ -274,7 +274,7 @@ TEST(Robustness, AListedFifoDoesNotHangTheRun) {
   options.args = {"MAIN", "/L"};
   options.timeoutSeconds = 20;
   RunResult run = RunProgram(options);
-  ASSERT_FALSE(run.timedOut) << run.out;
+  ASSERT_FALSE(run.fTimedOut) << run.out;
   EXPECT_EQ(run.exitCode, 0) << run.out;
   std::vector<std::string> lines = Lines(run.out);
   // With no writer the FIFO reads as an empty file.
@@ -394,7 +394,7 @@ TEST(Robustness, AReadOnlyListFileFromBeforeIsLeftAsItWasWith5) {
   options.cwd = tree.Path();
   options.args = {"MAIN"};
   options.env = kNoPath;
-  options.asNobody = true;  // root may write any file
+  options.fAsNobody = true;  // root may write any file
   RunResult run = RunProgram(options);
   EXPECT_EQ(run.exitCode, 5) << run.out;
   EXPECT_EQ(FailMessage(run), "TALYPACK: IOErr of 5 encountered!");

@@ -101,7 +101,7 @@ TEST(RunControl, MainSourceThatCannotBeOpened) {
   struct Case {
     std::vector<std::string> args;
     std::string progress;
-    bool asNobody;
+    bool fAsNobody;
   };
   const Case cases[] = {
       {{"nofile"}, "PROCESSING: NOFILE.PASSource file not found.", false},
@@ -114,7 +114,7 @@ TEST(RunControl, MainSourceThatCannotBeOpened) {
     RunOptions options;
     options.cwd = tree.Path();
     options.args = c.args;
-    options.asNobody = c.asNobody;
+    options.fAsNobody = c.fAsNobody;
     RunResult run = RunProgram(options);
     std::vector<std::string> lines = Lines(run.out);
     ASSERT_FALSE(lines.empty());
@@ -130,7 +130,7 @@ TEST(RunControl, ConsoleThatCannotBeWrittenEndsWith101) {
   RunOptions options;
   options.cwd = tree.Path();
   options.args = {"MAIN"};
-  options.stdoutToDevFull = true;
+  options.fStdoutToDevFull = true;
   RunResult run = RunProgram(options);
   EXPECT_EQ(run.exitCode, 101);
 }

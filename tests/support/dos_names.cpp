@@ -15,7 +15,7 @@ NameParts SplitName(std::string_view name) {
     name.remove_prefix(2);
   }
   if (!name.empty() && name.front() == '\\') {
-    parts.fromRoot = true;
+    parts.fFromRoot = true;
     name.remove_prefix(1);
   }
   if (name.empty()) return parts;

@@ -60,7 +60,7 @@ TEST(TalyzipCommandLine, OptionsAnywhereAndCombined) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const ParseResult result = ParseCommandLine(c.args);
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.fOk) << result.error;
     EXPECT_EQ(result.settings.action, c.action);
     EXPECT_EQ(result.settings.level, c.level);
     EXPECT_EQ(result.settings.fPaths, c.fPaths);
@@ -79,7 +79,7 @@ TEST(TalyzipCommandLine, RefusesWhatItDoesNotKnow) {
   for (const auto& args : refused) {
     SCOPED_TRACE(testing::PrintToString(args));
     const ParseResult result = ParseCommandLine(args);
-    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.fOk);
     EXPECT_FALSE(result.error.empty());
   }
 }

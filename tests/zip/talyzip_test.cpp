@@ -287,7 +287,7 @@ TEST_F(Talyzip, AFileThatCannotBeReadStopsTheRunBeforeAnythingChanges) {
   options.program = TALYZIP_BINARY;
   options.cwd = tree.Path();
   options.args = {"X", "a.pas", "b.pas"};
-  options.asNobody = true;
+  options.fAsNobody = true;
   tree.Chmod(".", 0777);
   const e2e::RunResult run = e2e::RunProgram(options);
   EXPECT_EQ(run.exitCode, talyzip::kFileUnreadable) << run.out;
