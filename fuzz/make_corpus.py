@@ -87,7 +87,8 @@ def whole_run_seeds():
             whole_run_seed(road[:1], b"MAIN /T", read_only=True),
             whole_run_seed([(b"TALYPACK.DAT", b"old\r\n"), road[0]], b"MAIN"),
             whole_run_seed([], b"")] + [
-            whole_run_seed([(name, contents.replace(b"\r\n", end)) for name, contents in road], b"MAIN /T")
+            # The road with LF-only and with CR-only line ends.
+            whole_run_seed([(name, text.replace(b"\r\n", end)) for name, text in road], b"MAIN /T")
             for end in (b"\n", b"\r")]
 
 

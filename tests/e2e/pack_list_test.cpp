@@ -106,9 +106,11 @@ TEST(PackList, EntriesFoundOnARealDisk) {
 // lines and includes a file with the same line ends.
 TEST(PackList, SourcesWithEveryKindOfLineEndArePackedWhole) {
   TempTree tree;
-  tree.Write("MAIN.PAS", "PROGRAM MAIN;\r\nUSES CRT,\r\n  LFU,\r\n  CRU;\r\n{$I MAIN.INC}\r\nBEGIN\r\nEND.\r\n");
+  tree.Write("MAIN.PAS",
+             "PROGRAM MAIN;\r\nUSES CRT,\r\n  LFU,\r\n  CRU;\r\n{$I MAIN.INC}\r\nBEGIN\r\nEND.\r\n");
   tree.Write("MAIN.INC", "CONST A = 1;\r\n");
-  tree.Write("lfu.pas", "unit LfU;\ninterface\nuses Dos,\n  LfDep;\n{$I lf.inc}\nimplementation\nend.\n");
+  tree.Write("lfu.pas",
+             "unit LfU;\ninterface\nuses Dos,\n  LfDep;\n{$I lf.inc}\nimplementation\nend.\n");
   tree.Write("lf.inc", "const B = 2;\n");
   tree.Write("lfdep.pas", "unit LfDep;\nend.\n");
   tree.Write("CRU.PAS", "UNIT CRU;\rINTERFACE\rUSES CRDEP,\r  PRINTER;\r(*$I CR.INC*)\rEND.\r");
@@ -120,8 +122,9 @@ TEST(PackList, SourcesWithEveryKindOfLineEndArePackedWhole) {
   const LineList files = {"MAIN.PAS", "LFU.PAS", "CRU.PAS", "MAIN.INC",
                           "LFDEP.PAS", "LF.INC", "CRDEP.PAS", "CR.INC"};
   LineList expected = BannerLines();
-  expected.insert(expected.end(), {"SOURCE    : MAIN.PAS<<<", "ZIP parms : <<<", "fLog      : FALSE",
-                                   "fTPU      : FALSE", "ZipName   : MAIN<<<"});
+  expected.insert(expected.end(), {"SOURCE    : MAIN.PAS<<<", "ZIP parms : <<<",
+                                   "fLog      : FALSE", "fTPU      : FALSE",
+                                   "ZipName   : MAIN<<<"});
   for (const std::string& file : files) expected.push_back("PROCESSING: " + file);
   expected.push_back("Total Lines read=27");  // 7 + 7 + 6 + 1 + 2 + 1 + 2 + 1
   for (const std::string& file : files) expected.push_back("ADDING: " + file);
@@ -143,8 +146,9 @@ TEST(PackList, NamesEndingInABackslashAreNotFound) {
   tree.MakeDirectory("work/sub");
   tree.MakeDirectory("work/" + longDirectory);
   tree.Write("work/" + longDirectory + "/X.INC", "");
-  tree.Write("work/MAIN.PAS", "{TALLYPACK INCLUDE: SUB\\, ..\\LIB\\}\r\n{$I SUB\\}\r\n{$I ..\\LIB\\}\r\n"
-                              "{$I " + longDirectory + "\\X.INC}\r\n");
+  tree.Write("work/MAIN.PAS",
+             "{TALLYPACK INCLUDE: SUB\\, ..\\LIB\\}\r\n{$I SUB\\}\r\n{$I ..\\LIB\\}\r\n"
+             "{$I " + longDirectory + "\\X.INC}\r\n");
   InstallRecordingPkzip(tree);
   RunResult run = RunTalypack(tree.PathOf("work"), {"MAIN"}, {PathWithBin(tree)});
   EXPECT_EQ(run.exitCode, 0);
@@ -156,10 +160,10 @@ TEST(PackList, NamesEndingInABackslashAreNotFound) {
                             "PROCESSING: ..\\LIB\\.PAS not found.",
                             "PROCESSING: " + cutName + " not found."}));
   EXPECT_EQ(EntryLines(run.out),
-            (LineList{"ADDING: MAIN.PAS", "SUB\\ not found.", ".TPU not found.", "..\\LIB\\ not found.",
-                      ".TPU not found.", "SUB\\.PAS not found.", ".TPU not found.",
-                      "..\\LIB\\.PAS not found.", ".TPU not found.", cutName + " not found.",
-                      "X.TPU not found."}));
+            (LineList{"ADDING: MAIN.PAS", "SUB\\ not found.", ".TPU not found.",
+                      "..\\LIB\\ not found.", ".TPU not found.", "SUB\\.PAS not found.",
+                      ".TPU not found.", "..\\LIB\\.PAS not found.", ".TPU not found.",
+                      cutName + " not found.", "X.TPU not found."}));
   EXPECT_EQ(tree.Read("work/pkzip.list"), CrLf({"MAIN.PAS"}));
 }
 
