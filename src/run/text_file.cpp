@@ -111,8 +111,8 @@ void ReadTextLine(TextFile& file, ShortText& line) {
     atStop = stop < to;
   }
   line = std::string_view(out, static_cast<std::size_t>(taken));
-  // Skip the rest of a cut line through its line end: a CR with one LF right
-  // after it, a CR alone, or an LF alone. Never past a ^Z.
+  // Skip through the line end (after a cut line, the rest of it first): a CR
+  // with one LF right after it, a CR alone, or an LF alone. Never past a ^Z.
   while (Refill(file)) {
     const char* from = file.buffer + file.next;
     const char* stop = FindLineStop(from, file.buffer + file.filled);
