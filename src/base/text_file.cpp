@@ -13,10 +13,10 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kCtrlZ = '\x1A';
 
-// Refills the buffer when every byte in it is taken. Returns no when the file
-// has nothing more to give: its end, or a read error, which reads as its end.
-bool Refill(dos::Machine& machine, TextFile& file) {
-  if (file.next < file.filled) return true;
+// Reads the next block into the buffer, whose bytes are all taken. Returns
+// no when the file has nothing more to give: its end, or a read error, which
+// reads as its end.
+bool ReadNextBlock(dos::Machine& machine, TextFile& file) {
   if (file.fSourceDone) return false;
   std::size_t got = 0;
   dos::Error error = machine.ReadFile(file.handle, file.buffer, sizeof file.buffer, got);
@@ -24,6 +24,12 @@ bool Refill(dos::Machine& machine, TextFile& file) {
   file.filled = error == dos::kOk ? got : 0;
   if (file.filled == 0) file.fSourceDone = true;
   return file.filled > 0;
+}
+
+// Yes when a byte is waiting in the buffer, after a refill when none was.
+// The machine is reached only for the refill.
+bool Refill(Context& context, TextFile& file) {
+  return file.next < file.filled || ReadNextBlock(context.machine, file);
 }
 
 bool IsLineStop(char c) { return c == kCr || c == kLf || c == kCtrlZ; }
@@ -88,7 +94,7 @@ dos::Error CreateForWriting(Context& context, TextFile& file, const ShortText& n
 }
 
 bool AtEndOfText(Context& context, TextFile& file) {
-  if (file.mode != TextFile::Mode::kReading || !Refill(context.machine, file)) return true;
+  if (file.mode != TextFile::Mode::kReading || !Refill(context, file)) return true;
   return file.buffer[file.next] == kCtrlZ;
 }
 
@@ -99,7 +105,7 @@ void ReadTextLine(Context& context, TextFile& file, ShortText& line) {
   char* out = line.Data();
   int taken = 0;
   bool atStop = false;
-  while (!atStop && taken < ShortText::kMaxLength && Refill(context.machine, file)) {
+  while (!atStop && taken < ShortText::kMaxLength && Refill(context, file)) {
     const char* from = file.buffer + file.next;
     std::size_t room = static_cast<std::size_t>(ShortText::kMaxLength - taken);
     const char* to = from + std::min(room, file.filled - file.next);
@@ -113,7 +119,7 @@ void ReadTextLine(Context& context, TextFile& file, ShortText& line) {
   line = std::string_view(out, static_cast<std::size_t>(taken));
   // Skip through the line end (after a cut line, the rest of it first): a CR
   // with one LF right after it, a CR alone, or an LF alone. Never past a ^Z.
-  while (Refill(context.machine, file)) {
+  while (Refill(context, file)) {
     const char* from = file.buffer + file.next;
     const char* stop = FindLineStop(from, file.buffer + file.filled);
     file.next += static_cast<std::size_t>(stop - from);
@@ -124,7 +130,7 @@ void ReadTextLine(Context& context, TextFile& file, ShortText& line) {
     break;
   }
   // The LF of a CR LF may be the first byte of the next buffer.
-  if (Refill(context.machine, file) && file.buffer[file.next] == kLf) ++file.next;
+  if (Refill(context, file) && file.buffer[file.next] == kLf) ++file.next;
 }
 
 dos::Error WriteTextLine(Context& context, TextFile& file, const ShortText& text) {

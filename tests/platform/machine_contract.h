@@ -77,6 +77,13 @@ inline std::string WorldLabel(const testing::TestParamInfo<WorldFactory>& info) 
   return info.param.label;
 }
 
+// The entry name a search finds, or "<error N>".
+inline std::string Find(dos::Machine& machine, std::string_view name) {
+  std::string entry;
+  dos::Error error = machine.FindFirst(name, dos::kAnyAttribute, entry);
+  return error == dos::kOk ? entry : "<error " + std::to_string(error) + ">";
+}
+
 class MachineContract : public testing::TestWithParam<WorldFactory> {
  protected:
   void SetUp() override { world_ = GetParam().make(); }

@@ -35,13 +35,6 @@ dos::Error WriteThrough(dos::Machine& machine, std::string_view name, std::strin
   return error != dos::kOk ? error : closeError;
 }
 
-// The entry name a search finds, or "<error N>".
-std::string Find(dos::Machine& machine, std::string_view name) {
-  std::string entry;
-  dos::Error error = machine.FindFirst(name, dos::kAnyAttribute, entry);
-  return error == dos::kOk ? entry : "<error " + std::to_string(error) + ">";
-}
-
 dos::Error FindError(dos::Machine& machine, std::string_view name) {
   std::string entry;
   return machine.FindFirst(name, dos::kAnyAttribute, entry);

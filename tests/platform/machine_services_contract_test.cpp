@@ -15,13 +15,6 @@ namespace {
 
 using testing::ElementsAre;
 
-// The entry name a search finds, or "<error N>".
-std::string Find(dos::Machine& machine, const std::string& name) {
-  std::string entry;
-  dos::Error error = machine.FindFirst(name, dos::kAnyAttribute, entry);
-  return error == dos::kOk ? entry : "<error " + std::to_string(error) + ">";
-}
-
 // The value of the environment's PATH split at ";", or nothing without one.
 std::vector<std::string> PathEntries(dos::Machine& machine) {
   for (const std::string& entry : machine.Environment()) {
