@@ -1,6 +1,7 @@
 #include "pack/list_writer.h"
 
 #include "pack/directory_search.h"
+#include "platform/dos.h"
 #include "run/command_line.h"
 #include "run/console.h"
 #include "run/console_texts.h"
@@ -62,6 +63,17 @@ void EmitAllEntries() {
        FileList.Current = FileList.Current->Next) {
     EmitEntry(FileList.Current->Name, FileList.Current->fExplicit);
   }
+}
+
+bool ListFileIsCollected(const ShortText& listName) {
+  // Nothing can be the list file while there is no file of its name.
+  if (!EntryExists(listName)) return false;
+  dos::Machine& machine = dos::System();
+  if (machine.IsSameFile(listName, SourceName)) return true;
+  for (const FileNode* node = FileList.Head; node != nullptr; node = node->Next) {
+    if (machine.IsSameFile(listName, node->Name)) return true;
+  }
+  return false;
 }
 
 }  // namespace talypack

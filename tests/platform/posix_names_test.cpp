@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos_rules.h"
@@ -183,7 +185,7 @@ TEST_F(PosixNames, NamesThatLeadNowhereAreMissingPaths) {
   EXPECT_EQ(machine.OpenForRead(longName, handle), dos::kPathNotFound);  // ENAMETOOLONG
 }
 
-TEST_F(PosixNames, AFifoIsReadWithoutWaitingForAWriter) {
+TEST_F(PosixNames, AFifoWithoutAWriterIsEmptyAndOneWithAWriterIsReadToItsEnd) {
   ASSERT_EQ(mkfifo("pipe.pas", 0644), 0);
   dos::posix::ForgetListings();
   dos::Machine& machine = world_.Machine();
@@ -194,14 +196,21 @@ TEST_F(PosixNames, AFifoIsReadWithoutWaitingForAWriter) {
   EXPECT_EQ(machine.ReadFile(handle, buffer, sizeof buffer, got), dos::kOk);
   EXPECT_EQ(got, 0u);  // no writer: the end of the file
 
-  // A writer that sends nothing: the read fails instead of waiting.
+  // A writer that pauses before it writes: the read waits for its bytes,
+  // and the end comes only when it closes.
   int writer = open("pipe.pas", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(writer, 0);
-  EXPECT_NE(machine.ReadFile(handle, buffer, sizeof buffer, got), dos::kOk);
-  ASSERT_EQ(write(writer, "uses", 4), 4);
+  std::thread pausing([writer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(write(writer, "uses", 4), 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    close(writer);
+  });
   EXPECT_EQ(machine.ReadFile(handle, buffer, sizeof buffer, got), dos::kOk);
   EXPECT_EQ(std::string(buffer, got), "uses");
-  close(writer);
+  EXPECT_EQ(machine.ReadFile(handle, buffer, sizeof buffer, got), dos::kOk);
+  EXPECT_EQ(got, 0u);
+  pausing.join();
   EXPECT_EQ(machine.CloseFile(handle), dos::kOk);
 }
 
