@@ -111,6 +111,36 @@ std::vector<std::string> Hosts(const std::vector<DirectoryMatch>& matches) {
   return hosts;
 }
 
+// The part before the first wildcard narrows the search to the names that
+// begin with it in any letter case; what lies around that run never matches.
+TEST_F(PosixNames, APatternWithAPrefixFindsItsMatchesInAnyCase) {
+  for (const char* name : {"AL", "Alpha.pas", "alpine.PAS", "ALZ", "ak.pas", "am.pas", "beta.pas", "a"}) {
+    world_.MakeFile(std::string("pre/") + name, "");
+  }
+  dos::posix::ForgetListings();
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"PRE\\AL*", {"AL", "ALZ", "Alpha.pas", "alpine.PAS"}},
+      {"PRE\\al*.PAS", {"Alpha.pas", "alpine.PAS"}},
+      {"PRE\\ALP?NE.PAS", {"alpine.PAS"}},
+      {"PRE\\A?", {"AL"}},  // "?" is one character, never none
+      {"PRE\\?L*", {"AL", "ALZ", "Alpha.pas", "alpine.PAS"}},
+      {"PRE\\ALPHA.PA?", {"Alpha.pas"}},
+      {"PRE\\ALQ*", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    std::vector<DirectoryMatch> matches;
+    dos::Error error = MatchEntries(c.pattern, matches);
+    EXPECT_EQ(error, c.found.empty() ? dos::kNoMoreFiles : dos::kOk);
+    std::vector<std::string> found;
+    for (const DirectoryMatch& m : matches) found.push_back(m.hostPath.substr(4));
+    EXPECT_EQ(found, c.found);
+  }
+}
+
 TEST_F(PosixNames, ASearchListsEntriesOfEveryKindInByteOrder) {
   world_.MakeDirectory("kinds/Sub.pas");
   world_.MakeFile("kinds/b.PAS", "x");
