@@ -244,11 +244,14 @@ TEST(HostHazards, TwoRunsInOneDirectoryHoldTheListFileOneAtATime) {
   tree.Write("OTHER.PAS", "USES TOOLS;\r\n");
   tree.Write("UTIL.PAS", "");
   tree.Write("TOOLS.PAS", "");
+  // Long enough for the other run to reach its list file, also under a
+  // checker that slows the start of each run.
+  std::string hold = WrapperInUse() ? "8" : "2";
   tree.Write("PKZIP.EXE",
              "#!/bin/sh\n"
              "PATH=/usr/bin:/bin\n"
              "cp TALYPACK.DAT \"FIRST-$1.TXT\"\n"
-             "sleep 2\n"
+             "sleep " + hold + "\n"
              "cp TALYPACK.DAT \"LATER-$1.TXT\"\n");
   tree.Chmod("PKZIP.EXE", 0755);
   auto main = std::async(std::launch::async, [&] { return RunTalypack(tree.Path(), {"MAIN"}, kNoPath); });
