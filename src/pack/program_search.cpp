@@ -2,7 +2,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "pack/directory_search.h"
 #include "platform/dos.h"

@@ -49,7 +49,8 @@ using BreakHandler = void (*)();
 // first 255 characters of PATH, gives a found path of up to 255 and takes
 // the first 79 characters of a name to search for; it cuts a longer text to
 // its capacity. A host's paths are longer: there a text that does not fit
-// is skipped, never used cut.
+// is skipped, never used cut. The texts are the tool's bounded texts, so no
+// capacity but that of PATH passes 255.
 struct PathCapacities {
   int directory;
   std::size_t pathVariable;

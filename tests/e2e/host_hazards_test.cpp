@@ -25,14 +25,12 @@ const std::vector<std::string> kNoPath = {"PATH=/nonexistent"};
 
 // An archiver stand-in that writes its label to RAN.TXT in the working
 // directory, copies the list it was given to LIST.TXT and runs the rest.
-void WriteLabelledStandIn(const TempTree& tree, const std::string& relative, const std::string& label,
-                          const std::string& rest = "") {
-  tree.Write(relative,
-             "#!/bin/sh\n"
-             "PATH=/usr/bin:/bin\n"
-             "echo " + label + " > RAN.TXT\n"
-             "cp TALYPACK.DAT LIST.TXT\n" +
-                 rest + "\n");
+void WriteLabelledStandIn(const TempTree& tree, const std::string& relative,
+                          const std::string& label, const std::string& rest = "") {
+  std::string script = "#!/bin/sh\nPATH=/usr/bin:/bin\n";
+  script += "echo " + label + " > RAN.TXT\n";
+  script += "cp TALYPACK.DAT LIST.TXT\n" + rest + "\n";
+  tree.Write(relative, script);
   tree.Chmod(relative, 0755);
 }
 
@@ -76,8 +74,8 @@ TEST(HostHazards, TheArchiverIsFoundWhereItIsOnPathsOfAnyLength) {
        "work", 0},
       {"a working directory longer than a text holds, the archiver on PATH",
        [](const TempTree& tree, std::string& path) {
-         std::string deep = std::string(120, 'D') + "/" + std::string(120, 'E') + "/" +
-                            std::string(40, 'F');
+         std::string deep =
+             std::string(120, 'D') + "/" + std::string(120, 'E') + "/" + std::string(40, 'F');
          WriteLabelledStandIn(tree, deep + "/PKZIP.EXE", "deep");
          WriteLabelledStandIn(tree, "bin/PKZIP.EXE", "path");
          path = tree.PathOf("bin");
@@ -163,8 +161,9 @@ TEST(HostHazards, AListFileThatIsALinkIsLeftAsItWasWith5) {
     WriteListProject(tree);
     std::string link = tree.PathOf(std::string("work/") + c.listName);
     std::string target = tree.PathOf(c.target);
-    ASSERT_EQ(c.fHardLink ? ::link(target.c_str(), link.c_str()) : symlink(target.c_str(), link.c_str()),
-              0);
+    ASSERT_EQ(
+        c.fHardLink ? ::link(target.c_str(), link.c_str()) : symlink(target.c_str(), link.c_str()),
+        0);
     std::string targetBefore = tree.Read(c.target);
     RunResult run = RunTalypack(tree.PathOf("work"), {"MAIN"}, kNoPath);
     EXPECT_EQ(run.exitCode, 5) << run.out;
@@ -187,24 +186,38 @@ TEST(HostHazards, AListFileThatWouldBeACollectedFileIsRefusedWith5) {
     const char* kept;  // the collected file, byte for byte afterwards
   };
   const Case cases[] = {
-      {"the main source", {"TALYPACK.DAT"}, {{"TALYPACK.DAT", "USES UTIL;\r\n"}}, nullptr,
+      {"the main source",
+       {"TALYPACK.DAT"},
+       {{"TALYPACK.DAT", "USES UTIL;\r\n"}},
+       nullptr,
        "TALYPACK.DAT"},
-      {"the main source in lower case", {"talypack.dat"}, {{"talypack.dat", "USES UTIL;\r\n"}},
-       nullptr, "talypack.dat"},
-      {"an include", {"MAIN"}, {{"TALYPACK.DAT", "{ defs }\r\n"}, {"MAIN.PAS", "{$I TALYPACK.DAT}\r\n"}},
-       nullptr, "TALYPACK.DAT"},
+      {"the main source in lower case",
+       {"talypack.dat"},
+       {{"talypack.dat", "USES UTIL;\r\n"}},
+       nullptr,
+       "talypack.dat"},
+      {"an include",
+       {"MAIN"},
+       {{"TALYPACK.DAT", "{ defs }\r\n"}, {"MAIN.PAS", "{$I TALYPACK.DAT}\r\n"}},
+       nullptr,
+       "TALYPACK.DAT"},
       {"a special include comment",
        {"MAIN"},
        {{"TALYPACK.DAT", "data\r\n"}, {"MAIN.PAS", "{TALLYPACK INCLUDE: TALYPACK.DAT}\r\n"}},
-       nullptr, "TALYPACK.DAT"},
+       nullptr,
+       "TALYPACK.DAT"},
       {"an include by another path",
        {"MAIN"},
-       {{"TALYPACK.DAT", "{ defs }\r\n"}, {"SUB/KEEP", ""}, {"MAIN.PAS", "{$I SUB\\..\\TALYPACK.DAT}\r\n"}},
-       nullptr, "TALYPACK.DAT"},
+       {{"TALYPACK.DAT", "{ defs }\r\n"},
+        {"SUB/KEEP", ""},
+        {"MAIN.PAS", "{$I SUB\\..\\TALYPACK.DAT}\r\n"}},
+       nullptr,
+       "TALYPACK.DAT"},
       {"a unit that is a symlink to it",
        {"MAIN"},
        {{"TALYPACK.DAT", "unit Linked;\r\n"}, {"MAIN.PAS", "USES LINKED;\r\n"}},
-       "LINKED.PAS", "TALYPACK.DAT"},
+       "LINKED.PAS",
+       "TALYPACK.DAT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -251,11 +264,15 @@ TEST(HostHazards, TwoRunsInOneDirectoryHoldTheListFileOneAtATime) {
              "#!/bin/sh\n"
              "PATH=/usr/bin:/bin\n"
              "cp TALYPACK.DAT \"FIRST-$1.TXT\"\n"
-             "sleep " + hold + "\n"
-             "cp TALYPACK.DAT \"LATER-$1.TXT\"\n");
+             "sleep " +
+                 hold +
+                 "\n"
+                 "cp TALYPACK.DAT \"LATER-$1.TXT\"\n");
   tree.Chmod("PKZIP.EXE", 0755);
-  auto main = std::async(std::launch::async, [&] { return RunTalypack(tree.Path(), {"MAIN"}, kNoPath); });
-  auto other = std::async(std::launch::async, [&] { return RunTalypack(tree.Path(), {"OTHER"}, kNoPath); });
+  auto main =
+      std::async(std::launch::async, [&] { return RunTalypack(tree.Path(), {"MAIN"}, kNoPath); });
+  auto other =
+      std::async(std::launch::async, [&] { return RunTalypack(tree.Path(), {"OTHER"}, kNoPath); });
   RunResult mainRun = main.get();
   RunResult otherRun = other.get();
   std::vector<int> codes = {mainRun.exitCode, otherRun.exitCode};
@@ -284,7 +301,9 @@ TEST(HostHazards, PipesAndFifosWithPausingWritersAreReadWhole) {
   };
   const Case cases[] = {
       {"the main source read from standard input",
-       [](const TempTree& tree) { ASSERT_EQ(symlink("/dev/stdin", tree.PathOf("MAIN.PAS").c_str()), 0); },
+       [](const TempTree& tree) {
+         ASSERT_EQ(symlink("/dev/stdin", tree.PathOf("MAIN.PAS").c_str()), 0);
+       },
        writer + " | exec TALYPACK MAIN /L"},
       {"a listed FIFO",
        [](const TempTree& tree) {
@@ -329,7 +348,8 @@ TEST(HostHazards, TerminationAndHangUpAreABreak) {
       "wait $sleeper\n"
       "echo none > SEEN.TXT";
   std::string longSource;
-  for (int i = 0; i < 400000; ++i) longSource += "{ a long source, line " + std::to_string(i) + " }\r\n";
+  for (int i = 0; i < 400000; ++i)
+    longSource += "{ a long source, line " + std::to_string(i) + " }\r\n";
   struct Case {
     const char* label;
     int signal;
@@ -351,7 +371,8 @@ TEST(HostHazards, TerminationAndHangUpAreABreak) {
     options.cwd = tree.Path();
     options.args = {"MAIN"};
     options.env = kNoPath;
-    options.interruptWhenOutputHas = c.fDuringArchiver ? "ARCHIVER RUNNING" : "PROCESSING: MAIN.PAS";
+    options.interruptWhenOutputHas =
+        c.fDuringArchiver ? "ARCHIVER RUNNING" : "PROCESSING: MAIN.PAS";
     options.interruptSignal = c.signal;
     options.timeoutSeconds = 20;
     RunResult run = RunProgram(options);
@@ -397,8 +418,9 @@ TEST(HostHazards, AConsoleLeftNonBlockingByTheArchiverIsStillWrittenWhole) {
   EXPECT_EQ(run.exitCode, 0) << run.out.substr(0, 2000);
   std::vector<std::string> lines = Lines(run.out);
   ASSERT_GE(lines.size(), NoticeLines().size());
-  EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(NoticeLines().size()), lines.end()),
-            NoticeLines());
+  EXPECT_EQ(
+      std::vector<std::string>(lines.end() - static_cast<long>(NoticeLines().size()), lines.end()),
+      NoticeLines());
   EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
 }
 
@@ -406,7 +428,8 @@ TEST(HostHazards, AConsoleLeftNonBlockingByTheArchiverIsStillWrittenWhole) {
 
 TEST(HostHazards, ArchiverParametersThatCannotBeCarriedAreRefusedAsTooMany) {
   std::vector<std::string> many;
-  for (int i = 0; i < 30; ++i) many.push_back("-param" + std::to_string(100 + i));  // 300 characters
+  for (int i = 0; i < 30; ++i)
+    many.push_back("-param" + std::to_string(100 + i));  // 300 characters
   struct Case {
     const char* label;
     std::vector<std::string> parms;

@@ -112,7 +112,8 @@ TEST_F(ListFileRun, AListFileThatWouldBeACollectedFileEndsWithError5) {
       {"an include", "MAIN", {{"MAIN.PAS", "{$I TALYPACK.DAT}\r\n"}, {"TALYPACK.DAT", "{ defs }"}}},
       {"a special include comment by another path",
        "MAIN",
-       {{"MAIN.PAS", "{TALLYPACK INCLUDE: SUB\\..\\TALYPACK.DAT}\r\n"}, {"SUB\\KEEP", ""},
+       {{"MAIN.PAS", "{TALLYPACK INCLUDE: SUB\\..\\TALYPACK.DAT}\r\n"},
+        {"SUB\\KEEP", ""},
         {"TALYPACK.DAT", "data"}}},
   };
   for (const Case& c : cases) {

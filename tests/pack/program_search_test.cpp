@@ -239,7 +239,9 @@ TEST_F(ProgramSearch, AHostHoldsLongPathsWholeAndSkipsWhatDoesNotFit) {
       {"a current directory beyond a text is skipped for PATH",
        [&](SimulatedDos& m) {
          m.SetCurrentDirectory('C', below(35));
-         m.AddFiles({{deep(35) + "PKZIP.EXE", ""}, {deep(31) + "PKZIP.EXE", ""}, {"C:\\UTIL\\PKZIP.EXE", ""}});
+         m.AddFiles({{deep(35) + "PKZIP.EXE", ""},
+                     {deep(31) + "PKZIP.EXE", ""},
+                     {"C:\\UTIL\\PKZIP.EXE", ""}});
          m.SetEnvironment({"PATH=C:\\UTIL"});
        },
        "C:\\UTIL\\PKZIP.EXE"},

@@ -69,7 +69,7 @@ TEST(PosixParameters, ArchiverParametersAreCarriedOnlyWhenDosCanHoldThemWhole) {
       {{"main", "--", x232.c_str()}, true},
       {{"main", "--", x233.c_str()}, false},
       {{"main", "--", "-ex", "say\"hi"}, false},
-      {{"main\"", "--", "-ex"}, true},   // quotes before "--" are the user's own
+      {{"main\"", "--", "-ex"}, true},  // quotes before "--" are the user's own
       {{long200.c_str(), "--", "-ex", long200.c_str()}, false},  // the whole line passes 255
       {{long200.c_str(), "/t", "--", "-ex"}, true},
   };
@@ -80,7 +80,8 @@ TEST(PosixParameters, ArchiverParametersAreCarriedOnlyWhenDosCanHoldThemWhole) {
     for (std::string& s : storage) argv.push_back(s.data());
     argv.push_back(nullptr);
     SCOPED_TRACE(testing::PrintToString(storage));
-    EXPECT_EQ(dos::posix::ArchiverPartCarried(static_cast<int>(storage.size()), argv.data()), c.fCarried);
+    EXPECT_EQ(dos::posix::ArchiverPartCarried(static_cast<int>(storage.size()), argv.data()),
+              c.fCarried);
   }
 }
 

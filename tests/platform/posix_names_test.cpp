@@ -114,7 +114,8 @@ std::vector<std::string> Hosts(const std::vector<DirectoryMatch>& matches) {
 // The part before the first wildcard narrows the search to the names that
 // begin with it in any letter case; what lies around that run never matches.
 TEST_F(PosixNames, APatternWithAPrefixFindsItsMatchesInAnyCase) {
-  for (const char* name : {"AL", "Alpha.pas", "alpine.PAS", "ALZ", "ak.pas", "am.pas", "beta.pas", "a"}) {
+  for (const char* name :
+       {"AL", "Alpha.pas", "alpine.PAS", "ALZ", "ak.pas", "am.pas", "beta.pas", "a"}) {
     world_.MakeFile(std::string("pre/") + name, "");
   }
   dos::posix::ForgetListings();

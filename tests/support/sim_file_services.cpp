@@ -61,8 +61,8 @@ Error SimulatedDos::CreateForWrite(std::string_view name, Handle& handle) {
   if (where.node && (where.node->IsDirectory() || (where.node->attributes & kReadOnly) != 0)) {
     return kAccessDenied;
   }
-  if (where.node && std::find(heldByOthers_.begin(), heldByOthers_.end(), where.node) !=
-                        heldByOthers_.end()) {
+  if (where.node &&
+      std::find(heldByOthers_.begin(), heldByOthers_.end(), where.node) != heldByOthers_.end()) {
     return kAccessDenied;
   }
   if (OpenFileCount() >= maxOpenFiles_) return kTooManyOpenFiles;

@@ -15,7 +15,8 @@ constexpr std::size_t kArchiverPartLength = kCommandLineLength - 8 - 15;
 // one blank, as the command line is read.
 std::size_t JoinedLength(std::string_view text) {
   std::size_t length = 0;
-  for (const std::string& param : SplitCommandTail(text)) length += (length > 0 ? 1 : 0) + param.size();
+  for (const std::string& param : SplitCommandTail(text))
+    length += (length > 0 ? 1 : 0) + param.size();
   return length;
 }
 

@@ -123,10 +123,12 @@ bool MatchListing(const std::string& directory, std::string_view pattern,
   Listing* listing = ListingOf(directory);
   if (listing == nullptr) return false;
   std::string_view prefix = pattern.substr(0, pattern.find_first_of("*?"));
-  auto entry = std::lower_bound(
-      listing->begin(), listing->end(), prefix,
-      [](const std::string& name, std::string_view wanted) { return CompareFolded(name, wanted) < 0; });
-  for (; entry != listing->end() && CompareFolded(std::string_view(*entry).substr(0, prefix.size()), prefix) == 0;
+  auto entry = std::lower_bound(listing->begin(), listing->end(), prefix,
+                                [](const std::string& name, std::string_view wanted) {
+                                  return CompareFolded(name, wanted) < 0;
+                                });
+  for (; entry != listing->end() &&
+         CompareFolded(std::string_view(*entry).substr(0, prefix.size()), prefix) == 0;
        ++entry) {
     if (WildcardMatch(pattern, *entry)) names.push_back(*entry);
   }

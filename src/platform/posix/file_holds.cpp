@@ -35,7 +35,8 @@ Error FileHolds::Create(const std::string& hostPath, int& fd, bool& existed) {
     // Nothing is emptied before the file is known to be this run's alone;
     // O_NOFOLLOW refuses a link put in the file's place meanwhile. Opened
     // non-blocking so that nothing can hold up the open.
-    int opened = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    int opened =
+        open(hostPath.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (opened < 0) return errno == ELOOP ? kAccessDenied : NameError(errno, hostPath);
     struct stat info;
     struct stat named;
