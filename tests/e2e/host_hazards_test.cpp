@@ -23,6 +23,9 @@ namespace {
 
 const std::vector<std::string> kNoPath = {"PATH=/nonexistent"};
 
+// No ending but the archiver's own run may touch an archive from before.
+constexpr const char* kOldArchive = "an archive from an earlier run";
+
 // An archiver stand-in that writes its label to RAN.TXT in the working
 // directory, copies the list it was given to LIST.TXT and runs the rest.
 void WriteLabelledStandIn(const TempTree& tree, const std::string& relative,
@@ -137,6 +140,7 @@ void WriteListProject(const TempTree& tree) {
   tree.Write("work/MAIN.PAS", "USES UTIL;\r\n");
   tree.Write("work/UTIL.PAS", "{ util }\r\n");
   tree.Write("outside/SECRET.TXT", "not the tool's to write\n");
+  tree.Write("work/MAIN.ZIP", kOldArchive);
   WriteLabelledStandIn(tree, "work/PKZIP.EXE", "archiver");
 }
 
@@ -174,6 +178,7 @@ TEST(HostHazards, AListFileThatIsALinkIsLeftAsItWasWith5) {
     EXPECT_TRUE(c.fHardLink || IsSymlink(link)) << "the link stays";
     EXPECT_TRUE(tree.Exists(std::string("work/") + c.listName));
     EXPECT_FALSE(tree.Exists("work/RAN.TXT"));
+    EXPECT_EQ(tree.Read("work/MAIN.ZIP"), kOldArchive);
   }
 }
 
@@ -224,6 +229,8 @@ TEST(HostHazards, AListFileThatWouldBeACollectedFileIsRefusedWith5) {
     TempTree tree;
     WriteLabelledStandIn(tree, "PKZIP.EXE", "archiver");
     tree.Write("UTIL.PAS", "");
+    tree.Write("MAIN.ZIP", kOldArchive);
+    tree.Write("TALYPACK.ZIP", kOldArchive);
     for (const auto& [name, bytes] : c.files) tree.Write(name, bytes);
     if (c.link != nullptr) {
       ASSERT_EQ(symlink("TALYPACK.DAT", tree.PathOf(c.link).c_str()), 0);
@@ -234,6 +241,8 @@ TEST(HostHazards, AListFileThatWouldBeACollectedFileIsRefusedWith5) {
     EXPECT_EQ(MessageOfFail(run), "TALYPACK: IOErr of 5 encountered!");
     EXPECT_EQ(tree.Read(c.kept), before);
     EXPECT_FALSE(tree.Exists("RAN.TXT"));
+    EXPECT_EQ(tree.Read("MAIN.ZIP"), kOldArchive);
+    EXPECT_EQ(tree.Read("TALYPACK.ZIP"), kOldArchive);
   }
 }
 
@@ -257,6 +266,8 @@ TEST(HostHazards, TwoRunsInOneDirectoryHoldTheListFileOneAtATime) {
   tree.Write("OTHER.PAS", "USES TOOLS;\r\n");
   tree.Write("UTIL.PAS", "");
   tree.Write("TOOLS.PAS", "");
+  tree.Write("MAIN.ZIP", kOldArchive);
+  tree.Write("OTHER.ZIP", kOldArchive);
   // Long enough for the other run to reach its list file, also under a
   // checker that slows the start of each run.
   std::string hold = WrapperInUse() ? "8" : "2";
@@ -287,6 +298,7 @@ TEST(HostHazards, TwoRunsInOneDirectoryHoldTheListFileOneAtATime) {
   EXPECT_EQ(tree.Read("LATER-" + winner + ".TXT"), list);
   std::string loserName = mainWon ? "OTHER" : "MAIN";
   EXPECT_FALSE(tree.Exists("FIRST-" + loserName + ".TXT"));
+  EXPECT_EQ(tree.Read(loserName + ".ZIP"), kOldArchive);
   EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
 }
 
@@ -366,6 +378,7 @@ TEST(HostHazards, TerminationAndHangUpAreABreak) {
     TempTree tree;
     tree.Write("MAIN.PAS", c.fDuringArchiver ? "USES UTIL;\r\n" : longSource);
     tree.Write("UTIL.PAS", "");
+    tree.Write("MAIN.ZIP", kOldArchive);
     WriteLabelledStandIn(tree, "PKZIP.EXE", "archiver", waiting);
     RunOptions options;
     options.cwd = tree.Path();
@@ -390,6 +403,7 @@ TEST(HostHazards, TerminationAndHangUpAreABreak) {
       EXPECT_EQ(lines.back().rfind("PROCESSING: MAIN.PAS", 0), 0u) << "nothing of its own after it";
       EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
       EXPECT_FALSE(tree.Exists("RAN.TXT"));
+      EXPECT_EQ(tree.Read("MAIN.ZIP"), kOldArchive);
     }
   }
 }
@@ -445,6 +459,7 @@ TEST(HostHazards, ArchiverParametersThatCannotBeCarriedAreRefusedAsTooMany) {
     SCOPED_TRACE(c.label);
     TempTree tree;
     tree.Write("MAIN.PAS", "");
+    tree.Write("MAIN.ZIP", kOldArchive);
     tree.Write("PKZIP.EXE",
                "#!/bin/sh\n"
                "printf '%s\\n' \"$@\" > ARGS.TXT\n");
@@ -456,6 +471,8 @@ TEST(HostHazards, ArchiverParametersThatCannotBeCarriedAreRefusedAsTooMany) {
     if (c.exitCode == 3) {
       EXPECT_EQ(MessageOfFail(run), "TALYPACK: Too many parameters, s=--!");
       EXPECT_FALSE(tree.Exists("ARGS.TXT"));
+      EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
+      EXPECT_EQ(tree.Read("MAIN.ZIP"), kOldArchive);
     } else {
       std::string expected = "MAIN\n@TALYPACK.DAT\n";
       for (const std::string& parm : c.parms) expected += parm + "\n";
