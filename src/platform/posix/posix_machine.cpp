@@ -93,6 +93,7 @@ Error PosixMachine::WriteConsole(std::string_view bytes) {
 
 Error PosixMachine::OpenForRead(std::string_view name, Handle& handle) {
   PollBreak();
+  if (Error error = NoEntryError(name); error != kOk) return error;
   std::string hostPath = HostPath(name);
   // Opened non-blocking, so that a FIFO without a writer cannot hold up the
   // run, then read blocking: a FIFO without a writer reads as empty, one
@@ -176,6 +177,7 @@ Error PosixMachine::FindFirst(std::string_view name, std::uint8_t, std::string& 
   PollBreak();
   // The host has no hidden, system or label attributes to filter by: entries
   // of every kind are found, as with the mask the tool uses.
+  if (Error error = NoEntryError(name); error != kOk) return error;
   std::vector<DirectoryMatch> matches;
   Error error = MatchEntries(name, matches);
   if (error != kOk) return error;
