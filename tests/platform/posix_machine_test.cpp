@@ -266,16 +266,23 @@ bool Ignored(int signal) {
   return action.sa_handler == SIG_IGN;
 }
 
+// Ctrl-C, termination and hang-up are all a break.
 TEST(PosixSignals, ABreakReachesTheHandlerAtTheNextServiceCall) {
-  PosixWorld world;
-  breaksHandled = 0;
-  world.Machine().SetBreakHandler(CountBreak);
-  raise(SIGINT);
-  EXPECT_EQ(breaksHandled, 0) << "the handler must not run inside the signal handler";
-  world.Machine().CurrentDrive();
-  EXPECT_EQ(breaksHandled, 1);
-  world.Machine().CurrentDrive();
-  EXPECT_EQ(breaksHandled, 1);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    struct sigaction atStart;
+    sigaction(signal, nullptr, &atStart);
+    if (atStart.sa_handler == SIG_IGN) continue;  // kept ignored, as for nohup
+    PosixWorld world;
+    breaksHandled = 0;
+    world.Machine().SetBreakHandler(CountBreak);
+    raise(signal);
+    EXPECT_EQ(breaksHandled, 0) << "the handler must not run inside the signal handler";
+    world.Machine().CurrentDrive();
+    EXPECT_EQ(breaksHandled, 1);
+    world.Machine().CurrentDrive();
+    EXPECT_EQ(breaksHandled, 1);
+  }
 }
 
 TEST(PosixSignals, SwapIgnoresBreakAndQuitWhileAChildRuns) {
