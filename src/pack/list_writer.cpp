@@ -65,13 +65,24 @@ void EmitAllEntries() {
   }
 }
 
+namespace {
+
+// The entry or the compiled unit that may go with it (whether it goes or
+// not: asking once too often costs a lookup, never a file).
+bool EntryIsFile(const ShortText& name, const ShortText& listName) {
+  dos::Machine& machine = dos::System();
+  return machine.IsSameFile(listName, name) ||
+         machine.IsSameFile(listName, TextConcat({SplitPath(name).Name, ".TPU"}));
+}
+
+}  // namespace
+
 bool ListFileIsCollected(const ShortText& listName) {
   // Nothing can be the list file while there is no file of its name.
   if (!EntryExists(listName)) return false;
-  dos::Machine& machine = dos::System();
-  if (machine.IsSameFile(listName, SourceName)) return true;
+  if (EntryIsFile(SourceName, listName)) return true;
   for (const FileNode* node = FileList.Head; node != nullptr; node = node->Next) {
-    if (machine.IsSameFile(listName, node->Name)) return true;
+    if (EntryIsFile(node->Name, listName)) return true;
   }
   return false;
 }

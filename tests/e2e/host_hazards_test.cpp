@@ -223,6 +223,11 @@ TEST(HostHazards, AListFileThatWouldBeACollectedFileIsRefusedWith5) {
        {{"TALYPACK.DAT", "unit Linked;\r\n"}, {"MAIN.PAS", "USES LINKED;\r\n"}},
        "LINKED.PAS",
        "TALYPACK.DAT"},
+      {"a compiled unit that is a symlink to it",
+       {"MAIN", "/T"},
+       {{"TALYPACK.DAT", "compiled"}, {"MAIN.PAS", "USES UTIL;\r\n"}},
+       "UTIL.TPU",
+       "TALYPACK.DAT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
