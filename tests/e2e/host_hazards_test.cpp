@@ -66,8 +66,10 @@ TEST(HostHazards, TheArchiverIsFoundWhereItIsOnPathsOfAnyLength) {
   const Case cases[] = {
       {"a working directory whose first 67 characters end at its parent",
        [](const TempTree& tree, std::string& path) {
-         // "C:" and the tree's path, "\", the parent's name and "\": 67.
-         int parentLength = 65 - static_cast<int>(tree.Path().size()) - 2;
+         // "C:", the tree's path, "\", the parent's name and "\": 67, where
+         // DOS cuts a directory (a temporary directory of over 62 characters
+         // leaves no room for the parent, and the case proves less).
+         int parentLength = 67 - 2 - static_cast<int>(tree.Path().size()) - 2;
          std::string parent(static_cast<std::size_t>(std::max(parentLength, 1)), 'P');
          WriteLabelledStandIn(tree, parent + "/PKZIP.EXE", "parent");
          WriteLabelledStandIn(tree, parent + "/work/PKZIP.EXE", "work");
