@@ -59,4 +59,26 @@ void EmitAllEntries(Context& context, FileList& list, TextFile& listFile) {
   }
 }
 
+namespace {
+
+// The entry or the compiled unit that may go with it (whether it goes or
+// not: asking once too often costs a lookup, never a file).
+bool EntryIsFile(dos::Machine& machine, const ShortText& name, const ShortText& listName) {
+  return machine.IsSameFile(listName, name) ||
+         machine.IsSameFile(listName, TextConcat({SplitPath(name).Name, ".TPU"}));
+}
+
+}  // namespace
+
+bool ListFileIsCollected(Context& context, const FileList& list, const ShortText& listName) {
+  dos::Machine& machine = context.machine;
+  // Nothing can be the list file while there is no file of its name.
+  if (!EntryExists(machine, listName)) return false;
+  if (EntryIsFile(machine, context.settings.SourceName, listName)) return true;
+  for (const FileNode* node = list.Head; node != nullptr; node = node->Next) {
+    if (EntryIsFile(machine, node->Name, listName)) return true;
+  }
+  return false;
+}
+
 }  // namespace talypack

@@ -22,4 +22,14 @@ void EmitEntry(Context& context, TextFile& listFile, ShortText name, bool fExpli
 // list file must be open for writing unless fLog.
 void EmitAllEntries(Context& context, FileList& list, TextFile& listFile);
 
+// Yes when the list file of that name would be the main source, a listed
+// file or a compiled unit that goes with one: creating it would empty a file
+// the archive is to hold.
+bool ListFileIsCollected(Context& context, const FileList& list, const ShortText& listName);
+
+// Yes when the list file of that name would be the main source, a listed
+// file or a compiled unit that goes with one: creating it would empty a file
+// the archive is to hold.
+bool ListFileIsCollected(const ShortText& listName);
+
 }  // namespace talypack

@@ -1,9 +1,10 @@
 // Finding an outside program from its bare name: first in the directory
 // given with the name (else the current directory), then in each directory
 // of PATH; in each directory as ".COM", ".EXE" and ".BAT", in that order.
-// It takes nothing from the list's memory (its texts are fixed buffers; only
-// the machine's answers, the environment and the current directory, use the
-// C heap), so it still works once the list has been handed back.
+// It takes nothing from the list's memory (what it holds is on the stack and
+// the C heap), so it still works once the list has been handed back. Paths are
+// held as long as the machine holds them (dos::PathCapacities): cut to DOS's
+// lengths on DOS, skipped elsewhere when they do not fit.
 #pragma once
 
 #include "base/short_text.h"

@@ -23,6 +23,12 @@ void ParseCommandLine(Context& context) {
   ShortText& zipParms = settings.ZipParms;
   int count = machine.ParamCount();
   if (count == 0) Fail(context, kFailHelp);
+  // Archiver parameters the host could not hand over whole would make a
+  // wrong run: they are refused as too many, naming where they began.
+  if (!machine.ParamsCarried()) {
+    cmdLine = "--";
+    Fail(context, kFailTooManyParameters);
+  }
 
   cmdLine = machine.ParamStr(1);
   for (int i = 2; i <= count; ++i) {

@@ -80,7 +80,10 @@ void RunTalypack(Run& run) {
   EndLine(context);
 
   if (!settings.fLog) {
-    context.IOErr = CreateForWriting(context, run.ListFile, "TALYPACK.DAT");
+    // The list must never take the place of a file it names.
+    context.IOErr = ListFileIsCollected(context, run.FileList, "TALYPACK.DAT")
+                        ? dos::kAccessDenied
+                        : CreateForWriting(context, run.ListFile, "TALYPACK.DAT");
     if (context.IOErr != dos::kOk) Fail(context, kFailIOErr);
   }
   EmitAllEntries(context, run.FileList, run.ListFile);

@@ -34,6 +34,8 @@ class World {
   virtual std::string ReadBack(std::string_view hostName) = 0;
   // Makes a file read-only (the DOS attribute).
   virtual void MakeReadOnly(std::string_view hostName) = 0;
+  // Another run holds the existing file, as DOS file sharing would.
+  virtual void HoldForAnotherRun(std::string_view hostName) = 0;
 
   // From now on the console's bytes are kept, until TakeConsole returns them.
   virtual void CaptureConsole() = 0;

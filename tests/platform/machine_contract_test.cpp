@@ -99,6 +99,24 @@ TEST_P(MachineContract, CreatingRefusesReadOnlyFilesDirectoriesAndMissingPaths) 
   EXPECT_EQ(ReadThrough(machine(), "KEEP.TXT"), "kept");
 }
 
+TEST_P(MachineContract, TwoNamesAreTheSameFileOnlyWhenTheyLeadToOneFile) {
+  world().MakeFile("talypack.dat", "list");
+  world().MakeFile("Sub\\main.pas", "");
+  EXPECT_TRUE(machine().IsSameFile("TALYPACK.DAT", "talypack.dat"));
+  EXPECT_TRUE(machine().IsSameFile("TALYPACK.DAT", "SUB\\..\\TALYPACK.DAT"));
+  EXPECT_FALSE(machine().IsSameFile("TALYPACK.DAT", "SUB\\MAIN.PAS"));
+  EXPECT_FALSE(machine().IsSameFile("NONE.DAT", "NONE.DAT"));  // nothing is no file
+  EXPECT_FALSE(machine().IsSameFile("SUB", "SUB\\MAIN.PAS"));
+}
+
+TEST_P(MachineContract, AFileAnotherRunHoldsIsNotCreatedOver) {
+  world().MakeFile("talypack.dat", "the other run's list");
+  world().HoldForAnotherRun("talypack.dat");
+  dos::Handle handle = -1;
+  EXPECT_EQ(machine().CreateForWrite("TALYPACK.DAT", handle), dos::kAccessDenied);
+  EXPECT_EQ(world().ReadBack("talypack.dat"), "the other run's list");
+}
+
 TEST_P(MachineContract, ErasesFilesAndReportsWhyNot) {
   world().MakeFile("talypack.dat", "list");
   EXPECT_EQ(machine().EraseFile("TALYPACK.DAT"), dos::kOk);

@@ -52,6 +52,7 @@ TEST_P(MachineContract, AConsoleThatTakesNoMoreFailsWith101) {
 
 TEST_P(MachineContract, ParametersAreCountedFromOne) {
   world().SetParameters({"MAIN", "/T", "\"-ex\""});
+  EXPECT_TRUE(machine().ParamsCarried());
   EXPECT_EQ(machine().ParamCount(), 3);
   EXPECT_EQ(machine().ParamStr(1), "MAIN");
   EXPECT_EQ(machine().ParamStr(2), "/T");
@@ -81,6 +82,15 @@ TEST_P(MachineContract, PathLeadsToItsDirectoriesInDosForm) {
   }
   EXPECT_EQ(Find(machine(), directories[0] + "\\PKZIP.EXE"), "<error 18>");
   EXPECT_EQ(Find(machine(), directories[1] + "\\PKZIP.EXE"), "PKZIP.EXE");
+}
+
+// A program search holds at least the paths DOS holds.
+TEST_P(MachineContract, PathCapacitiesHoldAtLeastDosPaths) {
+  dos::PathCapacities capacities = machine().Capacities();
+  EXPECT_GE(capacities.directory, dos::kDosCapacities.directory);
+  EXPECT_GE(capacities.pathVariable, dos::kDosCapacities.pathVariable);
+  EXPECT_GE(capacities.result, dos::kDosCapacities.result);
+  EXPECT_GE(capacities.searchName, dos::kDosCapacities.searchName);
 }
 
 // --- Memory -------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,6 +48,7 @@ PosixWorld::PosixWorld(std::initializer_list<const char*> arguments)
 
 PosixWorld::~PosixWorld() {
   machine_.reset();
+  for (int fd : heldByOthers_) close(fd);
   RestoreConsole();
   for (auto it = savedVariables_.rbegin(); it != savedVariables_.rend(); ++it) {
     if (it->second) {
@@ -92,6 +94,12 @@ void PosixWorld::MakeSymlink(std::string_view target, std::string_view hostName)
 void PosixWorld::MakeExecutable(std::string_view hostName, std::string_view script) {
   MakeFile(hostName, script);
   chmod(HostForm(hostName).c_str(), 0755);
+}
+
+void PosixWorld::HoldForAnotherRun(std::string_view hostName) {
+  int fd = open(HostForm(hostName).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) std::abort();
+  heldByOthers_.push_back(fd);
 }
 
 void PosixWorld::RedirectConsole(const std::string& hostFile) {

@@ -30,6 +30,8 @@ class PosixWorld final : public contract::World {
   void MakeDirectory(std::string_view hostName) override;
   std::string ReadBack(std::string_view hostName) override;
   void MakeReadOnly(std::string_view hostName) override;
+  // A descriptor of the file, locked as the host layer locks a file it holds.
+  void HoldForAnotherRun(std::string_view hostName) override;
 
   void CaptureConsole() override;
   std::string TakeConsole() override;
@@ -64,6 +66,7 @@ class PosixWorld final : public contract::World {
   std::string previousDirectory_;
   std::unique_ptr<dos::posix::PosixMachine> machine_;
   int savedConsole_ = -1;
+  std::vector<int> heldByOthers_;
   // Variables as they were before the world set them (none: unset).
   std::vector<std::pair<std::string, std::optional<std::string>>> savedVariables_;
 };

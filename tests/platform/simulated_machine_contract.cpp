@@ -33,6 +33,8 @@ class SimulatedWorld final : public contract::World {
     dos_.SetAttributes(hostName, dos_.Attributes(hostName) | dos::sim::kReadOnly);
   }
 
+  void HoldForAnotherRun(std::string_view hostName) override { dos_.HoldForAnotherRun(hostName); }
+
   void CaptureConsole() override { consoleFrom_ = dos_.ConsoleBytes().size(); }
   std::string TakeConsole() override { return dos_.ConsoleBytes().substr(consoleFrom_); }
   void FillConsole() override { dos_.FailConsoleAfter(0); }
