@@ -123,8 +123,11 @@ std::vector<std::string> WrapperWords() {
                             int outFd) {
   // The child starts as from an interactive shell, whatever this process
   // inherited: a test runner started in the background has SIGINT ignored,
-  // and the tools keep an ignored SIGINT ignored.
-  for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) signal(signalNumber, SIG_DFL);
+  // and the tools keep an ignored SIGINT ignored. A file-size limit kills
+  // by SIGXFSZ unless the program itself ignores it.
+  for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) {
+    signal(signalNumber, SIG_DFL);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -134,11 +137,11 @@ std::vector<std::string> WrapperWords() {
   } else {
     dup2(outFd, 1);
   }
+  if (options.stderrToStdout) dup2(outFd, 2);
   int null = open("/dev/null", O_RDONLY);
   dup2(null, 0);
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
   if (options.fileSizeLimit) {
-    signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {*options.fileSizeLimit, *options.fileSizeLimit};
     setrlimit(RLIMIT_FSIZE, &limit);
   }

@@ -42,7 +42,8 @@ struct RunOptions {
   // Variables set (NAME=value) or removed (NAME) on top of this process's.
   std::vector<std::string> env;
   bool stdoutToDevFull = false;
-  std::optional<unsigned long> fileSizeLimit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  bool stderrToStdout = false;     // standard error into the captured output
+  std::optional<unsigned long> fileSizeLimit;  // RLIMIT_FSIZE in bytes
   std::optional<unsigned long> addressSpaceLimit;  // RLIMIT_AS in bytes
   bool asNobody = false;           // run as uid/gid 65534 through setpriv
   // Send SIGINT to the child once its output holds this text.

@@ -50,6 +50,23 @@ std::string Quoted(const std::string& text) {
 
 }  // namespace
 
+void ExpectEveryReaderAccepts(const std::string& zipPath) {
+  const std::string zip = Quoted(zipPath);
+  const CommandResult unzip = Shell("unzip -t " + zip + " 2>&1");
+  EXPECT_EQ(unzip.exitCode, 0) << unzip.out;
+  EXPECT_NE(unzip.out.find("No errors detected"), std::string::npos) << unzip.out;
+  const CommandResult zipinfo = Shell("zipinfo " + zip + " 2>&1");
+  EXPECT_EQ(zipinfo.exitCode, 0) << zipinfo.out;
+  const CommandResult python = Shell("python3 -m zipfile -t " + zip + " 2>&1");
+  EXPECT_EQ(python.exitCode, 0) << python.out;
+  // It ends with 0 also after a bad CRC, naming the entry as corrupted.
+  EXPECT_NE(python.out.find("Done testing"), std::string::npos) << python.out;
+  EXPECT_EQ(python.out.find("corrupted"), std::string::npos) << python.out;
+  const CommandResult sevenZip = Shell("7z t -bd " + zip + " 2>&1");
+  EXPECT_EQ(sevenZip.exitCode, 0) << sevenZip.out;
+  EXPECT_NE(sevenZip.out.find("Everything is Ok"), std::string::npos) << sevenZip.out;
+}
+
 std::set<std::string> EntryNames(const std::string& zipPath) {
   const CommandResult listing = Shell("zipinfo -1 " + Quoted(zipPath) + " 2>&1");
   EXPECT_EQ(listing.exitCode, 0) << listing.out;

@@ -21,6 +21,10 @@ struct CommandResult {
 // Runs a shell command, capturing its standard output.
 CommandResult Shell(const std::string& command);
 
+// unzip -t, zipinfo, Python's zipfile -t and 7z t all read the archive
+// without a complaint.
+void ExpectEveryReaderAccepts(const std::string& zipPath);
+
 std::set<std::string> EntryNames(const std::string& zipPath);
 std::string EntryBytes(const std::string& zipPath, const std::string& entry);
 // zipinfo's time stamp of an entry, "yyyymmdd.hhmmss".
