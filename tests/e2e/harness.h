@@ -56,6 +56,7 @@ struct RunResult {
   int exitCode = -1;   // -1 when a signal ended the child
   int signal = 0;
   bool timedOut = false;
+  long peakResidentKiB = 0;  // of the child, as the kernel counts it from the fork on
 };
 
 // Runs the program. When TALYPACK_WRAPPER is set (e.g. "/usr/bin/valgrind -q

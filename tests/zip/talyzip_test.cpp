@@ -1,44 +1,11 @@
 // The built talyzip on real directories.
 #include <gtest/gtest.h>
 
-#include "e2e/harness.h"
 #include "zip/exit_codes.h"
-#include "zip/talyzip_run.h"
+#include "zip/talyzip_fixture.h"
 
 namespace zip_tests {
 namespace {
-
-using talyzip::ExitCode;
-
-class Talyzip : public testing::Test {
- protected:
-  std::string Path(const std::string& relative) const { return tree.PathOf(relative); }
-  e2e::RunResult Run(std::vector<std::string> args,
-                     std::optional<unsigned long> fileSizeLimit = std::nullopt) {
-    return RunTalyzip(tree.Path(), std::move(args), fileSizeLimit);
-  }
-  // Standard output and standard error together.
-  e2e::RunResult RunWithMessages(std::vector<std::string> args,
-                                 std::optional<unsigned long> fileSizeLimit = std::nullopt,
-                                 std::vector<std::string> env = {}) {
-    e2e::RunOptions options;
-    options.program = TALYZIP_BINARY;
-    options.args = std::move(args);
-    options.cwd = tree.Path();
-    options.fileSizeLimit = fileSizeLimit;
-    options.env = std::move(env);
-    options.stderrToStdout = true;
-    return e2e::RunProgram(options);
-  }
-  void WriteAt(const std::string& relative, const std::string& bytes, time_t moment) {
-    tree.Write(relative, bytes);
-    SetModificationTime(Path(relative), moment);
-  }
-  void ExpectTestsClean(const std::string& zip) { ExpectEveryReaderAccepts(Path(zip)); }
-
-  e2e::TempTree tree;
-  const time_t t0 = WholeMinute(2001, 2, 3, 4, 5);
-};
 
 TEST_F(Talyzip, AddStoresDosNamesWithBytesAndTimesFromListFilesOfEitherLineEnd) {
   const std::string noise = NoiseBytes(20000, 1);
