@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,11 @@ ExitCode OpenArchive(const std::string& zipName, const std::string& hostPath, bo
 
 // Writes the archive. On failure libzip has removed its temporary file and
 // the old archive is untouched. fileFailure tells why a file to be stored
-// could not be read, when one could not.
+// could not be read, when one could not; beforeMessage runs before a
+// failure is told (to end a progress line).
 ExitCode CommitArchive(const std::string& zipName, Archive& archive, std::ostream& messages,
-                       const std::string& fileFailure = std::string()) {
+                       const std::string& fileFailure = std::string(),
+                       const std::function<void()>& beforeMessage = [] {}) {
   if (Interrupted()) {
     messages << "talyzip: interrupted; " << zipName << " is unchanged\n";
     return kInterrupted;
@@ -62,6 +65,7 @@ ExitCode CommitArchive(const std::string& zipName, Archive& archive, std::ostrea
     archive.zip = nullptr;
     return kSuccess;
   }
+  beforeMessage();
   zip_error_t* error = zip_get_error(archive.zip);
   const int code = zip_error_code_zip(error);
   if (code == ZIP_ER_CANCELLED) {
@@ -136,10 +140,15 @@ class ProgressReport : public EntryObserver {
   }
 
   void Failed(std::size_t entry, const std::string& reason, bool interrupted) override {
-    if (lineOpen_) progress_ << "\n" << std::flush;
-    lineOpen_ = false;
+    EndOpenLine();
     if (!failure_.empty() || interrupted) return;
     failure_ = "cannot read " + plans_[entry].file->hostPath + ": " + reason;
+  }
+
+  // A line begun for an entry that was not written.
+  void EndOpenLine() {
+    if (lineOpen_) progress_ << "\n" << std::flush;
+    lineOpen_ = false;
   }
 
   const std::string& Failure() const { return failure_; }
@@ -259,7 +268,8 @@ ExitCode UpdateArchive(const Settings& settings, std::ostream& progress, std::os
     if (!StoreEntry(archive.zip, plans[i], spec, messages)) return kWriteFailed;
     (plans[i].change == Change::kAdd ? added : replaced)++;
   }
-  if (ExitCode code = CommitArchive(settings.zipName, archive, messages, report.Failure())) {
+  if (ExitCode code = CommitArchive(settings.zipName, archive, messages, report.Failure(),
+                                    [&report] { report.EndOpenLine(); })) {
     return code;
   }
   progress << settings.zipName << ": " << added << " added, " << replaced << " replaced, "

@@ -3,8 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <map>
-#include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/dos_rules.h"
@@ -61,7 +60,8 @@ class Collector {
   void Search(const std::string& directory, const std::string& pattern, bool recurse) {
     std::vector<dos::posix::DirectoryMatch> matches;
     const bool fromWildcard = dos::HasWildcard(pattern);
-    if (dos::posix::MatchEntries(directory + pattern, matches) == dos::kOk) {
+    const bool matched = dos::posix::MatchEntries(directory + pattern, matches) == dos::kOk;
+    if (matched) {
       for (const dos::posix::DirectoryMatch& match : matches) {
         const std::string name = directory + (fromWildcard ? NameOnDisk(match) : pattern);
         Consider(match.hostPath, name, fromWildcard);
@@ -69,13 +69,26 @@ class Collector {
     }
     if (!recurse) return;
     std::vector<dos::posix::DirectoryMatch> entries;
-    if (dos::posix::MatchEntries(directory + "*", entries) != dos::kOk) return;
-    for (const dos::posix::DirectoryMatch& entry : entries) {
-      struct stat info {};
-      if (lstat(entry.hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        Search(directory + NameOnDisk(entry) + "\\", pattern, true);
-      }
+    if (pattern == "*") {
+      if (!matched) return;
+      entries = std::move(matches);
+    } else if (dos::posix::MatchEntries(directory + "*", entries) != dos::kOk) {
+      return;
     }
+    for (const dos::posix::DirectoryMatch& entry : entries) {
+      if (IsDirectory(entry.hostPath)) Search(directory + NameOnDisk(entry) + "\\", pattern, true);
+    }
+  }
+
+  // Whether the entry is a directory itself, not a link to one; each entry
+  // is looked at once, however many names search below it.
+  bool IsDirectory(const std::string& hostPath) {
+    const auto known = isDirectory_.find(hostPath);
+    if (known != isDirectory_.end()) return known->second;
+    struct stat info {};
+    const bool directory = lstat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    isDirectory_.emplace(hostPath, directory);
+    return directory;
   }
 
   static std::string NameOnDisk(const dos::posix::DirectoryMatch& match) {
@@ -87,14 +100,13 @@ class Collector {
   // it by its path on disk.
   void Consider(const std::string& hostPath, const std::string& name, bool fromWildcard) {
     struct stat info {};
-    if (stat(hostPath.c_str(), &info) != 0) {
-      struct stat link {};
-      if (lstat(hostPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-        fFound_ = true;
-        messages_ << "talyzip: warning: " << hostPath
-                  << " is a symbolic link to nothing, not stored\n";
-        NotStored();
-      }
+    if (lstat(hostPath.c_str(), &info) != 0) return;
+    isDirectory_.emplace(hostPath, S_ISDIR(info.st_mode));
+    if (S_ISLNK(info.st_mode) && stat(hostPath.c_str(), &info) != 0) {
+      fFound_ = true;
+      messages_ << "talyzip: warning: " << hostPath
+                << " is a symbolic link to nothing, not stored\n";
+      NotStored();
       return;
     }
     if (!(S_ISDIR(info.st_mode) && fromWildcard)) fFound_ = true;
@@ -141,7 +153,8 @@ class Collector {
   bool fFound_ = false;  // the current name denotes something on disk
   FileId archiveId_{};
   bool fArchiveExists_ = false;
-  std::map<std::string, FileId> entryFiles_;
+  std::unordered_map<std::string, FileId> entryFiles_;  // by entry name
+  std::unordered_map<std::string, bool> isDirectory_;  // by host path, links not followed
 };
 
 }  // namespace

@@ -1,14 +1,12 @@
 #include "zip/packing_pipeline.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 
+#include "zip/file_part.h"
 #include "zip/interruption.h"
 
 namespace talyzip {
@@ -27,23 +25,6 @@ std::size_t BlockLength(std::uint64_t fileSize, std::uint32_t block) {
 template <typename T>
 void Free(std::vector<T>& bytes) {
   std::vector<T>().swap(bytes);
-}
-
-// Reads length bytes from offset on, fewer at the end of the file.
-bool ReadAt(int fd, unsigned char* out, std::size_t length, std::uint64_t offset,
-            std::size_t& got, std::string& error) {
-  got = 0;
-  while (got < length) {
-    const ssize_t n = pread(fd, out + got, length - got, static_cast<off_t>(offset + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = std::strerror(errno);
-      return false;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -142,13 +123,7 @@ void PackingPipeline::Fill(Entry& entry, std::uint32_t index, BlockDeflater& def
   // The last block reads one byte more, to see whether the file goes on.
   block.raw.resize(length + (last ? 1 : 0));
   std::size_t got = 0;
-  const int fd = open(entry.file->hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    block.error = std::strerror(errno);
-  } else {
-    ReadAt(fd, block.raw.data(), block.raw.size(), BlockStart(index), got, block.error);
-    close(fd);
-  }
+  ReadFilePart(entry.file->hostPath, BlockStart(index), block.raw, got, block.error);
   block.length = std::min(got, length);
   block.sizeChanged = got != length;
   block.crc = static_cast<std::uint32_t>(
