@@ -60,35 +60,39 @@ class Collector {
   void Search(const std::string& directory, const std::string& pattern, bool recurse) {
     std::vector<dos::posix::DirectoryMatch> matches;
     const bool fromWildcard = dos::HasWildcard(pattern);
-    const bool matched = dos::posix::MatchEntries(directory + pattern, matches) == dos::kOk;
-    if (matched) {
+    const bool everything = pattern == "*";
+    std::vector<std::string> subdirectories;
+    if (dos::posix::MatchEntries(directory + pattern, matches) == dos::kOk) {
       for (const dos::posix::DirectoryMatch& match : matches) {
-        const std::string name = directory + (fromWildcard ? NameOnDisk(match) : pattern);
-        Consider(match.hostPath, name, fromWildcard);
+        const std::string onDisk = fromWildcard ? NameOnDisk(match) : pattern;
+        if (Consider(match.hostPath, directory + onDisk, fromWildcard) && everything) {
+          subdirectories.push_back(onDisk);
+        }
       }
     }
     if (!recurse) return;
-    std::vector<dos::posix::DirectoryMatch> entries;
-    if (pattern == "*") {
-      if (!matched) return;
-      entries = std::move(matches);
-    } else if (dos::posix::MatchEntries(directory + "*", entries) != dos::kOk) {
-      return;
-    }
-    for (const dos::posix::DirectoryMatch& entry : entries) {
-      if (IsDirectory(entry.hostPath)) Search(directory + NameOnDisk(entry) + "\\", pattern, true);
+    if (everything) subdirectories_.emplace(directory, std::move(subdirectories));
+    for (const std::string& subdirectory : Subdirectories(directory)) {
+      Search(directory + subdirectory + "\\", pattern, true);
     }
   }
 
-  // Whether the entry is a directory itself, not a link to one; each entry
-  // is looked at once, however many names search below it.
-  bool IsDirectory(const std::string& hostPath) {
-    const auto known = isDirectory_.find(hostPath);
-    if (known != isDirectory_.end()) return known->second;
-    struct stat info {};
-    const bool directory = lstat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-    isDirectory_.emplace(hostPath, directory);
-    return directory;
+  // The directories right below one, links to directories left out; each
+  // directory is looked through once, however many names search below it.
+  const std::vector<std::string>& Subdirectories(const std::string& directory) {
+    const auto known = subdirectories_.find(directory);
+    if (known != subdirectories_.end()) return known->second;
+    std::vector<std::string> found;
+    std::vector<dos::posix::DirectoryMatch> entries;
+    if (dos::posix::MatchEntries(directory + "*", entries) == dos::kOk) {
+      for (const dos::posix::DirectoryMatch& entry : entries) {
+        struct stat info {};
+        if (lstat(entry.hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+          found.push_back(NameOnDisk(entry));
+        }
+      }
+    }
+    return subdirectories_.emplace(directory, std::move(found)).first->second;
   }
 
   static std::string NameOnDisk(const dos::posix::DirectoryMatch& match) {
@@ -97,17 +101,18 @@ class Collector {
   }
 
   // A file, directory or other entry found under the name; messages name
-  // it by its path on disk.
-  void Consider(const std::string& hostPath, const std::string& name, bool fromWildcard) {
+  // it by its path on disk. True when it is a directory itself, not a link
+  // to one.
+  bool Consider(const std::string& hostPath, const std::string& name, bool fromWildcard) {
     struct stat info {};
-    if (lstat(hostPath.c_str(), &info) != 0) return;
-    isDirectory_.emplace(hostPath, S_ISDIR(info.st_mode));
+    if (lstat(hostPath.c_str(), &info) != 0) return false;
+    const bool directory = S_ISDIR(info.st_mode);
     if (S_ISLNK(info.st_mode) && stat(hostPath.c_str(), &info) != 0) {
       fFound_ = true;
       messages_ << "talyzip: warning: " << hostPath
                 << " is a symbolic link to nothing, not stored\n";
       NotStored();
-      return;
+      return false;
     }
     if (!(S_ISDIR(info.st_mode) && fromWildcard)) fFound_ = true;
     if (S_ISDIR(info.st_mode)) {
@@ -122,15 +127,15 @@ class Collector {
       } else if (!fromWildcard) {
         Search(name + "\\", "*", true);
       }
-      return;
+      return directory;
     }
     if (!S_ISREG(info.st_mode)) {
       messages_ << "talyzip: warning: " << hostPath << " is not a regular file, not stored\n";
       NotStored();
-      return;
+      return false;
     }
     const FileId id{info.st_dev, info.st_ino};
-    if (fArchiveExists_ && id == archiveId_) return;
+    if (fArchiveExists_ && id == archiveId_) return false;
     const std::string entryName = EntryName(name, settings_.fPaths);
     const auto [known, isNew] = entryFiles_.emplace(entryName, id);
     if (!isNew) {
@@ -139,10 +144,11 @@ class Collector {
                   << " is already taken by another file\n";
         NotStored();
       }
-      return;
+      return false;
     }
     collection_.files.push_back({hostPath, entryName, info.st_mtime,
                                  static_cast<std::uint64_t>(info.st_size), info.st_mode});
+    return false;
   }
 
   void NotStored() { collection_.code = Worse(collection_.code, kFilesNotFound); }
@@ -154,7 +160,8 @@ class Collector {
   FileId archiveId_{};
   bool fArchiveExists_ = false;
   std::unordered_map<std::string, FileId> entryFiles_;  // by entry name
-  std::unordered_map<std::string, bool> isDirectory_;  // by host path, links not followed
+  // By the directory's name as searched, ending in "\\".
+  std::unordered_map<std::string, std::vector<std::string>> subdirectories_;
 };
 
 }  // namespace

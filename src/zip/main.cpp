@@ -7,6 +7,7 @@
 #include "zip/archive_update.h"
 #include "zip/archive_view.h"
 #include "zip/command_line.h"
+#include "zip/dos_time.h"
 #include "zip/interruption.h"
 
 namespace talyzip {
@@ -19,6 +20,7 @@ ExitCode Run(const std::vector<std::string>& arguments) {
     return kBadCommandLine;
   }
   CatchInterruptions();
+  SettleTimeZone();
   Settings settings = parsed.settings;
   std::string warning;
   settings.memoryBudget = MemoryBudget(std::getenv("TALYZIP_MEMORY"), warning);
