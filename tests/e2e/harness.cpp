@@ -142,6 +142,11 @@ std::vector<std::string> WrapperWords() {
   dup2(null, 0);
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
   if (options.fileSizeLimit) {
+    // A checker writes files of its own as it starts, before the program
+    // under it can say how it takes the limit.
+    const bool checked =
+        options.program.empty() && !options.addressSpaceLimit && !WrapperWords().empty();
+    if (checked) signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {*options.fileSizeLimit, *options.fileSizeLimit};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
