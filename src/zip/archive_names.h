@@ -12,12 +12,14 @@ namespace talyzip {
 
 class ArchiveNames {
  public:
-  explicit ArchiveNames(zip_t* zip);  // reads every name once
-  // The entry's index, -1 when none matches.
-  zip_int64_t Find(const std::string& entryName) const;
+  explicit ArchiveNames(zip_t* zip) : zip_(zip) {}
+  // The entry's index, -1 when none matches. Every name is read once, at
+  // the first that is not found exactly.
+  zip_int64_t Find(const std::string& entryName);
 
  private:
   zip_t* zip_;
+  bool fIndexed_ = false;
   std::unordered_map<std::string, zip_int64_t> firstByDosForm_;
 };
 

@@ -234,7 +234,7 @@ ExitCode UpdateArchive(const Settings& settings, std::ostream& progress, std::os
   std::vector<Planned> plans;
   std::size_t unchanged = 0;
   {
-    const ArchiveNames archiveNames(archive.zip);
+    ArchiveNames archiveNames(archive.zip);
     for (const SourceFile& file : collection.files) {
       const zip_int64_t index = archiveNames.Find(file.entryName);
       const Change change = Decide(settings.action, archive.zip, index, file.mtime);
