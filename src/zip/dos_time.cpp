@@ -1,5 +1,7 @@
 #include "zip/dos_time.h"
 
+#include <cstdlib>
+
 namespace talyzip {
 
 std::uint32_t DosStamp(time_t moment) {
@@ -12,6 +14,11 @@ std::uint32_t DosStamp(time_t moment) {
   const auto time =
       static_cast<std::uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
   return date << 16 | time;
+}
+
+void SettleTimeZone() {
+  setenv("TZ", ":/etc/localtime", 0);  // the default zone, named
+  tzset();
 }
 
 }  // namespace talyzip

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -15,9 +16,11 @@
 namespace talyzip {
 
 struct SourceFile {
-  std::string hostPath;
+  std::string hostPath;  // as on disk: what messages name
   std::string entryName;
   time_t mtime = 0;
+  std::uint64_t size = 0;
+  mode_t mode = 0;
 };
 
 struct Collection {
@@ -26,7 +29,8 @@ struct Collection {
 };
 
 // Appends the names of a list file: one per line, LF or CR LF, blanks around
-// a name and empty lines ignored. False when the file cannot be read.
+// a name and empty lines ignored, a UTF-8 byte-order mark at its start
+// skipped. False when the file cannot be read.
 bool ReadListFile(const std::string& dosName, std::vector<std::string>& names);
 
 // The files the names denote. The archive itself (archiveHostPath) is never

@@ -24,7 +24,8 @@ struct RunOptions {
   // Variables set (NAME=value) or removed (NAME) on top of this process's.
   std::vector<std::string> env;
   bool fStdoutToDevFull = false;
-  std::optional<unsigned long> fileSizeLimit;      // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  bool fStderrToStdout = false;                    // standard error into the captured output
+  std::optional<unsigned long> fileSizeLimit;      // RLIMIT_FSIZE in bytes
   std::optional<unsigned long> addressSpaceLimit;  // RLIMIT_AS in bytes
   bool fAsNobody = false;                          // run as uid/gid 65534 through setpriv
   // Send interruptSignal (SIGINT unless set) to the child once its output
@@ -43,6 +44,7 @@ struct RunResult {
   int exitCode = -1;  // -1 when a signal ended the child
   int signal = 0;
   bool fTimedOut = false;
+  long peakResidentKiB = 0;  // of the child, as the kernel counts it from the fork on
 };
 
 // Runs the program. When TALYPACK_WRAPPER is set (e.g. "/usr/bin/valgrind -q
