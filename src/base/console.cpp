@@ -7,12 +7,38 @@
 
 namespace talypack {
 
-void WriteText(Context& context, std::string_view text) {
-  dos::Error error = context.machine.WriteConsole(text);
+namespace {
+
+void WriteOrEnd(Context& context, std::string_view bytes) {
+  dos::Error error = context.machine.WriteConsole(bytes);
   // The console is gone, so there is nowhere to report this: the exit code
   // carries it.
   if (error != dos::kOk) EndRun(context, static_cast<std::uint8_t>(error));
 }
+
+// The held text, taken out of the line: a run that ends while it is being
+// written must not write it a second time.
+std::string_view TakeHeldText(ConsoleLine& line) {
+  std::string_view held(line.bytes, line.size);
+  line.size = 0;
+  return held;
+}
+
+void Hold(Context& context, std::string_view text) {
+  ConsoleLine& line = context.consoleLine;
+  if (line.size + text.size() > ConsoleLine::kCapacity) {
+    // Longer than any line the tool makes: written in order as it comes.
+    WriteOrEnd(context, TakeHeldText(line));
+    WriteOrEnd(context, text);
+    return;
+  }
+  std::memcpy(line.bytes + line.size, text.data(), text.size());
+  line.size += text.size();
+}
+
+}  // namespace
+
+void WriteText(Context& context, std::string_view text) { Hold(context, text); }
 
 void WriteNumber(Context& context, std::uint32_t number) {
   char digits[16];
@@ -22,20 +48,19 @@ void WriteNumber(Context& context, std::uint32_t number) {
 
 void WriteFlag(Context& context, bool value) { WriteText(context, value ? "TRUE" : "FALSE"); }
 
-void EndLine(Context& context) { WriteText(context, "\r\n"); }
+void EndLine(Context& context) {
+  Hold(context, "\r\n");
+  WriteOrEnd(context, TakeHeldText(context.consoleLine));
+}
 
 void WriteLine(Context& context, std::string_view text) {
-  // One write per line where it fits, so a line arrives whole.
-  char line[512];
-  if (text.size() + 2 > sizeof line) {
-    WriteText(context, text);
-    EndLine(context);
-    return;
-  }
-  std::memcpy(line, text.data(), text.size());
-  line[text.size()] = '\r';
-  line[text.size() + 1] = '\n';
-  WriteText(context, std::string_view(line, text.size() + 2));
+  WriteText(context, text);
+  EndLine(context);
+}
+
+dos::Error WriteHeldText(Context& context) {
+  if (context.consoleLine.size == 0) return dos::kOk;
+  return context.machine.WriteConsole(TakeHeldText(context.consoleLine));
 }
 
 }  // namespace talypack

@@ -1,12 +1,14 @@
-// Console output: standard output, shown at once, lines ended by CR LF,
-// numbers in plain decimal. A write that fails ends the run with the error
-// number of the write as its exit code.
+// Console output: standard output, lines ended by CR LF, numbers in plain
+// decimal. The text of a line is held until the line ends and then written
+// in one piece; a write that fails ends the run with the error number of the
+// write as its exit code.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "base/context.h"
+#include "platform/dos.h"
 
 namespace talypack {
 
@@ -15,5 +17,9 @@ void WriteNumber(Context& context, std::uint32_t number);
 void WriteFlag(Context& context, bool value);  // "TRUE" or "FALSE"
 void EndLine(Context& context);
 void WriteLine(Context& context, std::string_view text);  // the text, then CR LF
+
+// Writes the text held of a line not ended yet, for a run that ends: the
+// error of the write, without ending the run for it.
+dos::Error WriteHeldText(Context& context);
 
 }  // namespace talypack

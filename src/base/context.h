@@ -3,6 +3,7 @@
 // the error number of the last tested operation and the chain of exit steps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/short_text.h"
@@ -32,6 +33,14 @@ struct Settings {
   bool fTPU = false;     // /T: take the compiled unit beside each unit source
 };
 
+// The console line being made: its text is held until the line ends and then
+// written whole, so a line never reaches the console in pieces.
+struct ConsoleLine {
+  static constexpr std::size_t kCapacity = 512;
+  char bytes[kCapacity];
+  std::size_t size = 0;
+};
+
 struct Context {
   explicit Context(dos::Machine& machine) : machine(machine) {}
   Context(const Context&) = delete;
@@ -43,6 +52,7 @@ struct Context {
   std::uint16_t IOErr = 0;
   // The exit step that runs first when the run ends.
   ExitStep ExitProc;
+  ConsoleLine consoleLine;
 };
 
 }  // namespace talypack

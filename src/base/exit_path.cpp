@@ -2,17 +2,32 @@
 
 #include <cstdlib>
 
+#include "base/console.h"
+
 namespace talypack {
+
+namespace {
+
+// Text of a line that was not ended is written before the run ends. Had it
+// been written as it came, its failure would have ended the run first, with
+// the error as the exit code: so it does here.
+std::uint8_t AfterHeldText(Context& context, std::uint8_t exitCode) {
+  dos::Error error = WriteHeldText(context);
+  return error != dos::kOk ? static_cast<std::uint8_t>(error) : exitCode;
+}
+
+}  // namespace
 
 void EndRun(Context& context, std::uint8_t exitCode) {
   // The run is ending already: a Ctrl-C now must not change how it ends.
   context.machine.SetBreakHandler(nullptr, nullptr);
+  exitCode = AfterHeldText(context, exitCode);
   while (context.ExitProc) {
     ExitStep step = context.ExitProc;
     context.ExitProc = ExitStep();  // a step that fails must not run twice
     step.proc(context, step.data);
   }
-  context.machine.Terminate(exitCode);
+  context.machine.Terminate(AfterHeldText(context, exitCode));
   std::abort();  // a virtual call's noreturn is not trusted by the compiler
 }
 

@@ -367,7 +367,7 @@ TEST(HostHazards, TerminationAndHangUpAreABreak) {
       "wait $sleeper\n"
       "echo none > SEEN.TXT";
   std::string longSource;
-  for (int i = 0; i < 400000; ++i)
+  for (int i = 0; i < 1000000; ++i)
     longSource += "{ a long source, line " + std::to_string(i) + " }\r\n";
   struct Case {
     const char* label;
@@ -391,8 +391,7 @@ TEST(HostHazards, TerminationAndHangUpAreABreak) {
     options.cwd = tree.Path();
     options.args = {"MAIN"};
     options.env = kNoPath;
-    options.interruptWhenOutputHas =
-        c.fDuringArchiver ? "ARCHIVER RUNNING" : "PROCESSING: MAIN.PAS";
+    options.interruptWhenOutputHas = c.fDuringArchiver ? "ARCHIVER RUNNING" : "ZipName   : MAIN<<<";
     options.interruptSignal = c.signal;
     options.timeoutSeconds = 20;
     RunResult run = RunProgram(options);

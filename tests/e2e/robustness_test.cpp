@@ -206,7 +206,7 @@ TEST(Endings, FaultsOfTheListFileAndTheArchiverEndWithTheirCode) {
 TEST(Endings, CtrlCDuringTheScanEndsWith255BeforeAnyListFile) {
   TempTree tree;
   std::string source;
-  for (int i = 0; i < 400000; ++i)
+  for (int i = 0; i < 1000000; ++i)
     source += "{ a long source, line " + std::to_string(i) + " }\r\n";
   tree.Write("MAIN.PAS", source);
   tree.Write("MAIN.ZIP", kOldArchive);
@@ -215,7 +215,9 @@ TEST(Endings, CtrlCDuringTheScanEndsWith255BeforeAnyListFile) {
   options.cwd = tree.Path();
   options.args = {"MAIN"};
   options.env = kNoPath;
-  options.interruptWhenOutputHas = "PROCESSING: MAIN.PAS";
+  // A progress line is written once its file is scanned: the last line
+  // before the scan starts is the echo of the settings.
+  options.interruptWhenOutputHas = "ZipName   : MAIN<<<";
   RunResult run = RunProgram(options);
   EXPECT_EQ(run.exitCode, 255) << run.out.substr(0, 2000);
   EXPECT_EQ(LastLine(run).rfind("PROCESSING: MAIN.PAS", 0), 0u) << "nothing of its own after it";

@@ -247,6 +247,7 @@ Error SimulatedDos::WriteConsole(std::string_view bytes) {
     return kWriteIncomplete;
   }
   console_ += bytes;
+  consoleWrites_.emplace_back(bytes);
   if (consoleRoom_) *consoleRoom_ -= bytes.size();
   return kOk;
 }

@@ -127,6 +127,8 @@ class SimulatedDos final : public Machine {
   // also those that did not open.
   const std::vector<std::string>& FilesRead() const { return filesRead_; }
   const std::string& ConsoleBytes() const { return console_; }
+  // The console bytes as they came, one text per successful write.
+  const std::vector<std::string>& ConsoleWrites() const { return consoleWrites_; }
   // The console bytes split at CR LF; a last line without CR LF is kept.
   std::vector<std::string> ConsoleLines() const;
   const std::vector<ChildRun>& ChildRuns() const { return childRuns_; }
@@ -212,6 +214,7 @@ class SimulatedDos final : public Machine {
   std::vector<std::shared_ptr<Node>> heldByOthers_;
 
   std::string console_;
+  std::vector<std::string> consoleWrites_;
   std::optional<std::size_t> consoleRoom_;
 
   std::map<void*, std::size_t> blocks_;
