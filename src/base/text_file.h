@@ -19,7 +19,9 @@ struct TextFile {
   static constexpr std::size_t kReadBufferSize = 64 * 1024;
   static constexpr std::size_t kWriteBufferSize = 4 * 1024;
 
-  ShortText name{79};  // a longer name is cut to its first 79 characters
+  static constexpr int kNameLength = 79;
+
+  ShortText name{kNameLength};  // a longer name is cut to its first 79 characters
   Mode mode = Mode::kClosed;
   dos::Handle handle = -1;
   // Reading: the bytes buffer[next..filled) are read but not yet taken.

@@ -30,14 +30,15 @@ void WriteListLine(Context& context, TextFile& listFile, const ShortText& name) 
   if (context.IOErr != dos::kOk) Fail(context, kFailIOErr);
 }
 
-void EmitEntry(Context& context, TextFile& listFile, ShortText name, bool fExplicit) {
+void EmitEntry(Context& context, TextFile& listFile, ShortText name, bool fExplicit,
+               bool fKnownToExist) {
   ShortText entry = name;
   ShortText companion;
   PathParts parts = SplitPath(name);
   if (!fExplicit && TextEqual(parts.Ext, ShortText(".PAS")) && context.settings.fTPU) {
     companion = TextConcat({parts.Name, ".TPU"});
   }
-  if (!EntryExists(context.machine, entry)) {
+  if (!fKnownToExist && !EntryExists(context.machine, entry)) {
     ReportMissing(context, entry);
     entry = "";
     // A missing file is stood in for by its compiled unit, when there is one.
@@ -52,10 +53,13 @@ void EmitEntry(Context& context, TextFile& listFile, ShortText name, bool fExpli
 }
 
 void EmitAllEntries(Context& context, FileList& list, TextFile& listFile) {
-  EmitEntry(context, listFile, context.settings.SourceName, false);
+  // The main source was opened, or the run would have ended.
+  const ShortText& source = context.settings.SourceName;
+  EmitEntry(context, listFile, source, false, source.Length() <= TextFile::kNameLength);
   if (list.Head == nullptr) return;
   for (list.Current = list.Head; list.Current != nullptr; list.Current = list.Current->Next) {
-    EmitEntry(context, listFile, list.Current->Name, list.Current->fExplicit);
+    const FileNode& node = *list.Current;
+    EmitEntry(context, listFile, node.Name, node.fExplicit, node.fOpened);
   }
 }
 

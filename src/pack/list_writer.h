@@ -15,8 +15,10 @@ namespace talypack {
 void WriteListLine(Context& context, TextFile& listFile, const ShortText& name);
 
 // Tests one name and its ".TPU" companion (the name part of the entry, in
-// the current directory) and emits the present ones, entry first.
-void EmitEntry(Context& context, TextFile& listFile, ShortText name, bool fExplicit);
+// the current directory) and emits the present ones, entry first. An entry
+// known to exist (the scan opened it) is not looked up again.
+void EmitEntry(Context& context, TextFile& listFile, ShortText name, bool fExplicit,
+               bool fKnownToExist);
 
 // Emits the main source file, then every node of the list in order. The
 // list file must be open for writing unless fLog.

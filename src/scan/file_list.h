@@ -16,6 +16,7 @@ namespace talypack {
 struct FileNode {
   ShortText Name{80};      // normalised; a longer name keeps its first 80 characters
   bool fExplicit = false;  // named in a special include comment: listed, never scanned
+  bool fOpened = false;    // opened by the scan under its whole name: it exists
   FileNode* Next = nullptr;
   FileNode* nextInBucket = nullptr;  // the duplicate index's chain
 };

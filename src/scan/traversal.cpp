@@ -19,10 +19,13 @@ dos::Error ScanFile(Context& context, ScanState& scan, SourceReader& reader, con
 namespace {
 
 void ScanNode(Context& context, ScanState& scan, SourceReader& reader, FileList& list,
-              const FileNode& node) {
+              FileNode& node) {
   WriteText(context, "PROCESSING: ");
   WriteText(context, node.Name);
   context.IOErr = ScanFile(context, scan, reader, node.Name, list);
+  // An open that took the name whole found its entry: it needs no second
+  // lookup.
+  node.fOpened = context.IOErr == dos::kOk && node.Name.Length() <= TextFile::kNameLength;
   if (context.IOErr == dos::kFileNotFound) {
     WriteText(context, " not found.");
   } else if (context.IOErr != dos::kOk) {

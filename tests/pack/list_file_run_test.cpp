@@ -26,6 +26,25 @@ class ListFileRun : public PackFixture {
   }
 };
 
+// A file the scan opened exists: its entry line needs no search. The
+// entries it did not open, explicit ones and compiled units are searched
+// once each; the list file's name is searched before it is made.
+TEST_F(ListFileRun, OnlyWhatTheScanDidNotOpenIsSearchedFor) {
+  LayOutWorkedExample();
+  machine().AddFile("MAIN.PAS",
+                    "USES CRT, UTIL, GONE;\r\n{$I DEFS.INC}\r\n{TALYPACK INCLUDE: READ.ME}\r\n");
+  machine().AddFile("READ.ME", "");
+  machine().SetParameters({"MAIN", "/T", "/L"});
+  EXPECT_EQ(dos::sim::RunWholeTool(machine()), 0);
+  EXPECT_EQ(EntryLines(),
+            (Lines{"MAIN.TPU not found.", "LOG: ADDING: MAIN.PAS", "LOG: ADDING: UTIL.PAS",
+                   "LOG: ADDING: UTIL.TPU", "GONE.PAS not found.", "GONE.TPU not found.",
+                   "LOG: ADDING: DEFS.INC", "LOG: ADDING: READ.ME", "TOOLS.TPU not found.",
+                   "LOG: ADDING: TOOLS.PAS", "LOG: ADDING: TOOLS.INC"}));
+  EXPECT_EQ(machine().Searches(),
+            (Lines{"MAIN.TPU", "UTIL.TPU", "GONE.PAS", "GONE.TPU", "READ.ME", "TOOLS.TPU"}));
+}
+
 TEST_F(ListFileRun, WorkedExampleWithTAndWithTL) {
   const Lines entries = {"MAIN.TPU not found.", "ADDING: MAIN.PAS", "ADDING: UTIL.PAS",
                          "ADDING: UTIL.TPU",    "ADDING: DEFS.INC", "TOOLS.TPU not found.",

@@ -200,6 +200,40 @@ TEST(PosixWildcards, StarAndQuestionMarkMatchTheWholeName) {
   }
 }
 
+// An open tries the name as written before it looks through the directory:
+// it reaches the file HostPath names, and a search finds that file too. A
+// link that leads nowhere, named as written, is missing: not taken for an
+// entry that differs from it in case.
+TEST_F(PosixNames, AnOpenAndASearchReachTheFileHostPathNames) {
+  world_.MakeSymlink("nowhere", "pick/utIl.pas");
+  dos::Machine& machine = world_.Machine();
+  struct Case {
+    const char* name;
+    const char* bytes;  // nullptr: missing
+  } cases[] = {
+      {"PICK\\util.pas", "2"},     {"PICK\\uTil.PAS", "3"},        {"PICK\\UTIL.PAS", "1"},
+      {"pick\\UTIL.pas", "1"},     {"SRC\\LIB\\DEFS.INC", "defs"}, {"PICK\\utIl.pas", nullptr},
+      {"PICK\\NONE.PAS", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dos::Handle handle = -1;
+    std::string entry;
+    if (c.bytes == nullptr) {
+      EXPECT_EQ(machine.OpenForRead(c.name, handle), dos::kFileNotFound);
+      continue;
+    }
+    ASSERT_EQ(machine.OpenForRead(c.name, handle), dos::kOk);
+    char buffer[16];
+    std::size_t got = 0;
+    EXPECT_EQ(machine.ReadFile(handle, buffer, sizeof buffer, got), dos::kOk);
+    EXPECT_EQ(std::string(buffer, got), c.bytes);
+    machine.CloseFile(handle);
+    ASSERT_EQ(machine.FindFirst(c.name, dos::kAnyAttribute, entry), dos::kOk);
+    EXPECT_EQ(entry, dos::UpperName(HostPath(c.name).substr(HostPath(c.name).rfind('/') + 1)));
+  }
+}
+
 TEST_F(PosixNames, NamesThatLeadNowhereAreMissingPaths) {
   world_.MakeSymlink("loop", "loop");
   dos::Machine& machine = world_.Machine();

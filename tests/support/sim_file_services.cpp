@@ -149,6 +149,7 @@ bool SimulatedDos::IsSameFile(std::string_view name, std::string_view other) {
 Error SimulatedDos::FindFirst(std::string_view name, std::uint8_t attributes,
                               std::string& entryName) {
   Service();
+  if (!fInChild_) searches_.emplace_back(name);
   // A name that names no entry finds nothing.
   if (std::optional<Error> error = disk_.NoEntryError(name)) {
     return *error == kFileNotFound ? kNoMoreFiles : *error;

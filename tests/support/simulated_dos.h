@@ -126,6 +126,8 @@ class SimulatedDos final : public Machine {
   // Every name the run asked to open for reading, as it gave it, in order,
   // also those that did not open.
   const std::vector<std::string>& FilesRead() const { return filesRead_; }
+  // Every name the run searched for with FindFirst, as it gave it, in order.
+  const std::vector<std::string>& Searches() const { return searches_; }
   const std::string& ConsoleBytes() const { return console_; }
   // The console bytes as they came, one text per successful write.
   const std::vector<std::string>& ConsoleWrites() const { return consoleWrites_; }
@@ -233,6 +235,7 @@ class SimulatedDos final : public Machine {
   bool fInChild_ = false;  // the child's own disk activity is not the run's
 
   std::vector<std::string> filesRead_;
+  std::vector<std::string> searches_;
   std::vector<ChildRun> childRuns_;
   std::optional<std::uint8_t> exitCode_;
   std::vector<std::string> defects_;

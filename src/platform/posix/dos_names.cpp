@@ -1,5 +1,6 @@
 #include "platform/posix/dos_names.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -80,10 +81,49 @@ void SplitLast(const std::string& path, std::string& directory, std::string& las
   }
 }
 
-Error MatchPlain(std::string_view dosName, std::vector<DirectoryMatch>& matches) {
-  std::string hostPath = HostPath(dosName);
+// A name split for its last lookup: the host path of its directory part
+// (with its closing "/", or "" for the current directory) and its last
+// component as written. lastIsPlain is no for "", "." and "..", which are
+// not looked up.
+struct LastStep {
+  std::string directory;
+  std::string last;
+  bool lastIsPlain = false;
+};
+
+LastStep SplitForLastLookup(std::string_view dosName) {
+  std::string name = Normalise(dosName);
+  LastStep step;
+  SplitLast(name, step.directory, step.last);
+  if (!step.directory.empty()) step.directory = MapNormalised(step.directory);
+  step.lastIsPlain = !step.last.empty() && step.last != "." && step.last != "..";
+  return step;
+}
+
+// The entry of the directory that the last component finds without regard
+// to case when it was not found as written; none when nothing does, or when
+// the entry as written exists after all (a link that leads nowhere).
+std::optional<std::string> FoldedPath(const LastStep& step) {
+  std::optional<std::string> match = FindFolded(DirectoryOf(step.directory), step.last);
+  if (!match || *match == step.last) return std::nullopt;
   struct stat info;
-  if (lstat(hostPath.c_str(), &info) != 0) return NameError(errno, hostPath);
+  if (lstat((step.directory + step.last).c_str(), &info) == 0) return std::nullopt;
+  return step.directory + *match;
+}
+
+// One lstat for a name whose case matches, else one for the entry found.
+Error MatchPlain(std::string_view dosName, std::vector<DirectoryMatch>& matches) {
+  LastStep step = SplitForLastLookup(dosName);
+  std::string hostPath = step.lastIsPlain ? step.directory + step.last : HostPath(dosName);
+  struct stat info;
+  int result = lstat(hostPath.c_str(), &info);
+  if (result != 0 && errno == ENOENT && step.lastIsPlain) {
+    if (std::optional<std::string> folded = FoldedPath(step)) {
+      hostPath = *folded;
+      result = lstat(hostPath.c_str(), &info);
+    }
+  }
+  if (result != 0) return NameError(errno, hostPath);
   matches.push_back({hostPath, UpperName(LastComponent(hostPath))});
   return kOk;
 }
@@ -91,6 +131,24 @@ Error MatchPlain(std::string_view dosName, std::vector<DirectoryMatch>& matches)
 }  // namespace
 
 std::string HostPath(std::string_view dosName) { return MapNormalised(Normalise(dosName)); }
+
+int OpenHostFile(std::string_view dosName, int flags, std::string& hostPath) {
+  LastStep step = SplitForLastLookup(dosName);
+  if (!step.lastIsPlain) {
+    hostPath = HostPath(dosName);
+    return open(hostPath.c_str(), flags);
+  }
+  hostPath = step.directory + step.last;
+  int fd = open(hostPath.c_str(), flags);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  std::optional<std::string> folded = FoldedPath(step);
+  if (!folded) {
+    errno = ENOENT;
+    return -1;
+  }
+  hostPath = *folded;
+  return open(hostPath.c_str(), flags);
+}
 
 Error NoEntryError(std::string_view dosName) {
   std::string name = Normalise(dosName);

@@ -21,6 +21,13 @@ namespace dos::posix {
 // name ends at its first NUL byte, as an ASCIIZ name does.
 std::string HostPath(std::string_view dosName);
 
+// Opens the file that HostPath names, with the open flags. The last
+// component is opened as written first, so a name whose case matches the
+// disk costs the open alone; only when that finds nothing is the directory
+// looked through. Returns the descriptor, or -1 with errno set; hostPath is
+// the path opened or tried last.
+int OpenHostFile(std::string_view dosName, int flags, std::string& hostPath);
+
 // A DOS name whose last component is empty ("SUB\", "..\LIB\") names no
 // directory entry, as on DOS, though the host would take it for the
 // directory itself: a search finds nothing for it and it cannot be opened.

@@ -94,11 +94,11 @@ Error PosixMachine::WriteConsole(std::string_view bytes) {
 Error PosixMachine::OpenForRead(std::string_view name, Handle& handle) {
   PollBreak();
   if (Error error = NoEntryError(name); error != kOk) return error;
-  std::string hostPath = HostPath(name);
+  std::string hostPath;
   // Opened non-blocking, so that a FIFO without a writer cannot hold up the
   // run, then read blocking: a FIFO without a writer reads as empty, one
   // with a writer is read to its end, however the writer pauses.
-  int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = OpenHostFile(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC, hostPath);
   if (fd < 0) return NameError(errno, hostPath);
   struct stat info;
   if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
