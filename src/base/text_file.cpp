@@ -73,6 +73,24 @@ dos::Error FlushWrites(dos::Machine& machine, TextFile& file) {
   return error;
 }
 
+// The line that begins at the buffer's next byte when it ends in the
+// buffer within 255 bytes, at a stop that needs no refill to pass: an LF, a
+// ^Z, or a CR with a byte behind it. Takes it and its line end; none when
+// the line does not lie there so.
+bool TakeLineInPlace(TextFile& file, std::string_view& line) {
+  const char* from = file.buffer + file.next;
+  const char* end = file.buffer + file.filled;
+  const char* stop =
+      FindLineStop(from, from + std::min<std::size_t>(ShortText::kMaxLength, end - from));
+  if (stop == end || !IsLineStop(*stop) || (*stop == kCr && stop + 1 == end)) return false;
+  line = std::string_view(from, static_cast<std::size_t>(stop - from));
+  file.next = static_cast<std::size_t>(stop - file.buffer);
+  if (*stop == kCtrlZ) return true;
+  ++file.next;
+  if (*stop == kCr && file.buffer[file.next] == kLf) ++file.next;
+  return true;
+}
+
 }  // namespace
 
 dos::Error OpenForReading(Context& context, TextFile& file, const ShortText& name) {
@@ -96,6 +114,16 @@ dos::Error CreateForWriting(Context& context, TextFile& file, const ShortText& n
 bool AtEndOfText(Context& context, TextFile& file) {
   if (file.mode != TextFile::Mode::kReading || !Refill(context, file)) return true;
   return file.buffer[file.next] == kCtrlZ;
+}
+
+std::string_view ReadTextLineInPlace(Context& context, TextFile& file, ShortText& spill) {
+  std::string_view line;
+  if (file.mode == TextFile::Mode::kReading && Refill(context, file) &&
+      TakeLineInPlace(file, line)) {
+    return line;
+  }
+  ReadTextLine(context, file, spill);
+  return spill.View();
 }
 
 void ReadTextLine(Context& context, TextFile& file, ShortText& line) {

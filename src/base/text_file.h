@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "base/context.h"
 #include "base/short_text.h"
@@ -38,6 +39,10 @@ dos::Error OpenForReading(Context& context, TextFile& file, const ShortText& nam
 dos::Error CreateForWriting(Context& context, TextFile& file, const ShortText& name);
 // Reads the next line, without its line end, at most 255 characters.
 void ReadTextLine(Context& context, TextFile& file, ShortText& line);
+// The same line, read where it lies in the file's buffer when it lies there
+// whole; else it is put together in spill. The bytes stay valid until the
+// next read of the file.
+std::string_view ReadTextLineInPlace(Context& context, TextFile& file, ShortText& spill);
 // Yes when no byte is left or the next byte is ^Z; takes no byte.
 bool AtEndOfText(Context& context, TextFile& file);
 // Writes the text and CR LF. Bytes may be held in the buffer: a failure to

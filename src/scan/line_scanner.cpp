@@ -253,7 +253,7 @@ void ClearScanFlags(ScanState& state) {
   state.fInUses = false;
 }
 
-void ScanLine(ScanState& state, const ShortText& source, NameSink& names) {
+void ScanLine(ScanState& state, std::string_view source, NameSink& names) {
   ++state.TotalLines;
   // Most lines of a program are code without comments or clauses: with no
   // list open, one pass over their bytes settles them, without a working
@@ -263,8 +263,7 @@ void ScanLine(ScanState& state, const ShortText& source, NameSink& names) {
     return;
   // The working line: the source without its leading blanks, upper-cased,
   // copied only as far as it is long.
-  std::string_view text = source.View();
-  ShortText line(text.substr(static_cast<std::size_t>(LeadingBlanks(text))));
+  ShortText line(source.substr(static_cast<std::size_t>(LeadingBlanks(source))));
   char* chars = line.Data();
   for (int i = 0, length = line.Length(); i < length; ++i) {
     chars[i] = static_cast<char>(UpperCase(static_cast<unsigned char>(chars[i])));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "base/short_text.h"
 
@@ -34,8 +35,8 @@ class NameSink {
 // Clears the four flags; the run does this once, before the first line.
 void ClearScanFlags(ScanState& state);
 
-// Examines one line as read (at most 255 characters) and counts it; the
-// caller's text is left unchanged.
-void ScanLine(ScanState& state, const ShortText& source, NameSink& names);
+// Examines one line as read (at most 255 characters, where it was read) and
+// counts it; the caller's bytes are left unchanged.
+void ScanLine(ScanState& state, std::string_view source, NameSink& names);
 
 }  // namespace talypack

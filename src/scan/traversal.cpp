@@ -9,8 +9,7 @@ dos::Error ScanFile(Context& context, ScanState& scan, SourceReader& reader, con
   dos::Error error = OpenForReading(context, reader.SourceFile, name);
   if (error != dos::kOk) return error;
   while (!AtEndOfText(context, reader.SourceFile)) {
-    ReadTextLine(context, reader.SourceFile, reader.LineBuf);
-    ScanLine(scan, reader.LineBuf, names);
+    ScanLine(scan, ReadTextLineInPlace(context, reader.SourceFile, reader.LineBuf), names);
   }
   CloseTextFile(context, reader.SourceFile);
   return dos::kOk;

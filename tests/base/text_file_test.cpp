@@ -13,19 +13,33 @@ namespace {
 
 TextFile file;  // large: one for the whole test program, as in the tool
 
-std::vector<std::string> ReadAllLines(dos::sim::SimulatedDos& machine, std::string_view bytes) {
-  machine.AddFile("C:\\T.TXT", bytes);
-  Context context(machine);
+// The lines of the file read one way: copied into a line of their own, or
+// where they lie in the buffer.
+std::vector<std::string> ReadLinesOf(Context& context, bool fInPlace) {
   std::vector<std::string> lines;
   EXPECT_EQ(OpenForReading(context, file, ShortText("T.TXT")), dos::kOk);
   ShortText line;
   while (!AtEndOfText(context, file)) {
-    ReadTextLine(context, file, line);
-    lines.push_back(line.Str());
+    if (fInPlace) {
+      lines.emplace_back(ReadTextLineInPlace(context, file, line));
+    } else {
+      ReadTextLine(context, file, line);
+      lines.push_back(line.Str());
+    }
     if (lines.size() > 10000) break;  // a reader that never ends fails here, not by hanging
   }
   CloseTextFile(context, file);
   return lines;
+}
+
+// Both ways of reading give the same lines.
+std::vector<std::string> ReadAllLines(dos::sim::SimulatedDos& machine, std::string_view bytes) {
+  machine.AddFile("C:\\T.TXT", bytes);
+  Context context(machine);
+  std::vector<std::string> copied = ReadLinesOf(context, false);
+  std::vector<std::string> inPlace = ReadLinesOf(context, true);
+  EXPECT_EQ(inPlace, copied) << "read in place";
+  return copied;
 }
 
 using Lines = std::vector<std::string>;
