@@ -2,8 +2,10 @@
 # The whole-program comparison: builds a release binary, generates programs of
 # 10,000 and 40,000 units, checks that the files `cat` is given are exactly
 # the files the tool opens, then times `talypack MAIN /L` against `cat` of
-# those files, all four commands side by side in one run, interleaved round
-# by round. Prints the medians, the ratio to `cat`, the growth from 10,000 to
+# those files, ripgrep over them on all cores, and the tool with its output
+# to a pipe and to /dev/null, all side by side in one run, interleaved round
+# by round (TALYPACK_BENCH_OTHERS adds other builds, TALYPACK_BENCH_CORES=1
+# pins everything to one core). Prints the medians, the ratio to `cat`, the growth from 10,000 to
 # 40,000 units and the peak resident memory, each against its target.
 #
 # Usage: bench/run.sh [build-dir] [rounds]
@@ -67,12 +69,34 @@ for units in $small $large; do
 done
 
 cores=$(nproc)
-echo "timing: $rounds rounds after 2 warm-up rounds, $cores cores"
-"$interleave" "$rounds" 2 \
-  --command "talypack_$small" "$work/p$small" "$talypack" MAIN /L \
-  --command "cat_$small" "$work/p$small" cat "@$work/p$small.read" \
-  --command "talypack_$large" "$work/p$large" "$talypack" MAIN /L \
-  --command "cat_$large" "$work/p$large" cat "@$work/p$large.read" \
+# TALYPACK_BENCH_CORES=1 runs every command on the first core alone.
+pin=()
+if [ "${TALYPACK_BENCH_CORES:-}" = 1 ]; then
+  pin=(taskset -c 0)
+  cores=1
+fi
+# TALYPACK_BENCH_OTHERS="name=binary ..." times other builds of the tool
+# beside this one (an earlier release, main).
+others=()
+for other in ${TALYPACK_BENCH_OTHERS:-}; do
+  for units in $small $large; do
+    others+=(--command "${other%%=*}_$units" "$work/p$units" "${pin[@]}" "${other#*=}" MAIN /L)
+  done
+done
+# The output to a pipe: through a shell, as is the output to /dev/null it is
+# compared with.
+piped() { echo "\"\$0\" MAIN /L | cat >/dev/null"; }
+nulled() { echo "\"\$0\" MAIN /L >/dev/null"; }
+echo "timing: $rounds rounds after 2 warm-up rounds, $cores cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+commands=()
+for units in $small $large; do
+  commands+=(--command "talypack_$units" "$work/p$units" "${pin[@]}" "$talypack" MAIN /L
+    --command "cat_$units" "$work/p$units" "${pin[@]}" cat "@$work/p$units.read"
+    --command "rg_$units" "$work/p$units" "${pin[@]}" rg -j "$cores" -c -i uses "@$work/p$units.read"
+    --command "null_$units" "$work/p$units" "${pin[@]}" sh -c "$(nulled)" "$talypack"
+    --command "pipe_$units" "$work/p$units" "${pin[@]}" sh -c "$(piped)" "$talypack")
+done
+"$interleave" "$rounds" 2 "${commands[@]}" "${others[@]}" \
   --command "floor" "$work" true | tee "$work/times"
 
 median() { awk -v name="$1" '$1 == name { print $3 }' "$work/times"; }
@@ -105,3 +129,13 @@ awk -v ts="$tool_small" -v cs="$cat_small" -v tl="$tool_large" -v cl="$cat_large
     printf "%-44s %10d %10d  %s\n", "peak RSS KiB, 40,000 units", pl, budget_l, verdict(pl <= budget_l)
     printf "%-44s %10d %10s  %s\n", "peak RSS KiB of a child that does nothing", pf, "", "(floor)"
   }'
+for units in $small $large; do
+  awk -v t="$(median "talypack_$units")" -v c="$(median "cat_$units")" -v r="$(median "rg_$units")" \
+    -v n="$(median "null_$units")" -v p="$(median "pipe_$units")" -v u="$units" '
+    function verdict(ok) { return ok ? "ok" : "MISSED" }
+    BEGIN {
+      printf "%-44s %10.3f %10s  %s\n", "talypack / cat, " u " units", t / c, "<= 0.5", verdict(t / c <= 0.5)
+      printf "%-44s %10.3f %10s  %s\n", "talypack / rg on all cores, " u " units", t / r, "<= 1.0", verdict(t / r <= 1.0)
+      printf "%-44s %10.3f %10s  %s\n", "to a pipe / to /dev/null, " u " units", p / n, "<= 1.1", verdict(p / n <= 1.1)
+    }'
+done

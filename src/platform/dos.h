@@ -97,6 +97,11 @@ class Machine {
   // Writes all the bytes, or fails with kWriteIncomplete.
   virtual Error WriteFile(Handle handle, const char* bytes, std::size_t size) = 0;
   virtual Error CloseFile(Handle handle) = 0;
+  // A hint that the file of this name is to be opened for reading soon, the
+  // hinted files in the order of their hints: a machine may read them ahead.
+  // OpenForRead and ReadFile give the same with or without it, so a machine
+  // may ignore it, as this default does.
+  virtual void HintReadSoon(std::string_view name) { static_cast<void>(name); }
   // 2 when the file is missing, 3 when a directory on the way is, 5 for a
   // read-only file or a directory.
   virtual Error EraseFile(std::string_view name) = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <mutex>
 #include <utility>
 
 #include "platform/dos_rules.h"
@@ -39,6 +40,13 @@ int CompareFolded(std::string_view a, std::string_view b) {
 bool InListingOrder(const std::string& a, const std::string& b) {
   int folded = CompareFolded(a, b);
   return folded != 0 ? folded < 0 : a < b;
+}
+
+// The listings are shared by the run and the readers that read ahead of it:
+// every use of them holds this lock.
+std::mutex& ListingsLock() {
+  static std::mutex lock;
+  return lock;
 }
 
 std::map<DirectoryKey, Listing>& Listings() {
@@ -105,6 +113,7 @@ Listing::iterator FirstFolded(Listing& listing, std::string_view name) {
 }  // namespace
 
 std::optional<std::string> FindFolded(const std::string& directory, std::string_view name) {
+  std::lock_guard<std::mutex> hold(ListingsLock());
   Listing* listing = ListingOf(directory);
   if (listing == nullptr) return std::nullopt;
   auto first = FirstFolded(*listing, name);
@@ -114,6 +123,7 @@ std::optional<std::string> FindFolded(const std::string& directory, std::string_
 
 bool MatchListing(const std::string& directory, std::string_view pattern,
                   std::vector<std::string>& names) {
+  std::lock_guard<std::mutex> hold(ListingsLock());
   names.clear();
   Listing* listing = ListingOf(directory);
   if (listing == nullptr) return false;
@@ -132,6 +142,7 @@ bool MatchListing(const std::string& directory, std::string_view pattern,
 }
 
 void AddEntry(const std::string& directory, const std::string& name) {
+  std::lock_guard<std::mutex> hold(ListingsLock());
   Listing* listing = CachedListingOf(directory);
   if (listing == nullptr) return;
   auto at = std::lower_bound(listing->begin(), listing->end(), name, InListingOrder);
@@ -139,12 +150,16 @@ void AddEntry(const std::string& directory, const std::string& name) {
 }
 
 void RemoveEntry(const std::string& directory, const std::string& name) {
+  std::lock_guard<std::mutex> hold(ListingsLock());
   Listing* listing = CachedListingOf(directory);
   if (listing == nullptr) return;
   auto at = std::lower_bound(listing->begin(), listing->end(), name, InListingOrder);
   if (at != listing->end() && *at == name) listing->erase(at);
 }
 
-void ForgetAllListings() { Listings().clear(); }
+void ForgetAllListings() {
+  std::lock_guard<std::mutex> hold(ListingsLock());
+  Listings().clear();
+}
 
 }  // namespace dos::posix

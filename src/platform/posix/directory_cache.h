@@ -1,6 +1,7 @@
 // The listings of the directories read for case-insensitive name lookup,
 // each directory read at most once. A directory is known by its device and
-// inode, so any spelling of its path finds the same listing.
+// inode, so any spelling of its path finds the same listing. Safe to use
+// from several threads at once.
 #pragma once
 
 #include <optional>

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include "platform/dos_rules.h"
 #include "platform/posix/child_run.h"
@@ -24,6 +26,7 @@ namespace dos::posix {
 namespace {
 
 constexpr int kConsole = 1;
+constexpr Handle kFirstMemoryHandle = 1 << 30;
 
 // The longest text the tool holds: a host path is taken whole up to it and
 // skipped beyond it, and PATH is read whole.
@@ -44,7 +47,8 @@ bool IsReadOnlyFile(const struct stat& info) {
 PosixMachine::PosixMachine(int argc, char** argv)
     : programName_(argc > 0 ? argv[0] : ""),
       params_(SplitCommandTail(CommandTail(argc, argv))),
-      fParamsCarried_(ArchiverPartCarried(argc, argv)) {}
+      fParamsCarried_(ArchiverPartCarried(argc, argv)),
+      nextMemoryHandle_(kFirstMemoryHandle) {}
 
 int PosixMachine::ParamCount() const { return static_cast<int>(params_.size()); }
 
@@ -94,6 +98,12 @@ Error PosixMachine::WriteConsole(std::string_view bytes) {
 Error PosixMachine::OpenForRead(std::string_view name, Handle& handle) {
   PollBreak();
   if (Error error = NoEntryError(name); error != kOk) return error;
+  ReadBytes file;
+  if (readAhead_.Take(name, file)) {
+    memoryFiles_.push_back({nextMemoryHandle_, std::move(file), 0});
+    handle = nextMemoryHandle_++;
+    return kOk;
+  }
   std::string hostPath;
   // Opened non-blocking, so that a FIFO without a writer cannot hold up the
   // run, then read blocking: a FIFO without a writer reads as empty, one
@@ -126,6 +136,12 @@ Error PosixMachine::CreateForWrite(std::string_view name, Handle& handle) {
 Error PosixMachine::ReadFile(Handle handle, char* buffer, std::size_t size, std::size_t& got) {
   PollBreak();
   got = 0;
+  if (MemoryFile* memory = MemoryFileOf(handle)) {
+    got = std::min(size, memory->file.size - memory->at);
+    std::memcpy(buffer, memory->file.bytes.get() + memory->at, got);
+    memory->at += got;
+    return kOk;
+  }
   while (true) {
     ssize_t count = read(handle, buffer, size);
     if (count >= 0) {
@@ -148,9 +164,23 @@ Error PosixMachine::WriteFile(Handle handle, const char* bytes, std::size_t size
 
 Error PosixMachine::CloseFile(Handle handle) {
   PollBreak();
+  if (MemoryFile* memory = MemoryFileOf(handle)) {
+    memoryFiles_.erase(memoryFiles_.begin() + (memory - memoryFiles_.data()));
+    return kOk;
+  }
   // Linux releases the descriptor even when close reports EINTR.
   if (close(handle) != 0 && errno != EINTR) return WriteError(errno);
   return kOk;
+}
+
+void PosixMachine::HintReadSoon(std::string_view name) { readAhead_.Hint(name); }
+
+PosixMachine::MemoryFile* PosixMachine::MemoryFileOf(Handle handle) {
+  if (handle < kFirstMemoryHandle) return nullptr;
+  for (MemoryFile& memory : memoryFiles_) {
+    if (memory.handle == handle) return &memory;
+  }
+  return nullptr;
 }
 
 Error PosixMachine::EraseFile(std::string_view name) {
@@ -215,6 +245,9 @@ std::vector<std::string> PosixMachine::Environment() {
 
 Error PosixMachine::Execute(std::string_view program, std::string_view tail, int& exitStatus) {
   PollBreak();
+  // The scan is over: no reader may hold a lock or a file while the child
+  // is made.
+  readAhead_.Stop();
   std::string hostProgram = HostPath(program);
   // The directory listings of the name lookup can be the largest thing on the
   // heap in a big tree: the child should not find them held while it runs.

@@ -8,6 +8,7 @@
 
 #include "platform/dos.h"
 #include "platform/posix/file_holds.h"
+#include "platform/posix/read_ahead.h"
 #include "platform/posix/signal_state.h"
 
 namespace dos::posix {
@@ -27,6 +28,7 @@ class PosixMachine final : public Machine {
   Error ReadFile(Handle handle, char* buffer, std::size_t size, std::size_t& got) override;
   Error WriteFile(Handle handle, const char* bytes, std::size_t size) override;
   Error CloseFile(Handle handle) override;
+  void HintReadSoon(std::string_view name) override;
   Error EraseFile(std::string_view name) override;
   bool IsSameFile(std::string_view name, std::string_view other) override;
   Error FindFirst(std::string_view name, std::uint8_t attributes, std::string& entryName) override;
@@ -63,6 +65,17 @@ class PosixMachine final : public Machine {
   BreakHandler breakHandler_ = nullptr;
   void* breakData_ = nullptr;
   std::size_t blockBytes_ = 0;
+  // Files read ahead, and those of them open now: their handles count from
+  // kFirstMemoryHandle, above any descriptor.
+  struct MemoryFile {
+    Handle handle;
+    ReadBytes file;
+    std::size_t at;
+  };
+  MemoryFile* MemoryFileOf(Handle handle);
+  ReadAhead readAhead_{ReadAhead::ReadersForThisProcess()};
+  std::vector<MemoryFile> memoryFiles_;
+  Handle nextMemoryHandle_;
 };
 
 }  // namespace dos::posix
