@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -92,6 +93,16 @@ std::vector<std::string> WrapperWords() {
     if (checked) signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {*options.fileSizeLimit, *options.fileSizeLimit};
     setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (options.fOneCore) {
+    cpu_set_t cpus;
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
+      int first = 0;
+      while (!CPU_ISSET(first, &cpus)) ++first;
+      CPU_ZERO(&cpus);
+      CPU_SET(first, &cpus);
+      sched_setaffinity(0, sizeof cpus, &cpus);
+    }
   }
   if (options.addressSpaceLimit) {
     struct rlimit limit = {*options.addressSpaceLimit, *options.addressSpaceLimit};

@@ -28,6 +28,9 @@ struct RunOptions {
   std::optional<unsigned long> fileSizeLimit;      // RLIMIT_FSIZE in bytes
   std::optional<unsigned long> addressSpaceLimit;  // RLIMIT_AS in bytes
   bool fAsNobody = false;                          // run as uid/gid 65534 through setpriv
+  // Runs on one core only, where the tool reads every file itself, without
+  // readers ahead of its scan.
+  bool fOneCore = false;
   // Send interruptSignal (SIGINT unless set) to the child once its output
   // holds this text.
   std::string interruptWhenOutputHas;
