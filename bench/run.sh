@@ -121,20 +121,19 @@ awk -v ts="$tool_small" -v cs="$cat_small" -v tl="$tool_large" -v cl="$cat_large
     ratio = ts / cs; growth = tl / ts
     budget_s = (16 * 1048576 + 200 * ns) / 1024; budget_l = (16 * 1048576 + 200 * nl) / 1024
     printf "\n%-44s %10s %10s  %s\n", "figure (" cores " cores)", "measured", "target", ""
-    printf "%-44s %10.3f %10s  %s\n", "talypack / cat, 10,000 units", ratio, "<= 2.0", verdict(ratio <= 2.0)
-    printf "%-44s %10.3f %10s  %s\n", "talypack / cat, 40,000 units", tl / cl, "", ""
-    printf "%-44s %10.3f %10s  %s\n", "talypack 40,000 / 10,000 units", growth, "<= 4.6", verdict(growth <= 4.6)
+    printf "%-44s %10.3f %10s  %s\n", "talypack / cat, 10,000 units", ratio, "<= 0.5", verdict(ratio <= 0.5)
+    printf "%-44s %10.3f %10s  %s\n", "talypack / cat, 40,000 units", tl / cl, "<= 0.5", verdict(tl / cl <= 0.5)
+    printf "%-44s %10.3f %10s  %s\n", "talypack 40,000 / 10,000 units", growth, "<= 4.4", verdict(growth <= 4.4)
     printf "%-44s %10.3f %10s  %s\n", "cat 40,000 / 10,000 units", cl / cs, "", ""
     printf "%-44s %10d %10d  %s\n", "peak RSS KiB, 10,000 units", ps, budget_s, verdict(ps <= budget_s)
     printf "%-44s %10d %10d  %s\n", "peak RSS KiB, 40,000 units", pl, budget_l, verdict(pl <= budget_l)
     printf "%-44s %10d %10s  %s\n", "peak RSS KiB of a child that does nothing", pf, "", "(floor)"
   }'
 for units in $small $large; do
-  awk -v t="$(median "talypack_$units")" -v c="$(median "cat_$units")" -v r="$(median "rg_$units")" \
+  awk -v t="$(median "talypack_$units")" -v r="$(median "rg_$units")" \
     -v n="$(median "null_$units")" -v p="$(median "pipe_$units")" -v u="$units" '
     function verdict(ok) { return ok ? "ok" : "MISSED" }
     BEGIN {
-      printf "%-44s %10.3f %10s  %s\n", "talypack / cat, " u " units", t / c, "<= 0.5", verdict(t / c <= 0.5)
       printf "%-44s %10.3f %10s  %s\n", "talypack / rg on all cores, " u " units", t / r, "<= 1.0", verdict(t / r <= 1.0)
       printf "%-44s %10.3f %10s  %s\n", "to a pipe / to /dev/null, " u " units", p / n, "<= 1.1", verdict(p / n <= 1.1)
     }'
