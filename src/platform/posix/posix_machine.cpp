@@ -115,7 +115,8 @@ Error PosixMachine::OpenForRead(std::string_view name, Handle& handle) {
     close(fd);
     return kAccessDenied;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // A plain file reads alike either way: only a FIFO or a device is set back.
+  if (!S_ISREG(info.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   handle = fd;
   return kOk;
 }
