@@ -1,6 +1,7 @@
 // ReadTextLine over arbitrary file bytes: every line read is at most 255
 // characters and holds no CR, LF or ^Z, the reading ends, and the lines are
-// those the DOS rules give for the bytes before the first ^Z.
+// those the DOS rules give for the bytes before the first ^Z, whether read
+// into a line or where they lie in the buffer.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,6 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(lines.size() <= size, "the reading ends");
   }
   fuzz::Check(lines == fuzz::ExpectedLines(bytes), "the lines follow the DOS rules");
+  talypack::CloseTextFile(context, file);
+  // Read again where the lines lie in the buffer: the same lines.
+  fuzz::Check(talypack::OpenForReading(context, file, "IN.PAS") == dos::kOk, "the file reopens");
+  std::vector<std::string> inPlace;
+  while (!talypack::AtEndOfText(context, file) && inPlace.size() <= size) {
+    inPlace.emplace_back(talypack::ReadTextLineInPlace(context, file, line));
+  }
+  fuzz::Check(inPlace == lines, "lines read in place are the lines read");
   talypack::CloseTextFile(context, file);
   fuzz::Check(machine.OpenFileCount() == 0, "the file is closed");
   fuzz::CheckNoDefects(machine);

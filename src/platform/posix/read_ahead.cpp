@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <new>
-#include <system_error>
 
 #include "platform/posix/dos_names.h"
 
@@ -71,7 +71,7 @@ void ReadAhead::Start() {
   pthread_sigmask(SIG_SETMASK, &all, &before);
   try {
     for (int i = 0; i < readerCount_; ++i) readers_.emplace_back([this] { Serve(); });
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {  // no thread, or no memory for one
     // Fewer readers than planned, or none: the run reads the rest itself.
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
