@@ -1,8 +1,7 @@
-#include "platform/posix/posix_machine.h"
+#include "platform/host.h"
 #include "run/driver.h"
 
 int main(int argc, char** argv) {
-  static dos::posix::PosixMachine machine(argc, argv);
-  dos::Install(&machine);
+  dos::Install(&dos::HostMachine(argc, argv));
   talypack::RunTalypack();
 }

@@ -1,0 +1,30 @@
+#include "platform/win32/console_break.h"
+
+#include "platform/win32/windows_api.h"
+
+#include <atomic>
+
+namespace dos::win32 {
+
+namespace {
+
+std::atomic<bool> breakMarked{false};
+std::atomic<bool> childRunning{false};
+
+BOOL WINAPI OnControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  if (!childRunning.load()) breakMarked.store(true);
+  return TRUE;
+}
+
+}  // namespace
+
+ConsoleBreak::ConsoleBreak() { SetConsoleCtrlHandler(OnControl, TRUE); }
+
+ConsoleBreak::~ConsoleBreak() { SetConsoleCtrlHandler(OnControl, FALSE); }
+
+void ConsoleBreak::Swap() { childRunning.store(!childRunning.load()); }
+
+bool ConsoleBreak::TakeBreak() { return breakMarked.exchange(false); }
+
+}  // namespace dos::win32
