@@ -112,7 +112,13 @@ Error Win32Machine::OpenForRead(std::string_view name, Handle& handle) {
 
 Error Win32Machine::CreateForWrite(std::string_view name, Handle& handle) {
   PollBreak();
-  // A read-only file or a directory in the way is refused with access denied.
+  // A directory in the way is refused by Windows with access denied; a
+  // read-only file is refused here, as DOS does, since the check Windows
+  // makes may be waived (wine run as root writes through it).
+  DWORD attributes = GetFileAttributesW(WideFromOem(CutAtNul(name)).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return kAccessDenied;
+  }
   return Open(name, true, handle);
 }
 
