@@ -39,7 +39,7 @@ class DosDrives : public testing::Test {
   static void Touch(const wchar_t* name) { std::ofstream(fs::path(name)) << "MZ"; }
   static void SetPath(const wchar_t* value) { SetEnvironmentVariableW(L"PATH", value); }
 
-  static constexpr const wchar_t* kDirectories[] = {L"C:\\WORK", L"C:\\DOS", L"C:\\UTIL",
+  static constexpr const wchar_t* kDirectories[] = {L"C:\\WORK",  L"C:\\DOS", L"C:\\UTIL",
                                                     L"D:\\TOOLS", L"D:\\SUB", L"D:\\PKZIP.EXE"};
 
  private:

@@ -169,7 +169,7 @@ TEST(Win32Child, ExitCodesAndStartErrors) {
   } cases[] = {
       {cmd, "/c exit 0", dos::kOk, 0},
       {cmd, "/c exit 3", dos::kOk, 3},
-      {cmd, "/c exit 300", dos::kOk, 255},  // must not read as 300 % 256 = 44
+      {cmd, "/c exit 300", dos::kOk, 255},                   // must not read as 300 % 256 = 44
       {cmd, "/c exit -1073741510", dos::kOk, dos::kKilled},  // 0xC000013A, ended by Ctrl-C
       {"NOPROG.EXE", "", dos::kFileNotFound, -2},
       {"NODIR\\NOPROG.EXE", "", dos::kPathNotFound, -2},
@@ -188,8 +188,14 @@ TEST(Win32Child, WindowsExitCodesAsDosOnes) {
     unsigned long code;
     int status;
   } cases[] = {
-      {0, 0}, {1, 1}, {255, 255}, {256, 255}, {0xBFFFFFFF, 255},
-      {0xC000013A, dos::kKilled}, {0xC0000005, dos::kKilled}, {0xFFFFFFFF, dos::kKilled},
+      {0, 0},
+      {1, 1},
+      {255, 255},
+      {256, 255},
+      {0xBFFFFFFF, 255},
+      {0xC000013A, dos::kKilled},
+      {0xC0000005, dos::kKilled},
+      {0xFFFFFFFF, dos::kKilled},
   };
   for (const Case& c : cases) EXPECT_EQ(dos::win32::DosExitStatus(c.code), c.status) << c.code;
 }
@@ -221,17 +227,16 @@ TEST(Win32Console, BytesGoOutAsTheyAre) {
 
 TEST(Win32Console, FailedWritesGiveTheirErrorNumber) {
   Win32World world;
-  WithStandardOutput(INVALID_HANDLE_VALUE, [&] {
-    EXPECT_EQ(world.Machine().WriteConsole("x"), dos::kInvalidHandle);
-  });
-  WithStandardOutput(nullptr, [&] { EXPECT_EQ(world.Machine().WriteConsole("x"), dos::kInvalidHandle); });
+  WithStandardOutput(INVALID_HANDLE_VALUE,
+                     [&] { EXPECT_EQ(world.Machine().WriteConsole("x"), dos::kInvalidHandle); });
+  WithStandardOutput(nullptr,
+                     [&] { EXPECT_EQ(world.Machine().WriteConsole("x"), dos::kInvalidHandle); });
   HANDLE readEnd = nullptr;
   HANDLE writeEnd = nullptr;
   ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
   CloseHandle(readEnd);  // nobody reads the console any more
-  WithStandardOutput(writeEnd, [&] {
-    EXPECT_EQ(world.Machine().WriteConsole("x"), dos::kWriteIncomplete);
-  });
+  WithStandardOutput(writeEnd,
+                     [&] { EXPECT_EQ(world.Machine().WriteConsole("x"), dos::kWriteIncomplete); });
   CloseHandle(writeEnd);
 }
 

@@ -25,9 +25,9 @@ std::wstring CurrentDirectory() {
 
 Win32World::Win32World(std::wstring_view commandLine) {
   static unsigned counter = 0;
-  std::filesystem::path root = std::filesystem::temp_directory_path() /
-                               ("talypack-win32-" + std::to_string(GetCurrentProcessId()) + "-" +
-                                std::to_string(++counter));
+  std::filesystem::path root =
+      std::filesystem::temp_directory_path() /
+      ("talypack-win32-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter));
   std::filesystem::create_directories(root);
   root_ = root.wstring();
   previousDirectory_ = CurrentDirectory();

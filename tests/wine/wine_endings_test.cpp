@@ -110,7 +110,7 @@ TEST(WineEndings, FaultsOfTheListFileTheArchiverAndTheConsole) {
     void (*layOut)(const TempTree&);
     void (*adjust)(e2e::RunOptions&, const TempTree&);
     int exitCode;
-    const char* failLine;  // nullptr: not checked
+    const char* failLine;   // nullptr: not checked
     const char* listAfter;  // nullptr: the complete list
   } cases[] = {
       {"read-only list file from before",
@@ -132,8 +132,7 @@ TEST(WineEndings, FaultsOfTheListFileTheArchiverAndTheConsole) {
        6, nullptr, nullptr},
       {"archiver that cannot be started",
        [](const TempTree& tree) { tree.Write("PKZIP.EXE", "not a program\r\n"); },
-       [](e2e::RunOptions&, const TempTree&) {}, 5, "TALYPACK: IOErr of 11 encountered!",
-       nullptr},
+       [](e2e::RunOptions&, const TempTree&) {}, 5, "TALYPACK: IOErr of 11 encountered!", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -163,7 +162,8 @@ TEST(WineEndings, AConsoleThatCannotBeWrittenEndsWith101) {
 TEST(WineEndings, CtrlCDuringTheScanEndsWith255BeforeAnyListFile) {
   TempTree tree;
   std::string source = "program Main;\r\n";
-  for (int i = 0; i < 400000; ++i) source += "{ a long source, line " + std::to_string(i) + " }\r\n";
+  for (int i = 0; i < 400000; ++i)
+    source += "{ a long source, line " + std::to_string(i) + " }\r\n";
   tree.Write("MAIN.PAS", source);
   InstallStandIn(tree.PathOf("PKZIP.EXE"));
   // Wine turns SIGINT into the console's Ctrl-C event.

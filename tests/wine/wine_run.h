@@ -32,5 +32,4 @@ e2e::RunResult RunTalypackExe(const std::string& cwd, const std::string& tail,
 // Copies the stand-in to the Linux path.
 void InstallStandIn(const std::string& path);
 
-
 }  // namespace wine

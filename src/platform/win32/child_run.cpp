@@ -1,11 +1,10 @@
 #include "platform/win32/child_run.h"
 
-#include "platform/win32/windows_api.h"
-
 #include <string>
 
 #include "platform/win32/host_errors.h"
 #include "platform/win32/oem_text.h"
+#include "platform/win32/windows_api.h"
 
 namespace dos::win32 {
 

@@ -1,8 +1,8 @@
 #include "platform/win32/console_break.h"
 
-#include "platform/win32/windows_api.h"
-
 #include <atomic>
+
+#include "platform/win32/windows_api.h"
 
 namespace dos::win32 {
 

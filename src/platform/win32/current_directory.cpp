@@ -1,8 +1,7 @@
 #include "platform/win32/current_directory.h"
 
-#include "platform/win32/windows_api.h"
-
 #include "platform/win32/oem_text.h"
+#include "platform/win32/windows_api.h"
 
 namespace dos::win32 {
 
@@ -10,9 +9,7 @@ namespace {
 
 bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
-char UpperLetter(wchar_t c) {
-  return static_cast<char>(c >= L'a' ? c - L'a' + L'A' : c);
-}
+char UpperLetter(wchar_t c) { return static_cast<char>(c >= L'a' ? c - L'a' + L'A' : c); }
 
 // A Windows call that fills a buffer and returns the length it needs when
 // the buffer is too small, or 0 on failure.
@@ -29,8 +26,8 @@ std::wstring FilledText(Fill fill) {
 }
 
 char SystemDrive() {
-  std::wstring windows =
-      FilledText([](DWORD size, wchar_t* buffer) { return GetSystemWindowsDirectoryW(buffer, size); });
+  std::wstring windows = FilledText(
+      [](DWORD size, wchar_t* buffer) { return GetSystemWindowsDirectoryW(buffer, size); });
   return !windows.empty() && IsLetter(windows[0]) ? UpperLetter(windows[0]) : 'C';
 }
 

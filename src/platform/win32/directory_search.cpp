@@ -1,10 +1,9 @@
 #include "platform/win32/directory_search.h"
 
-#include "platform/win32/windows_api.h"
-
 #include "platform/dos_rules.h"
 #include "platform/win32/host_errors.h"
 #include "platform/win32/oem_text.h"
+#include "platform/win32/windows_api.h"
 
 namespace dos::win32 {
 

@@ -84,8 +84,8 @@ Error Win32Machine::Open(std::string_view name, bool forWriting, Handle& handle)
   // Others may read and even erase a file the tool reads, as on DOS without
   // SHARE; a file it writes others may only read.
   DWORD access = forWriting ? GENERIC_WRITE : GENERIC_READ;
-  DWORD sharing = forWriting ? FILE_SHARE_READ
-                             : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  DWORD sharing =
+      forWriting ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   DWORD disposition = forWriting ? CREATE_ALWAYS : OPEN_EXISTING;
   HANDLE file = CreateFileW(path.c_str(), access, sharing, nullptr, disposition,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
