@@ -1,15 +1,14 @@
 #include "zip/archive_update.h"
 
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/posix/dos_names.h"
 #include "zip/dos_time.h"
 #include "zip/entry_names.h"
 #include "zip/file_collection.h"
+#include "zip/host_files.h"
 #include "zip/interruption.h"
 #include "zip/packed_data.h"
 #include "zip/packed_source.h"
@@ -139,7 +138,7 @@ bool StoreEntry(zip_t* zip, const Planned& plan, const PackedData& packed, int l
       zip_file_set_external_attributes(
           zip, entry, 0, ZIP_OPSYS_UNIX,
           static_cast<zip_uint32_t>(packed.mode & 0xFFFF) << 16 |
-              ((packed.mode & S_IWUSR) ? 0u : 0x01u)) == 0;  // DOS read-only bit
+              (packed.fReadOnly ? 0x01u : 0u)) == 0;  // DOS read-only bit
   if (!ok) messages << "talyzip: " << name << ": " << zip_strerror(zip) << "\n";
   return ok;
 }
@@ -165,7 +164,7 @@ ExitCode UpdateArchive(const Settings& settings, std::ostream& progress, std::os
     messages << "talyzip: nothing to do: no file names given\n";
     return kNothingToDo;
   }
-  const std::string hostPath = dos::posix::HostPath(settings.zipName);
+  const std::string hostPath = host::HostPath(settings.zipName);
   Archive archive;
   if (ExitCode code = OpenArchive(settings.zipName, hostPath,
                                   settings.action == Action::kFreshen, archive, messages)) {
@@ -221,7 +220,7 @@ ExitCode DeleteEntries(const Settings& settings, std::ostream& progress, std::os
     messages << "talyzip: nothing to do: no entry names given\n";
     return kNothingToDo;
   }
-  const std::string hostPath = dos::posix::HostPath(settings.zipName);
+  const std::string hostPath = host::HostPath(settings.zipName);
   Archive archive;
   if (ExitCode code = OpenArchive(settings.zipName, hostPath, true, archive, messages)) return code;
   const zip_int64_t entries = zip_get_num_entries(archive.zip, 0);

@@ -1,15 +1,13 @@
 #include "zip/file_collection.h"
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <map>
 #include <set>
 #include <utility>
 
 #include "platform/dos_rules.h"
-#include "platform/posix/dos_names.h"
 #include "zip/entry_names.h"
+#include "zip/host_files.h"
 
 namespace talyzip {
 namespace {
@@ -30,9 +28,9 @@ class Collector {
   Collector(const Settings& settings, const std::string& archiveHostPath,
             std::ostream& messages)
       : settings_(settings), messages_(messages) {
-    struct stat archive {};
-    if (stat(archiveHostPath.c_str(), &archive) == 0) {
-      archiveId_ = {archive.st_dev, archive.st_ino};
+    host::FileStatus archive;
+    if (host::Status(archiveHostPath, archive)) {
+      archiveId_ = {archive.volume, archive.index};
       fArchiveExists_ = true;
     }
   }
@@ -51,35 +49,36 @@ class Collector {
   Collection Take() { return std::move(collection_); }
 
  private:
-  using FileId = std::pair<dev_t, ino_t>;
+  using FileId = std::pair<std::uint64_t, std::uint64_t>;
 
   // Matches pattern in the directory, and with recursion in every directory
   // below it as well.
   void Search(const std::string& directory, const std::string& pattern, bool recurse) {
-    std::vector<dos::posix::DirectoryMatch> matches;
-    if (dos::posix::MatchEntries(directory + pattern, matches) == dos::kOk) {
-      for (const dos::posix::DirectoryMatch& match : matches) {
+    std::vector<host::DirectoryMatch> matches;
+    if (host::MatchEntries(directory + pattern, matches) == dos::kOk) {
+      for (const host::DirectoryMatch& match : matches) {
         const std::string dosName =
             dos::HasWildcard(pattern) ? directory + match.dosName : directory + pattern;
         Consider(match.hostPath, dosName, dos::HasWildcard(pattern));
       }
     }
     if (!recurse) return;
-    std::vector<dos::posix::DirectoryMatch> entries;
-    if (dos::posix::MatchEntries(directory + "*", entries) != dos::kOk) return;
-    for (const dos::posix::DirectoryMatch& entry : entries) {
-      struct stat info {};
-      if (lstat(entry.hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::vector<host::DirectoryMatch> entries;
+    if (host::MatchEntries(directory + "*", entries) != dos::kOk) return;
+    for (const host::DirectoryMatch& entry : entries) {
+      host::FileStatus info;
+      if (host::Status(entry.hostPath, info, false) && info.kind == host::Kind::kDirectory) {
         Search(directory + entry.dosName + "\\", pattern, true);
       }
     }
   }
 
   void Consider(const std::string& hostPath, const std::string& dosName, bool fromWildcard) {
-    struct stat info {};
-    if (stat(hostPath.c_str(), &info) != 0) return;  // a dangling link stores nothing
-    if (!(S_ISDIR(info.st_mode) && fromWildcard)) fFound_ = true;
-    if (S_ISDIR(info.st_mode)) {
+    host::FileStatus info;
+    if (!host::Status(hostPath, info)) return;  // a dangling link stores nothing
+    const bool directory = info.kind == host::Kind::kDirectory;
+    if (!(directory && fromWildcard)) fFound_ = true;
+    if (directory) {
       // A directory named with -r means everything below it; found by a
       // wildcard it is reached by the recursion itself.
       if (!settings_.fRecurse) {
@@ -92,12 +91,12 @@ class Collector {
       }
       return;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (info.kind != host::Kind::kFile) {
       messages_ << "talyzip: warning: " << dosName << " is not a regular file, not stored\n";
       NotStored();
       return;
     }
-    const FileId id{info.st_dev, info.st_ino};
+    const FileId id{info.volume, info.index};
     if (fArchiveExists_ && id == archiveId_) return;
     const std::string entryName = EntryName(dosName, settings_.fPaths);
     const auto [known, isNew] = entryFiles_.emplace(entryName, id);
@@ -109,7 +108,7 @@ class Collector {
       }
       return;
     }
-    collection_.files.push_back({hostPath, entryName, info.st_mtime});
+    collection_.files.push_back({hostPath, entryName, info.mtime});
   }
 
   void NotStored() { collection_.code = Worse(collection_.code, kFilesNotFound); }
@@ -126,7 +125,7 @@ class Collector {
 }  // namespace
 
 bool ReadListFile(const std::string& dosName, std::vector<std::string>& names) {
-  std::ifstream list(dos::posix::HostPath(dosName), std::ios::binary);
+  std::ifstream list(host::FileSystemPath(host::HostPath(dosName)), std::ios::binary);
   if (!list) return false;
   std::string line;
   while (std::getline(list, line)) {

@@ -3,8 +3,7 @@
 // resolves them, each file with the entry name it is stored under.
 #pragma once
 
-#include <sys/types.h>
-
+#include <ctime>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,7 +16,7 @@ namespace talyzip {
 struct SourceFile {
   std::string hostPath;
   std::string entryName;
-  time_t mtime = 0;
+  std::time_t mtime = 0;
 };
 
 struct Collection {

@@ -6,6 +6,7 @@
 #include "zip/archive_update.h"
 #include "zip/archive_view.h"
 #include "zip/command_line.h"
+#include "zip/host_files.h"
 #include "zip/interruption.h"
 
 namespace talyzip {
@@ -33,5 +34,5 @@ ExitCode Run(const std::vector<std::string>& arguments) {
 }  // namespace talyzip
 
 int main(int argc, char** argv) {
-  return talyzip::Run(std::vector<std::string>(argv + 1, argv + argc));
+  return talyzip::Run(talyzip::host::StartProgram(argc, argv));
 }

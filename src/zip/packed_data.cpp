@@ -1,7 +1,5 @@
 #include "zip/packed_data.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -10,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+
+#include "zip/host_files.h"
 
 namespace talyzip {
 namespace {
@@ -57,17 +57,22 @@ void Deflate(PackedData& packed, int level) {
 }
 
 void Pack(const std::string& hostPath, int level, PackedData& packed) {
-  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  host::FileStatus info;
+  if (!host::Status(hostPath, info)) {
+    packed.error = std::strerror(errno);
+    return;
+  }
+  const int fd = host::OpenToRead(hostPath);
   if (fd < 0) {
     packed.error = std::strerror(errno);
     return;
   }
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && ReadWhole(fd, packed.bytes, info.st_size, packed.error)) {
+  if (ReadWhole(fd, packed.bytes, info.size, packed.error)) {
     packed.fPacked = true;
     packed.size = packed.bytes.size();
-    packed.mtime = info.st_mtime;
-    packed.mode = info.st_mode;
+    packed.mtime = info.mtime;
+    packed.mode = info.unixMode;
+    packed.fReadOnly = info.fReadOnly;
     packed.crc = static_cast<std::uint32_t>(
         crc32(crc32(0, nullptr, 0), packed.bytes.data(), static_cast<uInt>(packed.bytes.size())));
     Deflate(packed, level);
@@ -84,18 +89,19 @@ std::vector<PackedData> PackFiles(const std::vector<std::string>& hostPaths, int
   std::vector<std::size_t> toPack;
   std::uint64_t budget = kMemoryBudget;
   for (std::size_t i = 0; i < hostPaths.size(); ++i) {
-    struct stat info {};
-    if (stat(hostPaths[i].c_str(), &info) != 0) {
+    host::FileStatus info;
+    if (!host::Status(hostPaths[i], info)) {
       packed[i].error = std::strerror(errno);
       continue;
     }
-    const auto size = static_cast<std::uint64_t>(info.st_size);
+    const std::uint64_t size = info.size;
     if (size <= kLargestPacked && size <= budget) {
       budget -= size;
       toPack.push_back(i);
     } else {
-      packed[i].mtime = info.st_mtime;
-      packed[i].mode = info.st_mode;
+      packed[i].mtime = info.mtime;
+      packed[i].mode = info.unixMode;
+      packed[i].fReadOnly = info.fReadOnly;
       packed[i].size = size;
     }
   }

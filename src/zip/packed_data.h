@@ -3,9 +3,8 @@
 // deflate stream.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -19,8 +18,9 @@ struct PackedData {
   std::vector<unsigned char> bytes;  // the data as it goes into the archive
   std::uint64_t size = 0;           // of the file
   std::uint32_t crc = 0;
-  time_t mtime = 0;
-  mode_t mode = 0;
+  std::time_t mtime = 0;
+  std::uint32_t mode = 0;  // the Unix mode bits a ZIP entry records
+  bool fReadOnly = false;
   std::string error;  // why the file could not be read; empty on success
 };
 

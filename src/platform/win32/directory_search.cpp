@@ -1,5 +1,7 @@
 #include "platform/win32/directory_search.h"
 
+#include <algorithm>
+
 #include "platform/dos_rules.h"
 #include "platform/win32/host_errors.h"
 #include "platform/win32/oem_text.h"
@@ -31,23 +33,24 @@ class Listing {
   HANDLE handle_;
 };
 
-Error FindPlain(std::string_view dosName, std::string& entryName) {
-  Listing listing(WideFromOem(dosName));
+Error MatchPlain(std::string_view dosName, std::vector<DirectoryEntry>& entries) {
+  std::wstring hostPath = WideFromOem(dosName);
+  Listing listing(hostPath);
   if (!listing.Opened()) return NameError(GetLastError());
-  entryName = UpperName(OemFromWide(listing.Name()));
+  entries.push_back({std::move(hostPath), UpperName(OemFromWide(listing.Name()))});
   return kOk;
 }
 
-Error FindMatch(std::string_view directory, std::string_view pattern, std::string& entryName) {
-  std::wstring everything = WideFromOem(directory) + L"*";
-  Listing listing(everything);
+Error MatchPattern(std::string_view directory, std::string_view pattern,
+                   std::vector<DirectoryEntry>& entries) {
+  std::wstring hostDirectory = WideFromOem(directory);
+  Listing listing(hostDirectory + L"*");
   if (!listing.Opened()) {
     DWORD code = GetLastError();
     // A drive's root has no "." entry: an empty one lists nothing at all.
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_NO_MORE_FILES ? kNoMoreFiles
                                                                        : NameError(code);
   }
-  bool found = false;
   do {
     if (IsDotEntry(listing.Name())) continue;
     bool exact = false;
@@ -55,23 +58,32 @@ Error FindMatch(std::string_view directory, std::string_view pattern, std::strin
     // A name the code page cannot spell cannot be named by a DOS program
     // either; its "?" stand-ins must not match a pattern.
     if (!exact || !WildcardMatch(pattern, name)) continue;
-    std::string upper = UpperName(name);
-    if (!found || upper < entryName) entryName = upper;
-    found = true;
+    entries.push_back({hostDirectory + listing.Name(), UpperName(name)});
   } while (listing.Next());
-  return found ? kOk : kNoMoreFiles;
+  if (entries.empty()) return kNoMoreFiles;
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.dosName < b.dosName; });
+  return kOk;
 }
 
 }  // namespace
 
-Error FindFirstEntry(std::string_view dosName, std::string& entryName) {
+Error MatchEntries(std::string_view dosName, std::vector<DirectoryEntry>& entries) {
+  entries.clear();
   dosName = CutAtNul(dosName);
   std::size_t cut = dosName.find_last_of("\\/:");
   std::string_view directory = cut == std::string_view::npos ? "" : dosName.substr(0, cut + 1);
   std::string_view last = dosName.substr(directory.size());
   if (last.empty()) return kFileNotFound;  // "SUB\" names no entry
-  if (!HasWildcard(last)) return FindPlain(dosName, entryName);
-  return FindMatch(directory, last, entryName);
+  if (!HasWildcard(last)) return MatchPlain(dosName, entries);
+  return MatchPattern(directory, last, entries);
+}
+
+Error FindFirstEntry(std::string_view dosName, std::string& entryName) {
+  std::vector<DirectoryEntry> entries;
+  Error error = MatchEntries(dosName, entries);
+  if (error == kOk) entryName = entries.front().dosName;
+  return error;
 }
 
 }  // namespace dos::win32

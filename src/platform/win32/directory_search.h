@@ -6,14 +6,23 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos.h"
 
 namespace dos::win32 {
 
-// The first entry the DOS name finds, as its upper-case name in the OEM code
-// page: for a name with wildcards in its last part the match that sorts
-// first by bytes, "." and ".." never matching; else the entry itself.
+struct DirectoryEntry {
+  std::wstring hostPath;  // the entry's Windows name
+  std::string dosName;    // its name in the OEM code page, upper-cased
+};
+
+// The entries the DOS name finds, in byte order of their DOS names: for a
+// name with wildcards in its last part every match, "." and ".." never
+// matching; else the entry itself.
+Error MatchEntries(std::string_view dosName, std::vector<DirectoryEntry>& entries);
+
+// The first entry the DOS name finds, as its DOS name.
 Error FindFirstEntry(std::string_view dosName, std::string& entryName);
 
 }  // namespace dos::win32
