@@ -20,6 +20,23 @@ std::string WindowsBuild() {
 
 std::string DriveC() { return WindowsBuild() + "/wine-prefix/drive_c"; }
 
+std::string ZPath(const std::string& path) {
+  std::string windowsName = "Z:" + path;
+  std::replace(windowsName.begin(), windowsName.end(), '/', '\\');
+  return windowsName;
+}
+
+e2e::RunOptions WineOptions(const std::string& program, const std::string& cwd,
+                            std::vector<std::string> args) {
+  e2e::RunOptions options;
+  options.program = "/usr/bin/wine";
+  options.cwd = cwd;
+  options.args = {WindowsBuild() + "/" + program};
+  options.args.insert(options.args.end(), args.begin(), args.end());
+  options.env = {"WINEPREFIX=" + WindowsBuild() + "/wine-prefix", "WINEDEBUG=-all"};
+  return options;
+}
+
 std::vector<std::string> Words(const std::string& tail) {
   std::vector<std::string> words;
   std::istringstream in(tail);
@@ -29,23 +46,15 @@ std::vector<std::string> Words(const std::string& tail) {
 
 e2e::RunOptions TalypackOptions(const std::string& cwd, const std::string& tail,
                                 const std::string& windowsPath) {
-  e2e::RunOptions options;
-  options.program = "/usr/bin/wine";
-  options.cwd = cwd;
-  std::string talypack = WindowsBuild() + "/bin/talypack.exe";
-  options.env = {"WINEPREFIX=" + WindowsBuild() + "/wine-prefix", "WINEDEBUG=-all",
-                 windowsPath.empty() ? "WINEPATH" : "WINEPATH=" + windowsPath};
-  if (tail.find('"') == std::string::npos) {
-    // Words without quotes or blanks reach the program as they are.
-    options.args = {talypack};
-    for (std::string& word : Words(tail)) options.args.push_back(std::move(word));
-    return options;
+  // Words without quotes or blanks reach the program as they are.
+  bool raw = tail.find('"') != std::string::npos;
+  e2e::RunOptions options = raw ? WineOptions("tests/wine/raw_command_line.exe", cwd, {})
+                                : WineOptions("bin/talypack.exe", cwd, Words(tail));
+  options.env.push_back(windowsPath.empty() ? "WINEPATH" : "WINEPATH=" + windowsPath);
+  if (raw) {
+    options.env.push_back("RAW_PROGRAM=" + ZPath(WindowsBuild() + "/bin/talypack.exe"));
+    options.env.push_back("RAW_TAIL=" + tail);
   }
-  std::string windowsName = "Z:" + talypack;
-  std::replace(windowsName.begin(), windowsName.end(), '/', '\\');
-  options.args = {WindowsBuild() + "/tests/wine/raw_command_line.exe"};
-  options.env.push_back("RAW_PROGRAM=" + windowsName);
-  options.env.push_back("RAW_TAIL=" + tail);
   return options;
 }
 

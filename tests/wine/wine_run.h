@@ -17,6 +17,14 @@ std::string WindowsBuild();
 // The prefix's drive C:, as a Linux directory.
 std::string DriveC();
 
+// The Windows name of a Linux path, as wine's drive Z: shows it.
+std::string ZPath(const std::string& path);
+
+// Options that run a program of the Windows build (a path below it, such as
+// "bin/talyzip.exe") under wine with the arguments, in the directory.
+e2e::RunOptions WineOptions(const std::string& program, const std::string& cwd,
+                            std::vector<std::string> args);
+
 // The tail's words between blanks: the arguments that give a program on
 // Linux the same command tail.
 std::vector<std::string> Words(const std::string& tail);

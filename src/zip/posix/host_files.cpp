@@ -45,6 +45,8 @@ bool Status(const std::string& hostPath, FileStatus& status, bool followLinks) {
 
 int OpenToRead(const std::string& hostPath) { return open(hostPath.c_str(), O_RDONLY | O_CLOEXEC); }
 
-bool LocalTime(std::time_t moment, std::tm& local) { return localtime_r(&moment, &local) != nullptr; }
+bool LocalTime(std::time_t moment, std::tm& local) {
+  return localtime_r(&moment, &local) != nullptr;
+}
 
 }  // namespace talyzip::host

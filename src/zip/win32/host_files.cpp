@@ -24,9 +24,7 @@ constexpr std::uint32_t kUnixDirectory = 0040000 | 0755;
 constexpr std::uint32_t kUnixFile = 0100000 | 0644;
 constexpr std::uint32_t kUnixWriteBits = 0222;
 
-std::wstring Wide(const std::string& utf8) {
-  return FileSystemPath(utf8).wstring();
-}
+std::wstring Wide(const std::string& utf8) { return FileSystemPath(utf8).wstring(); }
 
 std::string Utf8(const std::wstring& wide) {
   std::u8string text = std::filesystem::path(wide).u8string();
@@ -82,9 +80,9 @@ bool Status(const std::string& hostPath, FileStatus& status, bool followLinks) {
                             OPEN_EXISTING, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD code = GetLastError();
-    errno = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ENOENT
+    errno = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND     ? ENOENT
             : code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION ? EACCES
-                                                                              : EIO;
+                                                                             : EIO;
     return false;
   }
   BY_HANDLE_FILE_INFORMATION info{};
@@ -94,8 +92,8 @@ bool Status(const std::string& hostPath, FileStatus& status, bool followLinks) {
   if (!known) return false;
   bool directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   bool link = !followLinks && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-  status.kind = link        ? Kind::kLink
-                : directory ? Kind::kDirectory
+  status.kind = link                     ? Kind::kLink
+                : directory              ? Kind::kDirectory
                 : type == FILE_TYPE_DISK ? Kind::kFile
                                          : Kind::kOther;
   status.volume = info.dwVolumeSerialNumber;
