@@ -31,7 +31,7 @@ e2e::RunOptions WineOptions(const std::string& program, const std::string& cwd,
   e2e::RunOptions options;
   options.program = "/usr/bin/wine";
   options.cwd = cwd;
-  options.args = {WindowsBuild() + "/" + program};
+  options.args = {program};
   options.args.insert(options.args.end(), args.begin(), args.end());
   options.env = {"WINEPREFIX=" + WindowsBuild() + "/wine-prefix", "WINEDEBUG=-all"};
   return options;
@@ -45,14 +45,16 @@ std::vector<std::string> Words(const std::string& tail) {
 }
 
 e2e::RunOptions TalypackOptions(const std::string& cwd, const std::string& tail,
-                                const std::string& windowsPath) {
+                                const std::string& windowsPath, const std::string& talypack) {
+  const std::string program = talypack.empty() ? WindowsBuild() + "/bin/talypack.exe" : talypack;
   // Words without quotes or blanks reach the program as they are.
   bool raw = tail.find('"') != std::string::npos;
-  e2e::RunOptions options = raw ? WineOptions("tests/wine/raw_command_line.exe", cwd, {})
-                                : WineOptions("bin/talypack.exe", cwd, Words(tail));
+  e2e::RunOptions options =
+      raw ? WineOptions(WindowsBuild() + "/tests/wine/raw_command_line.exe", cwd, {})
+          : WineOptions(program, cwd, Words(tail));
   options.env.push_back(windowsPath.empty() ? "WINEPATH" : "WINEPATH=" + windowsPath);
   if (raw) {
-    options.env.push_back("RAW_PROGRAM=" + ZPath(WindowsBuild() + "/bin/talypack.exe"));
+    options.env.push_back("RAW_PROGRAM=" + ZPath(program));
     options.env.push_back("RAW_TAIL=" + tail);
   }
   return options;

@@ -20,8 +20,8 @@ std::string DriveC();
 // The Windows name of a Linux path, as wine's drive Z: shows it.
 std::string ZPath(const std::string& path);
 
-// Options that run a program of the Windows build (a path below it, such as
-// "bin/talyzip.exe") under wine with the arguments, in the directory.
+// Options that run a Windows program under wine with the arguments, in the
+// directory.
 e2e::RunOptions WineOptions(const std::string& program, const std::string& cwd,
                             std::vector<std::string> args);
 
@@ -29,11 +29,13 @@ e2e::RunOptions WineOptions(const std::string& program, const std::string& cwd,
 // Linux the same command tail.
 std::vector<std::string> Words(const std::string& tail);
 
-// Options that run talypack.exe under wine with the raw command tail, in the
-// directory; `windowsPath` is the Windows PATH put before the prefix's own
-// (wine takes the Windows PATH from its registry, not from Linux's PATH).
+// Options that run talypack.exe (the build's unless told) under wine with
+// the raw command tail, in the directory; `windowsPath` is the Windows PATH
+// put before the prefix's own (wine takes the Windows PATH from its
+// registry, not from Linux's PATH).
 e2e::RunOptions TalypackOptions(const std::string& cwd, const std::string& tail,
-                                const std::string& windowsPath = "");
+                                const std::string& windowsPath = "",
+                                const std::string& talypack = "");
 e2e::RunResult RunTalypackExe(const std::string& cwd, const std::string& tail,
                               const std::string& windowsPath = "");
 

@@ -73,7 +73,8 @@ TEST(WineTalyzip, TheSameOptionsExitCodesAndOutputAsOnLinux) {
     linux.cwd = onLinux.Path();
     linux.args = step;
     e2e::RunResult expected = e2e::RunProgram(linux);
-    e2e::RunResult windows = e2e::RunProgram(WineOptions("bin/talyzip.exe", onWine.Path(), step));
+    e2e::RunResult windows =
+        e2e::RunProgram(WineOptions(WindowsBuild() + "/bin/talyzip.exe", onWine.Path(), step));
     EXPECT_EQ(windows.exitCode, expected.exitCode);
     EXPECT_EQ(windows.out, expected.out);
   }
