@@ -1,6 +1,6 @@
 // ReadTextLine in bytes per second, over a file held in memory: generated
-// sources with CR LF line ends, and lines of 300 characters that are cut at
-// 255 (the rest is skipped).
+// sources with CR LF line ends, the same with LF-only line ends, and lines of
+// 300 characters that are cut at 255 (the rest is skipped).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -18,6 +18,15 @@ std::string Sources() {
   for (int unit = 1; text.size() < 4u << 20; ++unit) {
     text += bench::SampleUnitText(unit, kProgramUnits, 1989u);
   }
+  return text;
+}
+
+std::string WithLfOnly(std::string text) {
+  std::size_t kept = 0;
+  for (char c : text) {
+    if (c != '\r') text[kept++] = c;
+  }
+  text.resize(kept);
   return text;
 }
 
@@ -56,6 +65,12 @@ void ReadSources(benchmark::State& state) {
   ReadAll(state, content);
 }
 BENCHMARK(ReadSources)->Name("ReadTextLine/sources");
+
+void ReadLfSources(benchmark::State& state) {
+  static const std::string content = WithLfOnly(Sources());
+  ReadAll(state, content);
+}
+BENCHMARK(ReadLfSources)->Name("ReadTextLine/sources_lf_only");
 
 void ReadLongLines(benchmark::State& state) {
   static const std::string content = LongLines();

@@ -3,7 +3,9 @@
 // missing, fail or be killed, a disk that may fill, a memory budget, a break.
 // The run always ends, with a code of its exit-code table; the sources are
 // left as they were; no program but the archiver runs, and it gets the list
-// file; the memory held stays in proportion to the input.
+// file; the memory held stays in proportion to the input; the line total
+// counts the lines of the files scanned by the DOS rules (CR, CR LF or a bare
+// LF ends a line).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -12,10 +14,12 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "run/driver.h"
 #include "support/simulated_dos.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -33,6 +37,28 @@ std::string FileName(FuzzedDataProvider& input) {
   }
   if (base.empty()) base = "MAIN";
   return base + kExtensions[input.ConsumeIntegralInRange<int>(0, 4)];
+}
+
+// A run whose scan came to its end, and whose every scanned file is one of
+// the sources by its exact name, reports as its line total the lines of
+// those files by the reference rules, summed as the 16-bit total is. Other
+// runs are not checked here.
+void CheckLineTotal(const std::vector<std::string>& console,
+                    const std::map<std::string, std::string>& sources) {
+  constexpr std::string_view kProcessing = "PROCESSING: ";
+  constexpr std::string_view kTotal = "Total Lines read=";
+  std::uint16_t total = 0;
+  for (const std::string& line : console) {
+    if (line.starts_with(kTotal)) {
+      fuzz::Check(line.substr(kTotal.size()) == std::to_string(total),
+                  "the line total counts the lines by the DOS rules");
+      return;
+    }
+    if (!line.starts_with(kProcessing)) continue;
+    auto source = sources.find(line.substr(kProcessing.size()));
+    if (source == sources.end()) return;
+    total = static_cast<std::uint16_t>(total + fuzz::ExpectedLines(source->second).size());
+  }
 }
 
 }  // namespace
@@ -74,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int code = machine.RunToEnd(talypack::RunTalypack);
   fuzz::Context() = "exit code " + std::to_string(code) + ", console:\n" + machine.ConsoleBytes();
   fuzz::Check(kExitCodes.count(code) == 1, "the run ends with a code of the table");
+  CheckLineTotal(machine.ConsoleLines(), sources);
 
   for (const auto& [name, bytes] : sources) {
     if (name == "TALYPACK.DAT") continue;

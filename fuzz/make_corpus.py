@@ -48,7 +48,11 @@ def read_text_line_seeds():
     return [b"x" * 300 + b"\r\nNEXT\r\n", b"A\rB", b"A\r\r\nB\r\n", b"A\nB\nC\n", b"\n" * 300,
             b"A\r\nB\x1aC\r\nD\r\n", b"A\r\n\x1aZ", b"A\r\nB", b"", b"A\r\nB\r\n", b"A\n\rB",
             b"\t\0\x01\xff\r\n", b"y" * 255 + b"\r\nZ", b"w" * 256 + b"\x1a",
-            b"L\r\n" * 30000]
+            b"L\r\n" * 30000,
+            # A bare LF ends a line too; line ends on both sides of the 64 KiB
+            # read buffer, and a CR LF split by it.
+            b"A\r\n\nB", b"x" * 300 + b"\nNEXT", b"A\r\nB\nC\rD", b"L\n" * 40000,
+            b"f" * 65534 + b"\n\nB\n", b"f" * 65535 + b"\r\nB\r\n"]
 
 
 def fuzzed_string(text):
@@ -82,7 +86,10 @@ def whole_run_seeds():
             whole_run_seed(road, b"MAIN /x"),
             whole_run_seed(road[:1], b"MAIN /T", read_only=True),
             whole_run_seed([(b"TALYPACK.DAT", b"old\r\n"), road[0]], b"MAIN"),
-            whole_run_seed([], b"")]
+            whole_run_seed([], b"")] + [
+            # The road with LF-only and with CR-only line ends.
+            whole_run_seed([(name, text.replace(b"\r\n", end)) for name, text in road], b"MAIN /T")
+            for end in (b"\n", b"\r")]
 
 
 write("fuzz_scan_line", scan_line_seeds())

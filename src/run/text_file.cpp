@@ -1,5 +1,8 @@
 #include "run/text_file.h"
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace talypack {
@@ -23,10 +26,28 @@ bool Refill(TextFile& file) {
   return file.filled > 0;
 }
 
-// The first CR or ^Z in [from, to), or to when there is none.
+bool IsLineStop(char c) { return c == kCr || c == kLf || c == kCtrlZ; }
+
+// The first CR, LF or ^Z in [from, to), or to when there is none. Sixteen
+// bytes are looked at a time: comparing a block with a byte gives 0xFF in
+// every place that holds it, and the lowest such place is the first in the
+// file (the words are read little-endian).
+using Block = unsigned char __attribute__((vector_size(16)));
+static_assert(std::endian::native == std::endian::little);
+
 const char* FindLineStop(const char* from, const char* to) {
-  for (const char* p = from; p < to; ++p) {
-    if (*p == kCr || *p == kCtrlZ) return p;
+  const char* p = from;
+  for (; to - p >= static_cast<std::ptrdiff_t>(sizeof(Block)); p += sizeof(Block)) {
+    Block block;
+    std::memcpy(&block, p, sizeof block);
+    auto stops = (block == kCr) | (block == kLf) | (block == kCtrlZ);
+    std::uint64_t words[2];
+    std::memcpy(words, &stops, sizeof words);
+    if (words[0] != 0) return p + std::countr_zero(words[0]) / 8;
+    if (words[1] != 0) return p + 8 + std::countr_zero(words[1]) / 8;
+  }
+  for (; p < to; ++p) {
+    if (IsLineStop(*p)) return p;
   }
   return to;
 }
@@ -74,7 +95,7 @@ bool AtEndOfText(TextFile& file) {
 void ReadTextLine(TextFile& file, ShortText& line) {
   line = std::string_view();
   if (file.mode != TextFile::Mode::kReading) return;
-  // Take bytes up to the next CR or ^Z, at most 255 of them.
+  // Take bytes up to the next line end or ^Z, at most 255 of them.
   char* out = line.Data();
   int taken = 0;
   bool atStop = false;
@@ -90,13 +111,19 @@ void ReadTextLine(TextFile& file, ShortText& line) {
     atStop = stop < to;
   }
   line = std::string_view(out, static_cast<std::size_t>(taken));
-  // Skip through the next CR and one LF right after it, but never past a ^Z.
+  // Skip through the line end (after a cut line, the rest of it first): a CR
+  // with one LF right after it, a CR alone, or an LF alone. Never past a ^Z.
   while (Refill(file)) {
-    char c = file.buffer[file.next];
-    if (c == kCtrlZ) return;
+    const char* from = file.buffer + file.next;
+    const char* stop = FindLineStop(from, file.buffer + file.filled);
+    file.next += static_cast<std::size_t>(stop - from);
+    if (file.next == file.filled) continue;
+    if (*stop == kCtrlZ) return;
     ++file.next;
-    if (c == kCr) break;
+    if (*stop == kLf) return;
+    break;
   }
+  // The LF of a CR LF may be the first byte of the next buffer.
   if (Refill(file) && file.buffer[file.next] == kLf) ++file.next;
 }
 

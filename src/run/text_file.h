@@ -1,6 +1,8 @@
-// DOS text files, read and written line by line. A line ends at CR, and one
-// LF right after that CR belongs to the line end; ^Z ends the readable text;
-// a line is cut at 255 characters. Written lines end with CR LF.
+// DOS text files, read and written line by line. A line ends at CR, at
+// CR LF, or at an LF that does not follow a CR, so that files with LF-only
+// line ends, as many of today's checkouts have, read line by line too; ^Z
+// ends the readable text; a line is cut at 255 characters. Written lines end
+// with CR LF.
 #pragma once
 
 #include <cstddef>

@@ -101,6 +101,72 @@ TEST(PackList, EntriesFoundOnARealDisk) {
                       "*.DOC not found.", "LOG: ADDING: *.TPU"}));
 }
 
+// One source with CR LF line ends, one with LF alone, as many of today's
+// checkouts have, and one with CR alone; each spreads its uses clause over
+// lines and includes a file with the same line ends.
+TEST(PackList, SourcesWithEveryKindOfLineEndArePackedWhole) {
+  TempTree tree;
+  tree.Write("MAIN.PAS",
+             "PROGRAM MAIN;\r\nUSES CRT,\r\n  LFU,\r\n  CRU;\r\n{$I MAIN.INC}\r\nBEGIN\r\nEND.\r\n");
+  tree.Write("MAIN.INC", "CONST A = 1;\r\n");
+  tree.Write("lfu.pas",
+             "unit LfU;\ninterface\nuses Dos,\n  LfDep;\n{$I lf.inc}\nimplementation\nend.\n");
+  tree.Write("lf.inc", "const B = 2;\n");
+  tree.Write("lfdep.pas", "unit LfDep;\nend.\n");
+  tree.Write("CRU.PAS", "UNIT CRU;\rINTERFACE\rUSES CRDEP,\r  PRINTER;\r(*$I CR.INC*)\rEND.\r");
+  tree.Write("CR.INC", "CONST C = 3;\r");
+  tree.Write("CRDEP.PAS", "UNIT CRDEP;\rEND.\r");
+  InstallRecordingPkzip(tree);
+  RunResult run = RunTalypack(tree.Path(), {"MAIN"}, {PathWithBin(tree)});
+  EXPECT_EQ(run.exitCode, 0);
+  const LineList files = {"MAIN.PAS", "LFU.PAS", "CRU.PAS", "MAIN.INC",
+                          "LFDEP.PAS", "LF.INC", "CRDEP.PAS", "CR.INC"};
+  LineList expected = BannerLines();
+  expected.insert(expected.end(), {"SOURCE    : MAIN.PAS<<<", "ZIP parms : <<<",
+                                   "fLog      : FALSE", "fTPU      : FALSE",
+                                   "ZipName   : MAIN<<<"});
+  for (const std::string& file : files) expected.push_back("PROCESSING: " + file);
+  expected.push_back("Total Lines read=27");  // 7 + 7 + 6 + 1 + 2 + 1 + 2 + 1
+  for (const std::string& file : files) expected.push_back("ADDING: " + file);
+  expected.insert(expected.end(), {"Calling PKZIP", ""});
+  const LineList notice = NoticeLines();
+  expected.insert(expected.end(), notice.begin(), notice.end());
+  EXPECT_EQ(run.out, CrLf(expected));
+  EXPECT_EQ(tree.Read("pkzip.list"), CrLf(files));
+}
+
+// A name ending in "\" names no file, though the directory before it exists:
+// as a special include name it is missing (and so is the ".TPU" tried in its
+// place); as an include name it gets ".PAS"; a name that only the cut at 79
+// characters ends in "\" cannot be opened.
+TEST(PackList, NamesEndingInABackslashAreNotFound) {
+  TempTree tree;
+  const std::string longDirectory(78, 'D');
+  tree.MakeDirectory("lib");
+  tree.MakeDirectory("work/sub");
+  tree.MakeDirectory("work/" + longDirectory);
+  tree.Write("work/" + longDirectory + "/X.INC", "");
+  tree.Write("work/MAIN.PAS",
+             "{TALLYPACK INCLUDE: SUB\\, ..\\LIB\\}\r\n{$I SUB\\}\r\n{$I ..\\LIB\\}\r\n"
+             "{$I " + longDirectory + "\\X.INC}\r\n");
+  InstallRecordingPkzip(tree);
+  RunResult run = RunTalypack(tree.PathOf("work"), {"MAIN"}, {PathWithBin(tree)});
+  EXPECT_EQ(run.exitCode, 0);
+  const std::string cutName = longDirectory + "\\X";  // the 80 characters a listed name keeps
+  LineList lines = Lines(run.out);
+  LineList scan(std::find(lines.begin(), lines.end(), "PROCESSING: MAIN.PAS"), lines.end());
+  scan.resize(std::min<std::size_t>(scan.size(), 4));
+  EXPECT_EQ(scan, (LineList{"PROCESSING: MAIN.PAS", "PROCESSING: SUB\\.PAS not found.",
+                            "PROCESSING: ..\\LIB\\.PAS not found.",
+                            "PROCESSING: " + cutName + " not found."}));
+  EXPECT_EQ(EntryLines(run.out),
+            (LineList{"ADDING: MAIN.PAS", "SUB\\ not found.", ".TPU not found.",
+                      "..\\LIB\\ not found.", ".TPU not found.", "SUB\\.PAS not found.",
+                      ".TPU not found.", "..\\LIB\\.PAS not found.", ".TPU not found.",
+                      cutName + " not found.", "X.TPU not found."}));
+  EXPECT_EQ(tree.Read("work/pkzip.list"), CrLf({"MAIN.PAS"}));
+}
+
 TEST(PackList, AReadOnlyDirectoryEndsWithIOErr5) {
   TempTree tree;
   tree.Write("ro/MAIN.PAS", "");

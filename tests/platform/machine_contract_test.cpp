@@ -72,6 +72,11 @@ TEST_P(MachineContract, OpeningReportsWhatIsMissingOrUnreadable) {
       {"NODIR\\DEEPER\\DEFS.INC", dos::kPathNotFound},
       {"SRC", dos::kAccessDenied},
       {"LIB", dos::kAccessDenied},
+      // A name ending in "\" names no entry, not the directory before it.
+      {"SRC\\", dos::kFileNotFound},
+      {"SRC\\..\\LIB\\", dos::kFileNotFound},
+      {"NODIR\\", dos::kPathNotFound},
+      {"LIB\\DEFS.INC\\", dos::kPathNotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,12 +163,13 @@ TEST_P(MachineContract, FindFirstNamesTheEntryInUpperCase) {
 
 TEST_P(MachineContract, FindFirstReportsWhatIsMissing) {
   world().MakeFile("Lib\\Defs.Inc", "x");
-  const char* absent[] = {"NONE.PAS", "*.PAS", "LIB\\*.PAS", "DEFS.INC", "UTIL.??"};
+  const char* absent[] = {"NONE.PAS", "*.PAS", "LIB\\*.PAS", "DEFS.INC", "UTIL.??", "LIB\\",
+                          "LIB\\..\\LIB\\"};
   for (const char* name : absent) {
     SCOPED_TRACE(name);
     EXPECT_THAT(FindError(machine(), name), AnyOf(Eq(dos::kFileNotFound), Eq(dos::kNoMoreFiles)));
   }
-  const char* noDirectory[] = {"NODIR\\DEFS.INC", "NODIR\\*.INC"};
+  const char* noDirectory[] = {"NODIR\\DEFS.INC", "NODIR\\*.INC", "NODIR\\"};
   for (const char* name : noDirectory) {
     SCOPED_TRACE(name);
     EXPECT_EQ(FindError(machine(), name), dos::kPathNotFound);

@@ -77,7 +77,10 @@ TEST_F(TwoDrives, NamesResolveAsDosResolvesThem) {
       {"E:\\X", kPathNotFound, ""},
       {"Y", kFileNotFound, ""},
       {"C:\\WORK", kAccessDenied, ""},
-      {"C:\\", kAccessDenied, ""},
+      // A name ending in "\" names no entry, the root's name included.
+      {"C:\\WORK\\", kFileNotFound, ""},
+      {"C:\\", kFileNotFound, ""},
+      {"C:\\NOWHERE\\", kPathNotFound, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,14 +41,21 @@ TEST(ReadTextLine, DosLineRules) {
       {"300-byte line", longLine + "\r\nNEXT\r\n", {std::string(255, 'x'), "NEXT"}},
       {"CR alone", "A\rB", {"A", "B"}},
       {"CR CR LF", "A\r\r\nB\r\n", {"A", "", "B"}},
-      {"LF alone", "A\nB\nC\n", {"A\nB\nC\n"}},
-      {"LF-only file longer than a line", std::string(300, '\n'), {std::string(255, '\n')}},
+      {"LF alone", "A\nB\nC\n", {"A", "B", "C"}},
+      {"LF-only file of empty lines", std::string(300, '\n'), Lines(300, "")},
+      {"CR LF LF", "A\r\n\nB", {"A", "", "B"}},
+      {"LF CR", "A\n\rB", {"A", "", "B"}},
+      {"LF LF at the end", "A\n\n", {"A", ""}},
+      {"300-byte line ended by LF", longLine + "\nNEXT", {std::string(255, 'x'), "NEXT"}},
+      {"300-byte line ended by CR", longLine + "\rNEXT", {std::string(255, 'x'), "NEXT"}},
+      {"255 bytes, then LF", std::string(255, 'y') + "\nZ", {std::string(255, 'y'), "Z"}},
+      {"^Z behind LF", "A\n\x1a" "B\n", {"A"}},
+      {"mixed line ends", "A\r\nB\nC\rD", {"A", "B", "C", "D"}},
       {"^Z inside", "A\r\nB\x1a" "C\r\nD\r\n", {"A", "B"}},
       {"^Z at a line start", "A\r\n\x1aZ", {"A"}},
       {"last line without line end", "A\r\nB", {"A", "B"}},
       {"empty file", "", {}},
       {"ends in CR LF", "A\r\nB\r\n", {"A", "B"}},
-      {"LF CR", "A\n\rB", {"A\n", "B"}},
       {"control bytes and NUL", std::string("\t\0\x01\xff", 4) + "\r\n", {std::string("\t\0\x01\xff", 4)}},
       {"255 bytes exactly", std::string(255, 'y') + "\r\nZ", {std::string(255, 'y'), "Z"}},
       {"long line cut before ^Z", std::string(256, 'w') + "\x1a", {std::string(255, 'w')}},
@@ -69,6 +77,46 @@ TEST(ReadTextLine, LinesAcrossTheReadBuffer) {
   }
   dos::sim::SimulatedDos machine;
   EXPECT_EQ(ReadAllLines(machine, bytes), expected);
+}
+
+// LF-only lines that fill exactly length bytes, each at most 64 bytes long.
+void AppendLfLines(std::size_t length, std::string& bytes, Lines& lines) {
+  while (length > 0) {
+    std::size_t text = std::min<std::size_t>(length, 64) - 1;
+    bytes += std::string(text, 'f') + "\n";
+    lines.emplace_back(text, 'f');
+    length -= text + 1;
+  }
+}
+
+TEST(ReadTextLine, LineEndsAtTheReadBufferBoundary) {
+  struct Case {
+    const char* label;
+    std::size_t before;  // bytes of the tail in the first buffer
+    std::string tail;
+    Lines lines;
+  };
+  std::string longLine(300, 'x');
+  std::string cut(255, 'x');
+  const Case cases[] = {
+      {"LF last in one buffer, LF first in the next", 2, "A\n\nB\n", {"A", "", "B"}},
+      {"LF first in the next buffer", 1, "A\nB\n", {"A", "B"}},
+      {"CR LF split by the boundary", 2, "A\r\nB\r\n", {"A", "B"}},
+      {"CR CR LF with its LF behind the boundary", 3, "A\r\r\nB", {"A", "", "B"}},
+      {"LF CR split by the boundary", 2, "A\n\rB", {"A", "", "B"}},
+      {"cut line, its LF first in the next buffer", 300, longLine + "\nNEXT\n", {cut, "NEXT"}},
+      {"cut line, its CR LF split by the boundary", 301, longLine + "\r\nNEXT", {cut, "NEXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string bytes;
+    Lines expected;
+    AppendLfLines(TextFile::kReadBufferSize - c.before, bytes, expected);
+    bytes += c.tail;
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    dos::sim::SimulatedDos machine;
+    EXPECT_EQ(ReadAllLines(machine, bytes), expected);
+  }
 }
 
 TEST(ReadTextLine, ReadErrorEndsTheFileAsItsEndWould) {

@@ -64,6 +64,15 @@ Error Disk::Locate(std::string_view name, Location& where, bool ignoreReady) {
   return kOk;
 }
 
+std::optional<Error> Disk::NoEntryError(std::string_view name) {
+  name = CutAtNul(name);
+  if (name.empty() || name.back() != '\\') return std::nullopt;
+  Location where;
+  Error error = Locate(name.substr(0, name.size() - 1), where);
+  if (error != kOk) return error;
+  return where.node && where.node->IsDirectory() ? kFileNotFound : kPathNotFound;
+}
+
 std::shared_ptr<Node> Disk::MakeDirectories(Drive& drive, const std::vector<std::string>& path) {
   std::shared_ptr<Node> directory = drive.root;
   for (const std::string& component : path) {

@@ -78,6 +78,10 @@ class Disk {
   // directory on the way or an empty component, and with 152 for a drive
   // that is not ready (unless ignoreReady, for the test's own set-up).
   Error Locate(std::string_view name, Location& where, bool ignoreReady = false);
+  // A name that ends in a backslash names no entry, as DOS reads it: the
+  // error for such a name, 2 when the directory before the backslash exists,
+  // else what Locate reports for it. Nothing for any other name.
+  std::optional<Error> NoEntryError(std::string_view name);
   // The first half of Locate: the drive and the canonical path, from the
   // name alone, without looking at the directories.
   Error ResolveName(std::string_view name, Location& where, bool ignoreReady = false);

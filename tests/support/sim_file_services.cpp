@@ -41,6 +41,7 @@ SimulatedDos::OpenFile* SimulatedDos::FindOpen(Handle handle, Error& error) {
 Error SimulatedDos::OpenForRead(std::string_view name, Handle& handle) {
   Service();
   if (!fInChild_) filesRead_.emplace_back(CutAtNul(name));
+  if (std::optional<Error> error = disk_.NoEntryError(name)) return *error;
   Location where;
   Error error = disk_.Locate(name, where);
   if (error != kOk) return error;
@@ -137,6 +138,7 @@ Error SimulatedDos::EraseFile(std::string_view name) {
 Error SimulatedDos::FindFirst(std::string_view name, std::uint8_t attributes,
                               std::string& entryName) {
   Service();
+  if (std::optional<Error> error = disk_.NoEntryError(name)) return *error;
   Location where;
   Error error = disk_.Locate(name, where);
   if (error != kOk) return error;

@@ -91,6 +91,17 @@ Error MatchPlain(std::string_view dosName, std::vector<DirectoryMatch>& matches)
 
 std::string HostPath(std::string_view dosName) { return MapNormalised(Normalise(dosName)); }
 
+Error NoEntryError(std::string_view dosName) {
+  std::string name = Normalise(dosName);
+  if (name.empty() || name.back() != '/') return kOk;
+  std::string hostPath = MapNormalised(name);
+  struct stat info;
+  if (stat(hostPath.c_str(), &info) != 0) {
+    return errno == ENOENT ? kPathNotFound : NameError(errno, hostPath);
+  }
+  return S_ISDIR(info.st_mode) ? kFileNotFound : kPathNotFound;
+}
+
 Error MatchEntries(std::string_view dosPattern, std::vector<DirectoryMatch>& matches) {
   matches.clear();
   std::string name = Normalise(dosPattern);

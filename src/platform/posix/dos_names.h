@@ -21,6 +21,14 @@ namespace dos::posix {
 // name ends at its first NUL byte, as an ASCIIZ name does.
 std::string HostPath(std::string_view dosName);
 
+// A DOS name whose last component is empty ("SUB\", "..\LIB\") names no
+// directory entry, as on DOS, though the host would take it for the
+// directory itself: a search finds nothing for it and it cannot be opened.
+// The error for such a name: 2 when the directory before its last "\"
+// exists, 3 when not (or the DOS error of the failure); kOk for any other
+// name.
+Error NoEntryError(std::string_view dosName);
+
 struct DirectoryMatch {
   std::string hostPath;  // the entry, as HostPath would name it
   std::string dosName;   // the entry's host name upper-cased

@@ -70,6 +70,7 @@ Error PosixMachine::WriteConsole(std::string_view bytes) {
 
 Error PosixMachine::OpenForRead(std::string_view name, Handle& handle) {
   PollBreak();
+  if (Error error = NoEntryError(name); error != kOk) return error;
   std::string hostPath = HostPath(name);
   // Non-blocking, so that a FIFO without a writer cannot hold up the run.
   int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -140,6 +141,7 @@ Error PosixMachine::FindFirst(std::string_view name, std::uint8_t, std::string& 
   PollBreak();
   // The host has no hidden, system or label attributes to filter by: entries
   // of every kind are found, as with the mask the tool uses.
+  if (Error error = NoEntryError(name); error != kOk) return error;
   std::vector<DirectoryMatch> matches;
   Error error = MatchEntries(name, matches);
   if (error != kOk) return error;
