@@ -68,13 +68,25 @@ Error MatchPattern(std::string_view directory, std::string_view pattern,
 
 }  // namespace
 
+Error NoEntryError(std::string_view dosName) {
+  dosName = CutAtNul(dosName);
+  if (dosName.empty() || (dosName.back() != '\\' && dosName.back() != '/')) return kOk;
+  std::size_t end = dosName.find_last_not_of("\\/");
+  if (end == std::string_view::npos) return kFileNotFound;  // the root
+  DWORD attributes = GetFileAttributesW(WideFromOem(dosName.substr(0, end + 1)).c_str());
+  bool directory =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return directory ? kFileNotFound : kPathNotFound;
+}
+
 Error MatchEntries(std::string_view dosName, std::vector<DirectoryEntry>& entries) {
   entries.clear();
+  if (Error error = NoEntryError(dosName); error != kOk) return error;
   dosName = CutAtNul(dosName);
   std::size_t cut = dosName.find_last_of("\\/:");
   std::string_view directory = cut == std::string_view::npos ? "" : dosName.substr(0, cut + 1);
   std::string_view last = dosName.substr(directory.size());
-  if (last.empty()) return kFileNotFound;  // "SUB\" names no entry
+  if (last.empty()) return kFileNotFound;  // "C:" alone names no entry
   if (!HasWildcard(last)) return MatchPlain(dosName, entries);
   return MatchPattern(directory, last, entries);
 }

@@ -22,6 +22,13 @@ struct DirectoryEntry {
 // matching; else the entry itself.
 Error MatchEntries(std::string_view dosName, std::vector<DirectoryEntry>& entries);
 
+// A DOS name whose last part is empty ("SUB\", "..\LIB\") names no entry,
+// as on DOS, though Windows would take it for the directory itself: a search
+// finds nothing for it and it cannot be opened. The error for such a name:
+// 2 when the directory before its last "\" exists, 3 when not; kOk for any
+// other name.
+Error NoEntryError(std::string_view dosName);
+
 // The first entry the DOS name finds, as its DOS name.
 Error FindFirstEntry(std::string_view dosName, std::string& entryName);
 

@@ -80,6 +80,7 @@ Error Win32Machine::WriteConsole(std::string_view bytes) {
 }
 
 Error Win32Machine::Open(std::string_view name, bool forWriting, Handle& handle) {
+  if (Error error = NoEntryError(name); error != kOk) return error;
   std::wstring path = WideFromOem(CutAtNul(name));
   // Others may read and even erase a file the tool reads, as on DOS without
   // SHARE; a file it writes others may only read.
