@@ -23,13 +23,15 @@ std::string LinuxStandIn() {
   return script.str();
 }
 
-// A program with a unit, an include, a file that is missing and an extra
-// file, with names on disk in every letter case.
+// A program with a unit (with LF-only line ends), an include, a file that
+// is missing, a name that ends in a backslash and an extra file, with names
+// on disk in every letter case.
 void LayOutProgram(const TempTree& tree) {
   tree.Write("main.pas",
-             "program Main;\r\nuses Dos, Util;\r\n{$I DEFS.INC}\r\n"
+             "program Main;\r\nuses Dos, Util;\r\n{$I DEFS.INC}\r\n{$I SUB\\}\r\n"
              "{TALLYPACK INCLUDE: README.DOC,MAKE.BAT}\r\nbegin end.\r\n");
-  tree.Write("Util.Pas", "unit Util;\r\ninterface\r\nuses Missing;\r\nimplementation\r\nend.\r\n");
+  tree.MakeDirectory("Sub");
+  tree.Write("Util.Pas", "unit Util;\ninterface\nuses Missing;\nimplementation\nend.\n");
   tree.Write("UTIL.TPU", "tpu");
   tree.Write("defs.inc", "{ defs }\r\n");
   tree.Write("README.DOC", "read me\r\n");
