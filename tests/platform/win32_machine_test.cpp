@@ -161,6 +161,7 @@ TEST(Win32Child, ExitCodesAndStartErrors) {
   system.resize(GetSystemDirectoryW(system.data(), MAX_PATH));
   std::string cmd = dos::win32::OemFromWide(system) + "\\cmd.exe";
   world.MakeFile("notaprog.exe", "this is text, not a program");
+  SetEnvironmentVariableW(L"TALYPACK_FOR_THE_CHILD", L"seen");  // the tool's own environment
   struct Case {
     std::string program;
     const char* tail;
@@ -171,6 +172,7 @@ TEST(Win32Child, ExitCodesAndStartErrors) {
       {cmd, "/c exit 3", dos::kOk, 3},
       {cmd, "/c exit 300", dos::kOk, 255},                   // must not read as 300 % 256 = 44
       {cmd, "/c exit -1073741510", dos::kOk, dos::kKilled},  // 0xC000013A, ended by Ctrl-C
+      {cmd, "/c if \"%TALYPACK_FOR_THE_CHILD%\"==\"seen\" exit 7", dos::kOk, 7},
       {"NOPROG.EXE", "", dos::kFileNotFound, -2},
       {"NODIR\\NOPROG.EXE", "", dos::kPathNotFound, -2},
       {"NOTAPROG.EXE", "", dos::kInvalidFormat, -2},

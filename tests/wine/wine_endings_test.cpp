@@ -89,6 +89,19 @@ TEST(WineEndings, TheArchiverGetsTheRawCommandTail) {
   EXPECT_NE(args.find("PKZIP.EXE\" MAIN @TALYPACK.DAT -ex -r"), std::string::npos) << args;
 }
 
+TEST(WineEndings, AnOemNameInASourceReachesTheFileOfItsWindowsName) {
+  // "\x82" is "é" in code page 437, wine's OEM code page here; the file is
+  // named "été.inc" on disk, as Explorer would name it.
+  TempTree tree;
+  tree.Write("MAIN.PAS", "program Main;\r\n{$I \x82T\x82.INC}\r\n");
+  tree.Write("\xC3\xA9t\xC3\xA9.inc", "{ accents }\r\n");
+  InstallStandIn(tree.PathOf("PKZIP.EXE"));
+  e2e::RunResult run = RunTalypackExe(tree.Path(), "main");
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_NE(run.out.find("PROCESSING: \x82T\x82.INC\r\n"), std::string::npos) << run.out;
+  EXPECT_EQ(tree.Read("pkzip.list"), "MAIN.PAS\r\n\x82T\x82.INC\r\n");
+}
+
 TEST(WineEndings, AnArchiverThatFailsOrIsEndedEndsWith8) {
   const char* endings[] = {"3", "300", "terminate"};
   for (const char* ending : endings) {
