@@ -36,7 +36,11 @@ class Listing {
 Error MatchPlain(std::string_view dosName, std::vector<DirectoryEntry>& entries) {
   std::wstring hostPath = WideFromOem(dosName);
   Listing listing(hostPath);
-  if (!listing.Opened()) return NameError(GetLastError());
+  if (!listing.Opened()) {
+    // Nothing matched, as with a pattern: 18, as DOS's own search says.
+    Error error = NameError(GetLastError());
+    return error == kFileNotFound ? kNoMoreFiles : error;
+  }
   entries.push_back({std::move(hostPath), UpperName(OemFromWide(listing.Name()))});
   return kOk;
 }

@@ -19,7 +19,8 @@ struct DirectoryEntry {
 
 // The entries the DOS name finds, in byte order of their DOS names: for a
 // name with wildcards in its last part every match, "." and ".." never
-// matching; else the entry itself.
+// matching; else the entry itself. 18 when nothing matches, 3 when the
+// directory is missing.
 Error MatchEntries(std::string_view dosName, std::vector<DirectoryEntry>& entries);
 
 // A DOS name whose last part is empty ("SUB\", "..\LIB\") names no entry,
