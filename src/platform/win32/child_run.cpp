@@ -20,6 +20,12 @@ Error RunChild(std::string_view program, std::string_view tail, int& exitStatus)
   if (!tail.empty() && static_cast<unsigned char>(tail.front()) > 32) commandLine += L' ';
   commandLine += WideFromOem(tail);
 
+  // Windows refuses a directory with access denied; wine says invalid handle.
+  DWORD attributes = GetFileAttributesW(application.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return kAccessDenied;
+  }
+
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};

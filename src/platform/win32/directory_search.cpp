@@ -85,7 +85,10 @@ Error NoEntryError(std::string_view dosName) {
 
 Error MatchEntries(std::string_view dosName, std::vector<DirectoryEntry>& entries) {
   entries.clear();
-  if (Error error = NoEntryError(dosName); error != kOk) return error;
+  // Such a name matches nothing: 18, as for any name that finds nothing.
+  if (Error error = NoEntryError(dosName); error != kOk) {
+    return error == kFileNotFound ? kNoMoreFiles : error;
+  }
   dosName = CutAtNul(dosName);
   std::size_t cut = dosName.find_last_of("\\/:");
   std::string_view directory = cut == std::string_view::npos ? "" : dosName.substr(0, cut + 1);

@@ -25,9 +25,9 @@ Error MatchEntries(std::string_view dosName, std::vector<DirectoryEntry>& entrie
 
 // A DOS name whose last part is empty ("SUB\", "..\LIB\") names no entry,
 // as on DOS, though Windows would take it for the directory itself: a search
-// finds nothing for it and it cannot be opened. The error for such a name:
-// 2 when the directory before its last "\" exists, 3 when not; kOk for any
-// other name.
+// finds nothing for it (18) and it cannot be opened. The error for such a
+// name: 2 when the directory before its last "\" exists, 3 when not; kOk for
+// any other name.
 Error NoEntryError(std::string_view dosName);
 
 // The first entry the DOS name finds, as its DOS name.
