@@ -17,6 +17,7 @@ class MemoryMachine : public dos::Machine {
 
   int ParamCount() const override { return 0; }
   std::string ParamStr(int) const override { return {}; }
+  bool ParamsCarried() const override { return true; }
   dos::Error WriteConsole(std::string_view) override { return dos::kOk; }
   dos::Error OpenForRead(std::string_view name, dos::Handle& handle) override;
   dos::Error CreateForWrite(std::string_view, dos::Handle&) override { return dos::kAccessDenied; }
@@ -27,9 +28,11 @@ class MemoryMachine : public dos::Machine {
   }
   dos::Error CloseFile(dos::Handle) override;
   dos::Error EraseFile(std::string_view) override { return dos::kFileNotFound; }
+  bool IsSameFile(std::string_view, std::string_view) override { return false; }
   dos::Error FindFirst(std::string_view, std::uint8_t, std::string&) override {
     return dos::kFileNotFound;
   }
+  dos::PathCapacities Capacities() const override { return dos::kDosCapacities; }
   char CurrentDrive() override { return 'C'; }
   dos::Error CurrentDirectory(char, std::string& path) override {
     path.clear();

@@ -7,15 +7,12 @@
 
 namespace talypack {
 
-namespace {
-// A DOS path buffer holds 79 characters and the closing NUL.
-constexpr std::size_t kSearchNameLength = 79;
-}  // namespace
-
 bool EntryExists(const ShortText& name, ShortText* entryName) {
   std::string found;
-  std::string_view searched = name.View().substr(0, kSearchNameLength);
-  if (dos::System().FindFirst(searched, dos::kAnyAttribute, found) != dos::kOk) return false;
+  dos::Machine& machine = dos::System();
+  std::size_t searchLength = static_cast<std::size_t>(machine.Capacities().searchName);
+  std::string_view searched = name.View().substr(0, searchLength);
+  if (machine.FindFirst(searched, dos::kAnyAttribute, found) != dos::kOk) return false;
   if (entryName != nullptr) *entryName = found;
   return true;
 }

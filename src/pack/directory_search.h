@@ -7,7 +7,8 @@
 
 namespace talypack {
 
-// The search takes at most the first 79 characters of the name. Every error
+// The search takes at most the first characters of the name that the
+// machine's search holds (79 on DOS). Every error
 // of the search (no such file or directory, invalid drive, device not ready)
 // counts as absent. On success entryName, when given, holds the matched
 // entry's name as the directory lists it.

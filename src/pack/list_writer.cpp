@@ -1,6 +1,7 @@
 #include "pack/list_writer.h"
 
 #include "pack/directory_search.h"
+#include "platform/dos.h"
 #include "run/command_line.h"
 #include "run/console.h"
 #include "run/console_texts.h"
@@ -62,6 +63,28 @@ void EmitAllEntries() {
        FileList.Current = FileList.Current->Next) {
     EmitEntry(FileList.Current->Name, FileList.Current->fExplicit);
   }
+}
+
+namespace {
+
+// The entry or the compiled unit that may go with it (whether it goes or
+// not: asking once too often costs a lookup, never a file).
+bool EntryIsFile(const ShortText& name, const ShortText& listName) {
+  dos::Machine& machine = dos::System();
+  return machine.IsSameFile(listName, name) ||
+         machine.IsSameFile(listName, TextConcat({SplitPath(name).Name, ".TPU"}));
+}
+
+}  // namespace
+
+bool ListFileIsCollected(const ShortText& listName) {
+  // Nothing can be the list file while there is no file of its name.
+  if (!EntryExists(listName)) return false;
+  if (EntryIsFile(SourceName, listName)) return true;
+  for (const FileNode* node = FileList.Head; node != nullptr; node = node->Next) {
+    if (EntryIsFile(node->Name, listName)) return true;
+  }
+  return false;
 }
 
 }  // namespace talypack

@@ -19,4 +19,9 @@ void EmitEntry(ShortText name, bool fExplicit);
 // list file must be open for writing unless fLog.
 void EmitAllEntries();
 
+// Yes when the list file of that name would be the main source, a listed
+// file or a compiled unit that goes with one: creating it would empty a file
+// the archive is to hold.
+bool ListFileIsCollected(const ShortText& listName);
+
 }  // namespace talypack

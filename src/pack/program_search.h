@@ -1,8 +1,10 @@
 // Finding an outside program from its bare name: first in the directory
 // given with the name (else the current directory), then in each directory
 // of PATH; in each directory as ".COM", ".EXE" and ".BAT", in that order.
-// Uses no dynamic memory, so it still works once the list has been handed
-// back.
+// Uses nothing of the list's memory, so it still works once the list has
+// been handed back. Paths are held as long as the machine holds them
+// (dos::PathCapacities): cut to DOS's lengths on DOS, skipped elsewhere when
+// they do not fit.
 #pragma once
 
 #include "run/short_text.h"

@@ -44,6 +44,23 @@ inline constexpr int kKilled = -1;
 
 using BreakHandler = void (*)();
 
+// The lengths of path text a machine holds whole in a program search. DOS
+// holds a directory of 67 characters (with its closing "\"), searches the
+// first 255 characters of PATH, gives a found path of up to 255 and takes
+// the first 79 characters of a name to search for; it cuts a longer text to
+// its capacity. A host's paths are longer: there a text that does not fit
+// is skipped, never used cut. The texts are the tool's bounded texts, so no
+// capacity but that of PATH passes 255.
+struct PathCapacities {
+  int directory;
+  std::size_t pathVariable;
+  int result;
+  int searchName;
+  bool fCutsToFit;
+};
+
+inline constexpr PathCapacities kDosCapacities = {67, 255, 255, 79, true};
+
 class Machine {
  public:
   virtual ~Machine() = default;
@@ -52,13 +69,20 @@ class Machine {
   // value 32 or less. Index 1 is the first parameter.
   virtual int ParamCount() const = 0;
   virtual std::string ParamStr(int index) const = 0;
+  // No when the host gave parameters that a DOS command line cannot carry
+  // whole: more than it holds, or a text it has no way to quote.
+  virtual bool ParamsCarried() const = 0;
 
   // Writes the bytes to standard output at once.
   virtual Error WriteConsole(std::string_view bytes) = 0;
 
   // Opens an existing file for reading only.
   virtual Error OpenForRead(std::string_view name, Handle& handle) = 0;
-  // Creates a file with normal attributes, or empties an existing one.
+  // Creates a file with normal attributes, or empties an existing one. The
+  // file is this run's alone, as under DOS file sharing, from its creation
+  // until this run erases it or ends: creating it while another run holds it
+  // fails with 5 and changes nothing. A name that leads on to another file
+  // (a link) fails with 5 as well, leaving both as they were.
   virtual Error CreateForWrite(std::string_view name, Handle& handle) = 0;
   // Reads up to size bytes; got is 0 at the end of the file.
   virtual Error ReadFile(Handle handle, char* buffer, std::size_t size, std::size_t& got) = 0;
@@ -66,6 +90,9 @@ class Machine {
   virtual Error WriteFile(Handle handle, const char* bytes, std::size_t size) = 0;
   virtual Error CloseFile(Handle handle) = 0;
   virtual Error EraseFile(std::string_view name) = 0;
+  // Yes when both names lead to one existing file (the same true name):
+  // writing through one would change what the other reads.
+  virtual bool IsSameFile(std::string_view name, std::string_view other) = 0;
 
   // Directory search for the first entry matching the name, whose last part
   // may hold the wildcards * and ?. On success entryName is the entry's name
@@ -73,6 +100,9 @@ class Machine {
   // name).
   virtual Error FindFirst(std::string_view name, std::uint8_t attributes,
                           std::string& entryName) = 0;
+
+  // The lengths of path this machine's program search holds whole.
+  virtual PathCapacities Capacities() const = 0;
 
   // The current drive, as its letter 'A' to 'Z'.
   virtual char CurrentDrive() = 0;

@@ -27,6 +27,12 @@ void ParseCommandLine() {
   dos::Machine& machine = dos::System();
   int count = machine.ParamCount();
   if (count == 0) Fail(kFailHelp);
+  // Archiver parameters the host could not hand over whole would make a
+  // wrong run: they are refused as too many, naming where they began.
+  if (!machine.ParamsCarried()) {
+    CmdLine = "--";
+    Fail(kFailTooManyParameters);
+  }
 
   CmdLine = machine.ParamStr(1);
   for (int i = 2; i <= count; ++i) {

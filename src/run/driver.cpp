@@ -87,7 +87,9 @@ void RunTalypack() {
   EndLine();
 
   if (!fLog) {
-    IOErr = CreateForWriting(ListFile, "TALYPACK.DAT");
+    // The list must never take the place of a file it names.
+    IOErr = ListFileIsCollected("TALYPACK.DAT") ? dos::kAccessDenied
+                                                : CreateForWriting(ListFile, "TALYPACK.DAT");
     if (IOErr != dos::kOk) Fail(kFailIOErr);
   }
   EmitAllEntries();

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -189,6 +190,7 @@ RunResult RunProgram(const RunOptions& options) {
   int timeoutSeconds = options.timeoutSeconds * (WrapperInUse() ? 20 : 1);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   bool interrupted = options.interruptWhenOutputHas.empty();
+  bool paused = options.pauseReadingWhenOutputHas.empty();
   char buffer[65536];
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -207,8 +209,12 @@ RunResult RunProgram(const RunOptions& options) {
     if (got <= 0) break;
     result.out.append(buffer, static_cast<std::size_t>(got));
     if (!interrupted && result.out.find(options.interruptWhenOutputHas) != std::string::npos) {
-      kill(pid, SIGINT);
+      kill(pid, options.interruptSignal != 0 ? options.interruptSignal : SIGINT);
       interrupted = true;
+    }
+    if (!paused && result.out.find(options.pauseReadingWhenOutputHas) != std::string::npos) {
+      paused = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(options.pauseMilliseconds));
     }
   }
   close(pipeFds[0]);

@@ -45,8 +45,14 @@ struct RunOptions {
   std::optional<unsigned long> fileSizeLimit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
   std::optional<unsigned long> addressSpaceLimit;  // RLIMIT_AS in bytes
   bool asNobody = false;           // run as uid/gid 65534 through setpriv
-  // Send SIGINT to the child once its output holds this text.
+  // Send interruptSignal (SIGINT unless set) to the child once its output
+  // holds this text.
   std::string interruptWhenOutputHas;
+  int interruptSignal = 0;
+  // Stop reading the child's output for a while once it holds this text, so
+  // that a pipe it writes to fills up.
+  std::string pauseReadingWhenOutputHas;
+  int pauseMilliseconds = 0;
   int timeoutSeconds = 120;
 };
 

@@ -73,6 +73,12 @@ TEST_F(ListFileRun, AListFileThatCannotBeMadeEndsWithError5) {
          m.SetAttributes("TALYPACK.DAT", dos::sim::kReadOnly);
        },
        "TALYPACK: IOErr of 5 encountered!", false},
+      {"a list file that another run holds",
+       [](dos::sim::SimulatedDos& m) {
+         m.AddFile("TALYPACK.DAT", "OTHER.PAS\r\n");
+         m.HoldForAnotherRun("TALYPACK.DAT");
+       },
+       "TALYPACK: IOErr of 5 encountered!", false},
       {"a full disk, met when the list is closed",
        [](dos::sim::SimulatedDos& m) { m.FillDiskAfter('C', 4); },
        "TALYPACK: IOErr of 101 encountered!", true},
@@ -89,6 +95,41 @@ TEST_F(ListFileRun, AListFileThatCannotBeMadeEndsWithError5) {
     Lines lines = machine().ConsoleLines();
     ASSERT_GE(lines.size(), 9u);
     EXPECT_EQ(lines[lines.size() - 9], c.message);
+    EXPECT_TRUE(machine().ChildRuns().empty());
+  }
+}
+
+// The list file is never the main source or a listed file: the run ends
+// with 5 before the list file is created, and that file keeps its bytes.
+TEST_F(ListFileRun, AListFileThatWouldBeACollectedFileEndsWithError5) {
+  struct Case {
+    const char* label;
+    const char* source;  // the main source's name on the command line
+    std::vector<std::pair<std::string_view, std::string_view>> files;
+  };
+  const Case cases[] = {
+      {"the main source", "TALYPACK.DAT", {{"TALYPACK.DAT", "USES UTIL;\r\n"}}},
+      {"an include", "MAIN", {{"MAIN.PAS", "{$I TALYPACK.DAT}\r\n"}, {"TALYPACK.DAT", "{ defs }"}}},
+      {"a special include comment by another path",
+       "MAIN",
+       {{"MAIN.PAS", "{TALLYPACK INCLUDE: SUB\\..\\TALYPACK.DAT}\r\n"},
+        {"SUB\\KEEP", ""},
+        {"TALYPACK.DAT", "data"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fresh();
+    machine().AddFile("PKZIP.EXE", "MZ");
+    machine().AddFile("UTIL.PAS", "");
+    for (const auto& [name, bytes] : c.files) machine().AddFile(name, bytes);
+    std::string before = machine().FileBytes("TALYPACK.DAT");
+    machine().SetParameters({c.source});
+    EXPECT_EQ(machine().RunToEnd(RunTalypack), 5);
+    EXPECT_EQ(EntryLines(), Lines{});
+    Lines lines = machine().ConsoleLines();
+    ASSERT_GE(lines.size(), 9u);
+    EXPECT_EQ(lines[lines.size() - 9], "TALYPACK: IOErr of 5 encountered!");
+    EXPECT_EQ(machine().FileBytes("TALYPACK.DAT"), before);
     EXPECT_TRUE(machine().ChildRuns().empty());
   }
 }

@@ -206,6 +206,75 @@ TEST_F(ProgramSearch, OnlyTheFirst255CharactersOfPathAreSearched) {
   }
 }
 
+// A machine whose paths are longer than DOS's holds a directory as long as
+// a text (255 characters) and PATH whole; what does not fit is skipped,
+// never probed cut.
+TEST_F(ProgramSearch, AHostHoldsLongPathsWholeAndSkipsWhatDoesNotFit) {
+  constexpr dos::PathCapacities kHost = {255, static_cast<std::size_t>(-1), 255, 255, false};
+  // "C:\" and directories of seven letters, n of them.
+  auto deep = [](int n) {
+    std::string dir = "C:\\";
+    for (int i = 0; i < n; ++i) dir += "ABCDEFG\\";
+    return dir;
+  };
+  // The same below the root, as a current directory.
+  auto below = [&](int n) {
+    std::string dir = deep(n);
+    return dir.substr(3, dir.size() - 4);
+  };
+  std::string path300;
+  while (path300.size() < 300) path300 += "C:\\NONE;";
+  struct Case {
+    const char* label;
+    std::function<void(SimulatedDos&)> setUp;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a current directory of 83 characters is probed whole, not its parent",
+       [&](SimulatedDos& m) {
+         m.SetCurrentDirectory('C', below(10));
+         m.AddFiles({{deep(10) + "PKZIP.EXE", ""}, {deep(8) + "PKZIP.EXE", ""}});
+       },
+       deep(10) + "PKZIP.EXE"},
+      {"a current directory beyond a text is skipped for PATH",
+       [&](SimulatedDos& m) {
+         m.SetCurrentDirectory('C', below(35));
+         m.AddFiles({{deep(35) + "PKZIP.EXE", ""},
+                     {deep(31) + "PKZIP.EXE", ""},
+                     {"C:\\UTIL\\PKZIP.EXE", ""}});
+         m.SetEnvironment({"PATH=C:\\UTIL"});
+       },
+       "C:\\UTIL\\PKZIP.EXE"},
+      {"a PATH entry of 83 characters is probed whole",
+       [&](SimulatedDos& m) {
+         m.AddFiles({{deep(10) + "PKZIP.EXE", ""}, {deep(8) + "PKZIP.EXE", ""}});
+         m.SetEnvironment({"PATH=" + deep(10)});
+       },
+       deep(10) + "PKZIP.EXE"},
+      {"a directory whose candidate passes 255 characters is skipped",
+       [&](SimulatedDos& m) {
+         // 252 characters with the "\": PKZIP.EXE would make it 261.
+         std::string dir = deep(30) + "ABCDEFGH\\";
+         m.AddFiles({{dir + "PKZIP.EXE", ""}, {"C:\\UTIL\\PKZIP.EXE", ""}});
+         m.SetEnvironment({"PATH=" + dir + ";C:\\UTIL"});
+       },
+       "C:\\UTIL\\PKZIP.EXE"},
+      {"PATH is read beyond 255 characters",
+       [&](SimulatedDos& m) {
+         m.AddFile("C:\\LAST\\PKZIP.EXE", "");
+         m.SetEnvironment({"PATH=" + path300 + "C:\\LAST"});
+       },
+       "C:\\LAST\\PKZIP.EXE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fresh();
+    machine().SetCapacities(kHost);
+    c.setUp(machine());
+    EXPECT_EQ(FindProgram("PKZIP").Str(), c.expected);
+  }
+}
+
 TEST_F(ProgramSearch, GetPathVarTakesTheFirstUpperCaseEntry) {
   machine().SetEnvironment({"XPATH=no", "path=no", "PATHS=no", "PATH=C:\\DOS; C:\\X", "PATH=late"});
   EXPECT_EQ(GetPathVar().Str(), "C:\\DOS; C:\\X");

@@ -109,6 +109,16 @@ TEST_P(MachineContract, CreatingRefusesReadOnlyFilesDirectoriesAndMissingPaths) 
   EXPECT_EQ(ReadThrough(machine(), "KEEP.TXT"), "kept");
 }
 
+TEST_P(MachineContract, TwoNamesAreTheSameFileOnlyWhenTheyLeadToOneFile) {
+  world().MakeFile("talypack.dat", "list");
+  world().MakeFile("Sub\\main.pas", "");
+  EXPECT_TRUE(machine().IsSameFile("TALYPACK.DAT", "talypack.dat"));
+  EXPECT_TRUE(machine().IsSameFile("TALYPACK.DAT", "SUB\\..\\TALYPACK.DAT"));
+  EXPECT_FALSE(machine().IsSameFile("TALYPACK.DAT", "SUB\\MAIN.PAS"));
+  EXPECT_FALSE(machine().IsSameFile("NONE.DAT", "NONE.DAT"));  // nothing is no file
+  EXPECT_FALSE(machine().IsSameFile("SUB", "SUB\\MAIN.PAS"));
+}
+
 TEST_P(MachineContract, ErasesFilesAndReportsWhyNot) {
   world().MakeFile("talypack.dat", "list");
   EXPECT_EQ(machine().EraseFile("TALYPACK.DAT"), dos::kOk);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/command_tail.h"
 #include "platform/posix/environment_view.h"
 #include "platform/posix_world.h"
 
@@ -54,6 +55,36 @@ TEST(PosixParameters, ArgumentsAreSplitAsACommandTail) {
   }
 }
 
+TEST(PosixParameters, ArchiverParametersAreCarriedOnlyWhenDosCanHoldThemWhole) {
+  const std::string x232(232, 'x');
+  const std::string x233(233, 'x');
+  const std::string long200(200, 'n');
+  struct Case {
+    std::vector<const char*> arguments;
+    bool fCarried;
+  } cases[] = {
+      {{"main", "--", "-ex", "-r"}, true},
+      {{"main"}, true},
+      {{"main", "--"}, true},
+      {{"main", "--", x232.c_str()}, true},
+      {{"main", "--", x233.c_str()}, false},
+      {{"main", "--", "-ex", "say\"hi"}, false},
+      {{"main\"", "--", "-ex"}, true},  // quotes before "--" are the user's own
+      {{long200.c_str(), "--", "-ex", long200.c_str()}, false},  // the whole line passes 255
+      {{long200.c_str(), "/t", "--", "-ex"}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> storage = {"talypack"};
+    storage.insert(storage.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    SCOPED_TRACE(testing::PrintToString(storage));
+    EXPECT_EQ(dos::posix::ArchiverPartCarried(static_cast<int>(storage.size()), argv.data()),
+              c.fCarried);
+  }
+}
+
 TEST(PosixEnvironment, PathIsSeenInDosForm) {
   struct Case {
     const char* host;
@@ -65,6 +96,9 @@ TEST(PosixEnvironment, PathIsSeenInDosForm) {
       {"/a::/b", "\\a;.;\\b"},
       {"", "."},
       {"tools/zip", "tools\\zip"},
+      {"/a;b:/c", "\\c"},  // DOS would read "\\a;b" as two entries
+      {"/a;b", ""},
+      {"/c:x;y:", "\\c;."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
@@ -140,6 +174,39 @@ TEST(PosixConsole, WritesGoOutAtOnce) {
   EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), "PROCESSING: MAIN.PAS");
 }
 
+// Another run in the same directory is another machine on it: while one
+// holds the list file, the other's create fails with 5 and changes nothing,
+// also after the holder has closed it; once it is erased, it is free.
+TEST(PosixListFile, ACreatedFileIsHeldUntilErasedAndNeverWrittenThroughALink) {
+  PosixWorld world;
+  char name[] = "talypack";
+  char* argv[] = {name, nullptr};
+  dos::posix::PosixMachine other(1, argv);
+  dos::Handle mine = -1;
+  dos::Handle theirs = -1;
+  ASSERT_EQ(world.Machine().CreateForWrite("TALYPACK.DAT", mine), dos::kOk);
+  ASSERT_EQ(world.Machine().WriteFile(mine, "MAIN.PAS\r\n", 10), dos::kOk);
+  EXPECT_EQ(other.CreateForWrite("TALYPACK.DAT", theirs), dos::kAccessDenied);
+  ASSERT_EQ(world.Machine().CloseFile(mine), dos::kOk);
+  EXPECT_EQ(other.CreateForWrite("TALYPACK.DAT", theirs), dos::kAccessDenied);
+  EXPECT_EQ(world.ReadBack("TALYPACK.DAT"), "MAIN.PAS\r\n");
+  ASSERT_EQ(world.Machine().EraseFile("TALYPACK.DAT"), dos::kOk);
+  ASSERT_EQ(other.CreateForWrite("TALYPACK.DAT", theirs), dos::kOk);
+  EXPECT_EQ(other.CloseFile(theirs), dos::kOk);
+  EXPECT_EQ(other.EraseFile("TALYPACK.DAT"), dos::kOk);
+
+  world.MakeFile("main.pas", "unit Main;");
+  world.MakeSymlink("main.pas", "LINK.DAT");
+  world.MakeSymlink("nowhere.pas", "DANGLING.DAT");
+  ASSERT_EQ(link("main.pas", "HARD.DAT"), 0);
+  for (const char* refused : {"LINK.DAT", "DANGLING.DAT", "HARD.DAT"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_EQ(world.Machine().CreateForWrite(refused, mine), dos::kAccessDenied);
+  }
+  EXPECT_EQ(world.ReadBack("main.pas"), "unit Main;");
+  EXPECT_EQ(world.ReadBack("nowhere.pas"), "<missing>");
+}
+
 TEST(PosixConsole, FailedWritesGiveTheirErrorNumber) {
   PosixWorld world;
   int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
@@ -199,16 +266,23 @@ bool Ignored(int signal) {
   return action.sa_handler == SIG_IGN;
 }
 
+// Ctrl-C, termination and hang-up are all a break.
 TEST(PosixSignals, ABreakReachesTheHandlerAtTheNextServiceCall) {
-  PosixWorld world;
-  breaksHandled = 0;
-  world.Machine().SetBreakHandler(CountBreak);
-  raise(SIGINT);
-  EXPECT_EQ(breaksHandled, 0) << "the handler must not run inside the signal handler";
-  world.Machine().CurrentDrive();
-  EXPECT_EQ(breaksHandled, 1);
-  world.Machine().CurrentDrive();
-  EXPECT_EQ(breaksHandled, 1);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    struct sigaction atStart;
+    sigaction(signal, nullptr, &atStart);
+    if (atStart.sa_handler == SIG_IGN) continue;  // kept ignored, as for nohup
+    PosixWorld world;
+    breaksHandled = 0;
+    world.Machine().SetBreakHandler(CountBreak);
+    raise(signal);
+    EXPECT_EQ(breaksHandled, 0) << "the handler must not run inside the signal handler";
+    world.Machine().CurrentDrive();
+    EXPECT_EQ(breaksHandled, 1);
+    world.Machine().CurrentDrive();
+    EXPECT_EQ(breaksHandled, 1);
+  }
 }
 
 TEST(PosixSignals, SwapIgnoresBreakAndQuitWhileAChildRuns) {

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos_rules.h"
@@ -109,6 +111,37 @@ std::vector<std::string> Hosts(const std::vector<DirectoryMatch>& matches) {
   return hosts;
 }
 
+// The part before the first wildcard narrows the search to the names that
+// begin with it in any letter case; what lies around that run never matches.
+TEST_F(PosixNames, APatternWithAPrefixFindsItsMatchesInAnyCase) {
+  for (const char* name :
+       {"AL", "Alpha.pas", "alpine.PAS", "ALZ", "ak.pas", "am.pas", "beta.pas", "a"}) {
+    world_.MakeFile(std::string("pre/") + name, "");
+  }
+  dos::posix::ForgetListings();
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"PRE\\AL*", {"AL", "ALZ", "Alpha.pas", "alpine.PAS"}},
+      {"PRE\\al*.PAS", {"Alpha.pas", "alpine.PAS"}},
+      {"PRE\\ALP?NE.PAS", {"alpine.PAS"}},
+      {"PRE\\A?", {"AL"}},  // "?" is one character, never none
+      {"PRE\\?L*", {"AL", "ALZ", "Alpha.pas", "alpine.PAS"}},
+      {"PRE\\ALPHA.PA?", {"Alpha.pas"}},
+      {"PRE\\ALQ*", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    std::vector<DirectoryMatch> matches;
+    dos::Error error = MatchEntries(c.pattern, matches);
+    EXPECT_EQ(error, c.found.empty() ? dos::kNoMoreFiles : dos::kOk);
+    std::vector<std::string> found;
+    for (const DirectoryMatch& m : matches) found.push_back(m.hostPath.substr(4));
+    EXPECT_EQ(found, c.found);
+  }
+}
+
 TEST_F(PosixNames, ASearchListsEntriesOfEveryKindInByteOrder) {
   world_.MakeDirectory("kinds/Sub.pas");
   world_.MakeFile("kinds/b.PAS", "x");
@@ -183,7 +216,7 @@ TEST_F(PosixNames, NamesThatLeadNowhereAreMissingPaths) {
   EXPECT_EQ(machine.OpenForRead(longName, handle), dos::kPathNotFound);  // ENAMETOOLONG
 }
 
-TEST_F(PosixNames, AFifoIsReadWithoutWaitingForAWriter) {
+TEST_F(PosixNames, AFifoWithoutAWriterIsEmptyAndOneWithAWriterIsReadToItsEnd) {
   ASSERT_EQ(mkfifo("pipe.pas", 0644), 0);
   dos::posix::ForgetListings();
   dos::Machine& machine = world_.Machine();
@@ -194,14 +227,21 @@ TEST_F(PosixNames, AFifoIsReadWithoutWaitingForAWriter) {
   EXPECT_EQ(machine.ReadFile(handle, buffer, sizeof buffer, got), dos::kOk);
   EXPECT_EQ(got, 0u);  // no writer: the end of the file
 
-  // A writer that sends nothing: the read fails instead of waiting.
+  // A writer that pauses before it writes: the read waits for its bytes,
+  // and the end comes only when it closes.
   int writer = open("pipe.pas", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(writer, 0);
-  EXPECT_NE(machine.ReadFile(handle, buffer, sizeof buffer, got), dos::kOk);
-  ASSERT_EQ(write(writer, "uses", 4), 4);
+  std::thread pausing([writer] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(write(writer, "uses", 4), 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    close(writer);
+  });
   EXPECT_EQ(machine.ReadFile(handle, buffer, sizeof buffer, got), dos::kOk);
   EXPECT_EQ(std::string(buffer, got), "uses");
-  close(writer);
+  EXPECT_EQ(machine.ReadFile(handle, buffer, sizeof buffer, got), dos::kOk);
+  EXPECT_EQ(got, 0u);
+  pausing.join();
   EXPECT_EQ(machine.CloseFile(handle), dos::kOk);
 }
 

@@ -87,5 +87,17 @@ TEST(ParseCommandLine, JoinedParametersAreCutAt255) {
   EXPECT_EQ(SourceName.View(), std::string(200, 'A') + std::string(54, 'B'));
 }
 
+// Parameters the host could not carry whole: refused as too many, with
+// "--" where the archiver's part began, before anything else is read.
+TEST(ParseCommandLine, ParametersTheHostCouldNotCarryAreTooMany) {
+  dos::sim::SimulatedDos machine;
+  machine.SetParameters({"MAIN", "\"-ex", "-r\""});
+  machine.SetParamsNotCarried();
+  EXPECT_EQ(machine.RunToEnd(ParseCommandLine), 3);
+  std::vector<std::string> lines = machine.ConsoleLines();
+  ASSERT_GE(lines.size(), 9u);
+  EXPECT_EQ(lines[lines.size() - 9], "TALYPACK: Too many parameters, s=--!");
+}
+
 }  // namespace
 }  // namespace talypack

@@ -62,6 +62,10 @@ Error SimulatedDos::CreateForWrite(std::string_view name, Handle& handle) {
   if (where.node && (where.node->IsDirectory() || (where.node->attributes & kReadOnly) != 0)) {
     return kAccessDenied;
   }
+  if (where.node &&
+      std::find(heldByOthers_.begin(), heldByOthers_.end(), where.node) != heldByOthers_.end()) {
+    return kAccessDenied;
+  }
   if (OpenFileCount() >= maxOpenFiles_) return kTooManyOpenFiles;
   if (!where.node) {
     where.node = std::make_shared<Node>();
@@ -133,6 +137,13 @@ Error SimulatedDos::EraseFile(std::string_view name) {
   }
   where.directory->entries.erase(where.LastName());
   return kOk;
+}
+
+bool SimulatedDos::IsSameFile(std::string_view name, std::string_view other) {
+  Service();
+  Location first, second;
+  if (disk_.Locate(name, first) != kOk || disk_.Locate(other, second) != kOk) return false;
+  return first.node != nullptr && first.node == second.node;
 }
 
 Error SimulatedDos::FindFirst(std::string_view name, std::uint8_t attributes,

@@ -156,6 +156,10 @@ void SimulatedDos::BreakAtServiceCall(int n) { breakAt_ = serviceCalls_ + n; }
 
 void SimulatedDos::SetMaxOpenFiles(int count) { maxOpenFiles_ = count; }
 
+void SimulatedDos::HoldForAnotherRun(std::string_view name) {
+  heldByOthers_.push_back(NodeForSetUp(name));
+}
+
 // --- Inspection -----------------------------------------------------------
 
 bool SimulatedDos::Exists(std::string_view name) {

@@ -84,6 +84,10 @@ class SimulatedDos final : public Machine {
   // The parameters as DOS splits a command tail.
   void SetCommandTail(std::string_view tail);
   void SetProgramName(std::string name);  // ParamStr(0)
+  // The parameters as a host gives them when it could not carry them all.
+  void SetParamsNotCarried() { fParamsCarried_ = false; }
+  // DOS's by default; a host's for the search rules of longer paths.
+  void SetCapacities(PathCapacities capacities) { capacities_ = capacities; }
   // Applies to every later Execute.
   void SetChildResult(ChildResult result);
 
@@ -106,6 +110,8 @@ class SimulatedDos final : public Machine {
   void BreakAtServiceCall(int n);
   // Opening or creating fails with 4 while this many files are open.
   void SetMaxOpenFiles(int count);
+  // Another run holds the file: creating it fails with 5 and changes nothing.
+  void HoldForAnotherRun(std::string_view name);
 
   // --- Inspection ---------------------------------------------------------
   bool Exists(std::string_view name);
@@ -140,6 +146,7 @@ class SimulatedDos final : public Machine {
   // --- dos::Machine ---------------------------------------------------------
   int ParamCount() const override;
   std::string ParamStr(int index) const override;
+  bool ParamsCarried() const override { return fParamsCarried_; }
   Error WriteConsole(std::string_view bytes) override;
   Error OpenForRead(std::string_view name, Handle& handle) override;
   Error CreateForWrite(std::string_view name, Handle& handle) override;
@@ -147,7 +154,9 @@ class SimulatedDos final : public Machine {
   Error WriteFile(Handle handle, const char* bytes, std::size_t size) override;
   Error CloseFile(Handle handle) override;
   Error EraseFile(std::string_view name) override;
+  bool IsSameFile(std::string_view name, std::string_view other) override;
   Error FindFirst(std::string_view name, std::uint8_t attributes, std::string& entryName) override;
+  PathCapacities Capacities() const override { return capacities_; }
   char CurrentDrive() override;
   Error CurrentDirectory(char drive, std::string& path) override;
   std::vector<std::string> Environment() override;
@@ -184,10 +193,13 @@ class SimulatedDos final : public Machine {
   std::vector<std::string> environment_;
   std::vector<std::string> params_;
   std::string programName_ = "C:\\TALYPACK.EXE";
+  bool fParamsCarried_ = true;
+  PathCapacities capacities_ = kDosCapacities;
   ChildResult childResult_;
 
   std::map<Handle, OpenFile> openFiles_;
   int maxOpenFiles_ = 15;
+  std::vector<std::shared_ptr<Node>> heldByOthers_;
 
   std::string console_;
   std::optional<std::size_t> consoleRoom_;

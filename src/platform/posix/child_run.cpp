@@ -55,16 +55,40 @@ Error RunChild(const std::string& hostPath, const std::vector<std::string>& argu
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  // Termination and hang-up are waited for rather than handled while the
+  // child runs, so that none can slip in between a check and the wait: each
+  // is passed on to the child, and the run ends as broken once it is done.
+  sigset_t waited = signals.PassedOn();
+  sigaddset(&waited, SIGCHLD);
+  sigset_t before;
+  sigprocmask(SIG_BLOCK, &waited, &before);
+
   SpawnAttributes attributes(signals);
   pid_t child = 0;
   int err = posix_spawn(&child, hostPath.c_str(), nullptr, attributes.get(), argv.data(), environ);
-  if (err != 0) return SpawnError(err, hostPath);
+  if (err != 0) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return SpawnError(err, hostPath);
+  }
 
   int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    // A break while the child runs must not leave it unreaped.
-    if (errno != EINTR) return kGeneralFailure;
+  Error error = kOk;
+  while (true) {
+    pid_t ended = waitpid(child, &status, WNOHANG);
+    if (ended == child) break;
+    // A child that cannot be waited for must not be left unreaped.
+    if (ended < 0 && errno != EINTR) {
+      error = kGeneralFailure;
+      break;
+    }
+    int signal = sigwaitinfo(&waited, nullptr);
+    if (signal == SIGTERM || signal == SIGHUP) {
+      kill(child, signal);
+      SignalState::RaiseBreak();
+    }
   }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (error != kOk) return error;
   exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : kKilled;
   return kOk;
 }

@@ -13,4 +13,11 @@ namespace dos::posix {
 // and put between double quotes.
 std::string CommandTail(int argc, char** argv);
 
+// No when the arguments after the first "--" cannot be carried whole as the
+// quoted part of a DOS command line: one of them holds a double quote, which
+// would end the quoted part early, or the command line would pass the 255
+// characters it holds, or they would not fit the archiver's own command
+// line of 255 behind the archive name and "@TALYPACK.DAT".
+bool ArchiverPartCarried(int argc, char** argv);
+
 }  // namespace dos::posix

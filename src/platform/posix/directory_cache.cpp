@@ -8,6 +8,8 @@
 #include <map>
 #include <utility>
 
+#include "platform/dos_rules.h"
+
 namespace dos::posix {
 
 namespace {
@@ -115,11 +117,21 @@ std::optional<std::string> FindFolded(const std::string& directory, std::string_
   return *first;
 }
 
-bool ListDirectory(const std::string& directory, std::vector<std::string>& names) {
+bool MatchListing(const std::string& directory, std::string_view pattern,
+                  std::vector<std::string>& names) {
   names.clear();
   Listing* listing = ListingOf(directory);
   if (listing == nullptr) return false;
-  names = *listing;
+  std::string_view prefix = pattern.substr(0, pattern.find_first_of("*?"));
+  auto entry = std::lower_bound(listing->begin(), listing->end(), prefix,
+                                [](const std::string& name, std::string_view wanted) {
+                                  return CompareFolded(name, wanted) < 0;
+                                });
+  for (; entry != listing->end() &&
+         CompareFolded(std::string_view(*entry).substr(0, prefix.size()), prefix) == 0;
+       ++entry) {
+    if (WildcardMatch(pattern, *entry)) names.push_back(*entry);
+  }
   std::sort(names.begin(), names.end());
   return true;
 }

@@ -18,9 +18,14 @@ std::string FoldCase(std::string_view name);
 // the directory cannot be read.
 std::optional<std::string> FindFolded(const std::string& directory, std::string_view name);
 
-// Every entry name of the directory but "." and "..", sorted by bytes.
-// Returns false with errno set when the directory cannot be read.
-bool ListDirectory(const std::string& directory, std::vector<std::string>& names);
+// The entry names of the directory ("." and ".." aside) that the DOS
+// wildcard pattern matches, sorted by bytes. Only the run of the listing
+// whose names begin, without regard to case, with the pattern's part before
+// its first wildcard is looked at, so a pattern with a prefix costs about as
+// much as a plain lookup. Returns false with errno set when the directory
+// cannot be read.
+bool MatchListing(const std::string& directory, std::string_view pattern,
+                  std::vector<std::string>& names);
 
 // Entries made or removed by this program, so a listing read earlier stays
 // true. Directories not read yet are left alone.

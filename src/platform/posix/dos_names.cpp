@@ -113,13 +113,11 @@ Error MatchEntries(std::string_view dosPattern, std::vector<DirectoryMatch>& mat
 
   std::string directory = directoryPart.empty() ? "" : MapNormalised(directoryPart);
   std::vector<std::string> names;
-  if (!ListDirectory(DirectoryOf(directory), names)) {
+  if (!MatchListing(DirectoryOf(directory), pattern, names)) {
     return errno == EACCES ? kAccessDenied : kPathNotFound;
   }
   if (!directory.empty() && directory.back() != '/') directory += '/';
-  for (const std::string& entry : names) {
-    if (WildcardMatch(pattern, entry)) matches.push_back({directory + entry, UpperName(entry)});
-  }
+  for (const std::string& entry : names) matches.push_back({directory + entry, UpperName(entry)});
   return matches.empty() ? kNoMoreFiles : kOk;
 }
 

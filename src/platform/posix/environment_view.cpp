@@ -4,16 +4,22 @@ namespace dos::posix {
 
 std::string DosPathValue(std::string_view hostPath) {
   std::string value;
+  bool first = true;
   std::size_t at = 0;
   while (true) {
     std::size_t end = hostPath.find(':', at);
     if (end == std::string_view::npos) end = hostPath.size();
     std::string_view entry = hostPath.substr(at, end - at);
-    if (at > 0) value += ';';
-    if (entry.empty()) {
-      value += '.';
-    } else {
-      for (char c : entry) value += c == '/' ? '\\' : c;
+    // DOS ends a PATH entry at ";": a directory whose name holds one cannot
+    // be written in DOS form, and is left out rather than read as two.
+    if (entry.find(';') == std::string_view::npos) {
+      if (!first) value += ';';
+      first = false;
+      if (entry.empty()) {
+        value += '.';
+      } else {
+        for (char c : entry) value += c == '/' ? '\\' : c;
+      }
     }
     if (end == hostPath.size()) break;
     at = end + 1;

@@ -8,7 +8,8 @@
 namespace dos::posix {
 
 // A host PATH value in DOS form: each entry's "/" turned into "\", entries
-// joined by ";", an empty entry (the working directory) turned into ".".
+// joined by ";", an empty entry (the working directory) turned into ".". An
+// entry holding ";" is left out: DOS would read it as two.
 std::string DosPathValue(std::string_view hostPath);
 
 // "NAME=value" texts in order, PATH in DOS form, every other variable as it is.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,14 @@ namespace {
 
 constexpr int kConsole = 1;
 
+// The longest text the tool holds: a host path is taken whole up to it and
+// skipped beyond it, and PATH is read whole.
+constexpr int kHostTextLength = 255;
+constexpr PathCapacities kHostCapacities = {kHostTextLength, static_cast<std::size_t>(-1),
+                                            kHostTextLength, kHostTextLength, false};
+
+bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
+
 // A file without any write bit carries the DOS read-only attribute; root
 // would otherwise write over it or erase it.
 bool IsReadOnlyFile(const struct stat& info) {
@@ -33,7 +42,9 @@ bool IsReadOnlyFile(const struct stat& info) {
 }  // namespace
 
 PosixMachine::PosixMachine(int argc, char** argv)
-    : programName_(argc > 0 ? argv[0] : ""), params_(SplitCommandTail(CommandTail(argc, argv))) {}
+    : programName_(argc > 0 ? argv[0] : ""),
+      params_(SplitCommandTail(CommandTail(argc, argv))),
+      fParamsCarried_(ArchiverPartCarried(argc, argv)) {}
 
 int PosixMachine::ParamCount() const { return static_cast<int>(params_.size()); }
 
@@ -42,6 +53,8 @@ std::string PosixMachine::ParamStr(int index) const {
   if (index < 0 || index > ParamCount()) return "";
   return params_[static_cast<std::size_t>(index - 1)];
 }
+
+bool PosixMachine::ParamsCarried() const { return fParamsCarried_; }
 
 void PosixMachine::PollBreak() {
   if (breakHandler_ == nullptr || !SignalState::TakeBreak()) return;
@@ -55,12 +68,22 @@ Error PosixMachine::WriteAll(int fd, const char* bytes, std::size_t size) {
       PollBreak();
       continue;
     }
+    if (written < 0 && WouldBlock(errno)) {
+      AwaitReady(fd, POLLOUT);
+      continue;
+    }
     if (written < 0) return WriteError(errno);
     if (written == 0) return kWriteIncomplete;
     bytes += written;
     size -= static_cast<std::size_t>(written);
   }
   return kOk;
+}
+
+void PosixMachine::AwaitReady(int fd, short events) {
+  struct pollfd waiting = {fd, events, 0};
+  // An error or a hang-up shows at the next read or write.
+  while (poll(&waiting, 1, -1) < 0 && errno == EINTR) PollBreak();
 }
 
 Error PosixMachine::WriteConsole(std::string_view bytes) {
@@ -72,7 +95,9 @@ Error PosixMachine::OpenForRead(std::string_view name, Handle& handle) {
   PollBreak();
   if (Error error = NoEntryError(name); error != kOk) return error;
   std::string hostPath = HostPath(name);
-  // Non-blocking, so that a FIFO without a writer cannot hold up the run.
+  // Opened non-blocking, so that a FIFO without a writer cannot hold up the
+  // run, then read blocking: a FIFO without a writer reads as empty, one
+  // with a writer is read to its end, however the writer pauses.
   int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return NameError(errno, hostPath);
   struct stat info;
@@ -80,6 +105,7 @@ Error PosixMachine::OpenForRead(std::string_view name, Handle& handle) {
     close(fd);
     return kAccessDenied;
   }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   handle = fd;
   return kOk;
 }
@@ -88,13 +114,10 @@ Error PosixMachine::CreateForWrite(std::string_view name, Handle& handle) {
   PollBreak();
   std::string hostPath = HostPath(name);
   struct stat info;
-  bool existed = stat(hostPath.c_str(), &info) == 0;
-  if (existed && (IsReadOnlyFile(info) || S_ISDIR(info.st_mode))) return kAccessDenied;
-  // Non-blocking only while opening: a FIFO without a reader fails instead
-  // of waiting for one.
-  int fd = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return NameError(errno, hostPath);
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  if (lstat(hostPath.c_str(), &info) == 0 && IsReadOnlyFile(info)) return kAccessDenied;
+  int fd = -1;
+  bool existed = false;
+  if (Error error = holds_.Create(hostPath, fd, existed); error != kOk) return error;
   if (!existed) NoteCreated(hostPath);
   handle = fd;
   return kOk;
@@ -108,6 +131,10 @@ Error PosixMachine::ReadFile(Handle handle, char* buffer, std::size_t size, std:
     if (count >= 0) {
       got = static_cast<std::size_t>(count);
       return kOk;
+    }
+    if (WouldBlock(errno)) {
+      AwaitReady(handle, POLLIN);
+      continue;
     }
     if (errno != EINTR) return ReadError(errno);
     PollBreak();
@@ -133,8 +160,17 @@ Error PosixMachine::EraseFile(std::string_view name) {
   if (lstat(hostPath.c_str(), &info) != 0) return NameError(errno, hostPath);
   if (S_ISDIR(info.st_mode) || IsReadOnlyFile(info)) return kAccessDenied;
   if (unlink(hostPath.c_str()) != 0) return NameError(errno, hostPath);
+  holds_.Release(info.st_dev, info.st_ino);
   NoteErased(hostPath);
   return kOk;
+}
+
+bool PosixMachine::IsSameFile(std::string_view name, std::string_view other) {
+  PollBreak();
+  struct stat first;
+  struct stat second;
+  return stat(HostPath(name).c_str(), &first) == 0 && stat(HostPath(other).c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 Error PosixMachine::FindFirst(std::string_view name, std::uint8_t, std::string& entryName) {
@@ -148,6 +184,8 @@ Error PosixMachine::FindFirst(std::string_view name, std::uint8_t, std::string& 
   entryName = matches.front().dosName;
   return kOk;
 }
+
+PathCapacities PosixMachine::Capacities() const { return kHostCapacities; }
 
 char PosixMachine::CurrentDrive() {
   PollBreak();

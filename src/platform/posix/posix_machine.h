@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/posix/file_holds.h"
 #include "platform/posix/signal_state.h"
 
 namespace dos::posix {
@@ -17,6 +18,7 @@ class PosixMachine final : public Machine {
 
   int ParamCount() const override;
   std::string ParamStr(int index) const override;
+  bool ParamsCarried() const override;
 
   Error WriteConsole(std::string_view bytes) override;
 
@@ -26,8 +28,10 @@ class PosixMachine final : public Machine {
   Error WriteFile(Handle handle, const char* bytes, std::size_t size) override;
   Error CloseFile(Handle handle) override;
   Error EraseFile(std::string_view name) override;
+  bool IsSameFile(std::string_view name, std::string_view other) override;
   Error FindFirst(std::string_view name, std::uint8_t attributes, std::string& entryName) override;
 
+  PathCapacities Capacities() const override;
   char CurrentDrive() override;
   Error CurrentDirectory(char drive, std::string& path) override;
   std::vector<std::string> Environment() override;
@@ -47,9 +51,14 @@ class PosixMachine final : public Machine {
   // Hands a break raised since the last call to the run's break handler.
   void PollBreak();
   Error WriteAll(int fd, const char* bytes, std::size_t size);
+  // Waits until the descriptor is ready for the events (a descriptor set
+  // non-blocking by someone else, such as a console shared with a child).
+  void AwaitReady(int fd, short events);
 
   std::string programName_;
   std::vector<std::string> params_;
+  bool fParamsCarried_ = true;
+  FileHolds holds_;
   SignalState signals_;
   BreakHandler breakHandler_ = nullptr;
   std::size_t blockBytes_ = 0;

@@ -9,16 +9,15 @@ namespace {
 
 volatile sig_atomic_t breakRaised = 0;
 
-extern "C" void OnInterrupt(int) { breakRaised = 1; }
+extern "C" void OnBreak(int) { breakRaised = 1; }
 
 }  // namespace
 
 SignalState::SignalState() {
   sigprocmask(SIG_SETMASK, nullptr, &startMask_);
   for (std::size_t i = 0; i < std::size(kHandled); ++i) sigaction(kHandled[i], nullptr, &start_[i]);
-  interruptIgnoredAtStart_ = start_[0].sa_handler == SIG_IGN;
   breakRaised = 0;
-  if (!interruptIgnoredAtStart_) Install(SIGINT, OnInterrupt);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) InstallBreak(signal);
   Install(SIGPIPE, SIG_IGN);
   Install(SIGXFSZ, SIG_IGN);
 }
@@ -33,7 +32,7 @@ void SignalState::Swap() {
     Install(SIGINT, SIG_IGN);
     Install(SIGQUIT, SIG_IGN);
   } else {
-    if (!interruptIgnoredAtStart_) Install(SIGINT, OnInterrupt);
+    InstallBreak(SIGINT);
     Restore(SIGQUIT);
   }
 }
@@ -44,6 +43,17 @@ bool SignalState::TakeBreak() {
   return true;
 }
 
+void SignalState::RaiseBreak() { breakRaised = 1; }
+
+sigset_t SignalState::PassedOn() const {
+  sigset_t passed;
+  sigemptyset(&passed);
+  for (int signal : {SIGTERM, SIGHUP}) {
+    if (!IgnoredAtStart(signal)) sigaddset(&passed, signal);
+  }
+  return passed;
+}
+
 sigset_t SignalState::ChildDefaults() const {
   sigset_t defaults;
   sigemptyset(&defaults);
@@ -51,6 +61,17 @@ sigset_t SignalState::ChildDefaults() const {
     if (start_[i].sa_handler == SIG_DFL) sigaddset(&defaults, kHandled[i]);
   }
   return defaults;
+}
+
+bool SignalState::IgnoredAtStart(int signal) const {
+  for (std::size_t i = 0; i < std::size(kHandled); ++i) {
+    if (kHandled[i] == signal) return start_[i].sa_handler == SIG_IGN;
+  }
+  return false;
+}
+
+void SignalState::InstallBreak(int signal) {
+  if (!IgnoredAtStart(signal)) Install(signal, OnBreak);
 }
 
 void SignalState::Install(int signal, void (*handler)(int)) {

@@ -9,10 +9,12 @@ namespace dos::posix {
 class SignalState {
  public:
   // Records the dispositions and the mask in force at start and installs the
-  // tool's handling: SIGINT only raises a flag (installed without SA_RESTART,
-  // so a blocking call returns early) unless it was ignored at start, as for
-  // a background job; SIGPIPE and SIGXFSZ are ignored so that a broken pipe
-  // or a file grown past its limit shows as a failed write.
+  // tool's handling: a break (SIGINT, and termination or hang-up: SIGTERM,
+  // SIGHUP) only raises a flag (installed without SA_RESTART, so a blocking
+  // call returns early), unless that signal was ignored at start, as SIGINT
+  // is for a background job or SIGHUP under nohup; SIGPIPE and SIGXFSZ are
+  // ignored so that a broken pipe or a file grown past its limit shows as a
+  // failed write.
   SignalState();
   // Puts back what was in force at start.
   ~SignalState();
@@ -25,8 +27,15 @@ class SignalState {
   void Swap();
   bool Swapped() const { return swapped_; }
 
-  // Yes once for every break (SIGINT) received since the last call.
+  // Yes once for every break received since the last call.
   static bool TakeBreak();
+  // A break taken by other means than the handler (a signal waited for).
+  static void RaiseBreak();
+
+  // The breaks that are passed on to a child while it runs (SIGTERM and
+  // SIGHUP, unless ignored at start): SIGINT and SIGQUIT reach the child
+  // from the terminal itself.
+  sigset_t PassedOn() const;
 
   // What a child gets: the mask in force at start, and the signals to put
   // back to their default disposition because the tool changed them.
@@ -37,10 +46,12 @@ class SignalState {
   void Install(int signal, void (*handler)(int));
   void Restore(int signal);
 
-  static constexpr int kHandled[] = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ};
+  bool IgnoredAtStart(int signal) const;
+  void InstallBreak(int signal);
+
+  static constexpr int kHandled[] = {SIGINT, SIGQUIT, SIGPIPE, SIGXFSZ, SIGTERM, SIGHUP};
   struct sigaction start_[sizeof kHandled / sizeof kHandled[0]];
   sigset_t startMask_;
-  bool interruptIgnoredAtStart_ = false;
   bool swapped_ = false;
 };
 
