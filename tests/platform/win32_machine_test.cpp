@@ -60,6 +60,25 @@ TEST(Win32Parameters, TheRawCommandLineAfterTheProgramNameIsTheCommandTail) {
   }
 }
 
+TEST(Win32Parameters, ATailThatTheCommandLineCannotHoldIsNotCarried) {
+  std::wstring longWord(300, L'x');
+  std::wstring longParms(240, L'p');
+  struct Case {
+    std::wstring commandLine;
+    bool carried;
+  } cases[] = {
+      {L"talypack.exe main /t \"-ex -r\"", true},
+      {L"talypack.exe " + std::wstring(120, L'a') + L" " + std::wstring(120, L'b'), true},
+      {L"talypack.exe " + longWord, false},                  // past the 255 of the command line
+      {L"talypack.exe main \"" + longParms + L"\"", false},  // past the archiver's own
+      {L"talypack.exe main      " + std::wstring(200, L'c'), true},  // blanks joined as one
+  };
+  for (const Case& c : cases) {
+    Win32World world(c.commandLine);
+    EXPECT_EQ(world.Machine().ParamsCarried(), c.carried) << c.commandLine.size();
+  }
+}
+
 TEST(Win32Parameters, ProgramNameIsTheFullPathOfTheProgram) {
   Win32World world;
   EXPECT_THAT(world.Machine().ParamStr(0), testing::EndsWith(".exe"));
@@ -99,6 +118,40 @@ TEST(Win32Names, WildcardsMatchTheLongNameOnly) {
   // A name that ends in a backslash names no entry.
   world.MakeDirectory("Sub");
   EXPECT_THAT(Find(world.Machine(), "SUB\\"), StartsWith("<error"));
+}
+
+TEST(Win32Files, ACreatedFileIsHeldUntilErasedAndNeverWrittenThroughALink) {
+  Win32World world;
+  dos::Handle handle = -1;
+  ASSERT_EQ(world.Machine().CreateForWrite("TALYPACK.DAT", handle), dos::kOk);
+  ASSERT_EQ(world.Machine().WriteFile(handle, "MAIN.PAS\r\n", 10), dos::kOk);
+  ASSERT_EQ(world.Machine().CloseFile(handle), dos::kOk);
+  EXPECT_EQ(world.ReadBack("TALYPACK.DAT"), "MAIN.PAS\r\n");  // others may read it
+
+  // Another run in the same directory cannot create it while it is held.
+  dos::win32::Win32Machine other(L"talypack.exe");
+  EXPECT_EQ(other.CreateForWrite("TALYPACK.DAT", handle), dos::kAccessDenied);
+  EXPECT_EQ(world.ReadBack("TALYPACK.DAT"), "MAIN.PAS\r\n");
+  ASSERT_EQ(world.Machine().EraseFile("TALYPACK.DAT"), dos::kOk);
+  EXPECT_EQ(world.ReadBack("TALYPACK.DAT"), "<missing>");
+  ASSERT_EQ(other.CreateForWrite("TALYPACK.DAT", handle), dos::kOk);
+  EXPECT_EQ(other.CloseFile(handle), dos::kOk);
+  EXPECT_EQ(other.EraseFile("TALYPACK.DAT"), dos::kOk);
+
+  // A file with a second name is never emptied through either.
+  world.MakeFile("main.pas", "program Main;");
+  ASSERT_TRUE(CreateHardLinkW(L"TALYPACK.DAT", L"main.pas", nullptr));
+  EXPECT_EQ(world.Machine().CreateForWrite("TALYPACK.DAT", handle), dos::kAccessDenied);
+  EXPECT_EQ(world.ReadBack("main.pas"), "program Main;");
+  EXPECT_TRUE(world.Machine().IsSameFile("TALYPACK.DAT", "MAIN.PAS"));
+}
+
+TEST(Win32Files, PathCapacitiesAreTheHostsNotDoss) {
+  Win32World world;
+  dos::PathCapacities capacities = world.Machine().Capacities();
+  EXPECT_FALSE(capacities.fCutsToFit);
+  EXPECT_GT(capacities.directory, dos::kDosCapacities.directory);
+  EXPECT_GT(capacities.pathVariable, dos::kDosCapacities.pathVariable);
 }
 
 TEST(Win32CurrentDirectory, FullNamesSplitIntoDriveAndDirectory) {

@@ -1,6 +1,25 @@
 #include "platform/win32/command_line.h"
 
+#include <string>
+
+#include "platform/dos_rules.h"
+
 namespace dos::win32 {
+
+namespace {
+
+constexpr std::size_t kCommandLineLength = 255;
+constexpr std::size_t kArchiverPartLength = kCommandLineLength - 8 - 15;
+
+std::size_t JoinedLength(std::string_view text) {
+  std::size_t length = 0;
+  for (const std::string& param : SplitCommandTail(text)) {
+    length += (length > 0 ? 1 : 0) + param.size();
+  }
+  return length;
+}
+
+}  // namespace
 
 std::wstring_view TailAfterProgramName(std::wstring_view commandLine) {
   std::size_t end = 0;
@@ -12,6 +31,13 @@ std::wstring_view TailAfterProgramName(std::wstring_view commandLine) {
     if (end == std::wstring_view::npos) end = commandLine.size();
   }
   return commandLine.substr(end);
+}
+
+bool TailCarried(std::string_view tail) {
+  std::size_t quote = tail.find('"');
+  return JoinedLength(tail) <= kCommandLineLength &&
+         (quote == std::string_view::npos ||
+          JoinedLength(tail.substr(quote)) <= kArchiverPartLength);
 }
 
 }  // namespace dos::win32

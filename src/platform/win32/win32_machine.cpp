@@ -9,6 +9,7 @@
 #include "platform/win32/command_line.h"
 #include "platform/win32/current_directory.h"
 #include "platform/win32/directory_search.h"
+#include "platform/win32/file_identity.h"
 #include "platform/win32/host_errors.h"
 #include "platform/win32/oem_text.h"
 #include "platform/win32/windows_api.h"
@@ -19,6 +20,12 @@ namespace {
 
 // DOS hands out 0 to 4 to the standard devices.
 constexpr Handle kFirstHandle = 5;
+
+// The longest text the tool holds: a host path is taken whole up to it and
+// skipped beyond it, and PATH is read whole.
+constexpr int kHostTextLength = 255;
+constexpr PathCapacities kHostCapacities = {kHostTextLength, static_cast<std::size_t>(-1),
+                                            kHostTextLength, kHostTextLength, false};
 
 // Every write goes out in pieces a single WriteFile call can take.
 constexpr std::size_t kMostPerWrite = 1 << 30;
@@ -38,13 +45,17 @@ std::string ProgramName() {
 
 Win32Machine::Win32Machine() : Win32Machine(GetCommandLineW()) {}
 
-Win32Machine::Win32Machine(std::wstring_view commandLine)
-    : params_(SplitCommandTail(OemFromWide(TailAfterProgramName(commandLine)))) {}
+Win32Machine::Win32Machine(std::wstring_view commandLine) {
+  std::string tail = OemFromWide(TailAfterProgramName(commandLine));
+  params_ = SplitCommandTail(tail);
+  fParamsCarried_ = TailCarried(tail);
+}
 
 Win32Machine::~Win32Machine() {
   for (HANDLE file : files_) {
     if (file != nullptr) CloseHandle(file);
   }
+  for (HANDLE hold : holds_) CloseHandle(hold);
 }
 
 int Win32Machine::ParamCount() const { return static_cast<int>(params_.size()); }
@@ -54,6 +65,8 @@ std::string Win32Machine::ParamStr(int index) const {
   if (index < 0 || index > ParamCount()) return "";
   return params_[static_cast<std::size_t>(index - 1)];
 }
+
+bool Win32Machine::ParamsCarried() const { return fParamsCarried_; }
 
 void Win32Machine::PollBreak() {
   if (breakHandler_ == nullptr || !ConsoleBreak::TakeBreak()) return;
@@ -83,18 +96,24 @@ Error Win32Machine::Open(std::string_view name, bool forWriting, Handle& handle)
   if (Error error = NoEntryError(name); error != kOk) return error;
   std::wstring path = WideFromOem(CutAtNul(name));
   // Others may read and even erase a file the tool reads, as on DOS without
-  // SHARE; a file it writes others may only read.
+  // SHARE; a file it creates others may read but not write, so that another
+  // run's create of it fails while this run holds it (and this run may
+  // erase it).
   DWORD access = forWriting ? GENERIC_WRITE : GENERIC_READ;
-  DWORD sharing =
-      forWriting ? FILE_SHARE_READ : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  DWORD sharing = forWriting ? FILE_SHARE_READ | FILE_SHARE_DELETE
+                             : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   DWORD disposition = forWriting ? CREATE_ALWAYS : OPEN_EXISTING;
   HANDLE file = CreateFileW(path.c_str(), access, sharing, nullptr, disposition,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return NameError(GetLastError());
   std::size_t slot = 0;
   while (slot < files_.size() && files_[slot] != nullptr) ++slot;
-  if (slot == files_.size()) files_.push_back(nullptr);
+  if (slot == files_.size()) {
+    files_.push_back(nullptr);
+    fCreated_.push_back(false);
+  }
   files_[slot] = file;
+  fCreated_[slot] = forWriting;
   handle = kFirstHandle + static_cast<Handle>(slot);
   return kOk;
 }
@@ -120,6 +139,9 @@ Error Win32Machine::CreateForWrite(std::string_view name, Handle& handle) {
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     return kAccessDenied;
   }
+  // Never written through a link, nor over a file with other names.
+  FileIdentity existing;
+  if (IdentityOf(name, existing) && (existing.fLink || existing.links > 1)) return kAccessDenied;
   return Open(name, true, handle);
 }
 
@@ -150,7 +172,18 @@ Error Win32Machine::CloseFile(Handle handle) {
   PollBreak();
   HANDLE file = HostHandle(handle);
   if (file == nullptr) return kInvalidHandle;
-  files_[static_cast<std::size_t>(handle - kFirstHandle)] = nullptr;
+  std::size_t slot = static_cast<std::size_t>(handle - kFirstHandle);
+  files_[slot] = nullptr;
+  if (fCreated_[slot]) {
+    // The data is written; the handle stays as the run's hold on the file.
+    if (!FlushFileBuffers(file)) {
+      Error error = WriteError(GetLastError());
+      CloseHandle(file);
+      return error;
+    }
+    holds_.push_back(file);
+    return kOk;
+  }
   if (!CloseHandle(file)) return WriteError(GetLastError());
   return kOk;
 }
@@ -158,8 +191,27 @@ Error Win32Machine::CloseFile(Handle handle) {
 Error Win32Machine::EraseFile(std::string_view name) {
   PollBreak();
   std::wstring path = WideFromOem(CutAtNul(name));
+  FileIdentity erased;
+  bool known = IdentityOf(name, erased);
   if (!DeleteFileW(path.c_str())) return NameError(GetLastError());
+  // The file goes once the run's hold on it is let go.
+  for (auto it = holds_.begin(); known && it != holds_.end();) {
+    FileIdentity held;
+    if (IdentityOfHandle(*it, held) && held == erased) {
+      CloseHandle(*it);
+      it = holds_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   return kOk;
+}
+
+bool Win32Machine::IsSameFile(std::string_view name, std::string_view other) {
+  PollBreak();
+  FileIdentity first;
+  FileIdentity second;
+  return IdentityOf(name, first) && IdentityOf(other, second) && first == second;
 }
 
 Error Win32Machine::FindFirst(std::string_view name, std::uint8_t, std::string& entryName) {
@@ -167,6 +219,8 @@ Error Win32Machine::FindFirst(std::string_view name, std::uint8_t, std::string& 
   // Entries of every kind are found, as with the mask the tool uses.
   return FindFirstEntry(name, entryName);
 }
+
+PathCapacities Win32Machine::Capacities() const { return kHostCapacities; }
 
 char Win32Machine::CurrentDrive() {
   PollBreak();

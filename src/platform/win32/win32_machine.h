@@ -23,6 +23,7 @@ class Win32Machine final : public Machine {
 
   int ParamCount() const override;
   std::string ParamStr(int index) const override;
+  bool ParamsCarried() const override;
 
   Error WriteConsole(std::string_view bytes) override;
 
@@ -32,7 +33,10 @@ class Win32Machine final : public Machine {
   Error WriteFile(Handle handle, const char* bytes, std::size_t size) override;
   Error CloseFile(Handle handle) override;
   Error EraseFile(std::string_view name) override;
+  bool IsSameFile(std::string_view name, std::string_view other) override;
   Error FindFirst(std::string_view name, std::uint8_t attributes, std::string& entryName) override;
+
+  PathCapacities Capacities() const override;
 
   char CurrentDrive() override;
   Error CurrentDirectory(char drive, std::string& path) override;
@@ -58,7 +62,12 @@ class Win32Machine final : public Machine {
   Error WriteAll(void* host, const char* bytes, std::size_t size);
 
   std::vector<std::string> params_;
-  std::vector<void*> files_;  // Windows handles;  // DOS handle kFirstHandle + i is files_[i]
+  bool fParamsCarried_ = true;
+  // Windows handles; a created file's handle stays open after its close as
+  // the run's hold on the file, until the run erases it or ends.
+  std::vector<void*> files_;
+  std::vector<bool> fCreated_;  // beside files_: the handle's file was created
+  std::vector<void*> holds_;    // DOS handle kFirstHandle + i is files_[i]
   ConsoleBreak break_;
   BreakHandler breakHandler_ = nullptr;
   std::size_t blockBytes_ = 0;
