@@ -4,9 +4,11 @@
 // Windows makes them real, and Ctrl-C.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "e2e/harness.h"
 #include "wine/wine_run.h"
@@ -164,6 +166,27 @@ TEST(WineEndings, FaultsOfTheListFileTheArchiverAndTheConsole) {
     EXPECT_EQ(tree.Read("TALYPACK.DAT"), c.listAfter != nullptr ? c.listAfter : complete);
     EXPECT_EQ(tree.Read("pkzip.list"), "<missing>");  // no archiver ran
   }
+}
+
+TEST(WineEndings, ASecondRunInTheDirectoryEndsWith5WhileTheFirstHoldsTheList) {
+  TempTree tree;
+  LayOutProgram(tree);
+  InstallStandIn(tree.PathOf("PKZIP.EXE"));
+  // The first run's archiver waits, with the list file held by its run.
+  e2e::RunOptions first = TalypackOptions(tree.Path(), "main");
+  first.env.push_back("PKZIP_STANDIN_SLEEP=3000");
+  e2e::RunResult firstRun;
+  std::thread running([&] { firstRun = e2e::RunProgram(first); });
+  for (int i = 0; i < 200 && !tree.Exists("pkzip.args"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  e2e::RunResult second = RunTalypackExe(tree.Path(), "main");
+  running.join();
+  EXPECT_EQ(second.exitCode, 5) << second.out;
+  EXPECT_EQ(FailLine(second.out), "TALYPACK: IOErr of 5 encountered!");
+  EXPECT_EQ(firstRun.exitCode, 0) << firstRun.out;
+  EXPECT_EQ(tree.Read("pkzip.list"), "MAIN.PAS\r\nUTIL.PAS\r\nDEFS.INC\r\nREADME.DOC\r\n");
+  EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
 }
 
 TEST(WineEndings, AConsoleThatCannotBeWrittenEndsWith101) {
