@@ -69,7 +69,8 @@ TEST(Win32Parameters, ATailThatTheCommandLineCannotHoldIsNotCarried) {
   } cases[] = {
       {L"talypack.exe main /t \"-ex -r\"", true},
       {L"talypack.exe " + std::wstring(120, L'a') + L" " + std::wstring(120, L'b'), true},
-      {L"talypack.exe " + longWord, false},                  // past the 255 of the command line
+      {L"talypack.exe " + longWord, true},  // no archiver parameters: cut by the run, as on Linux
+      {L"talypack.exe " + longWord + L" \"-ex\"", false},    // past the 255 of the command line
       {L"talypack.exe main \"" + longParms + L"\"", false},  // past the archiver's own
       {L"talypack.exe main      " + std::wstring(200, L'c'), true},  // blanks joined as one
   };

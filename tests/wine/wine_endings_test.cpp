@@ -3,6 +3,7 @@
 // ending, then the faults of the list file, the archiver and the console as
 // Windows makes them real, and Ctrl-C.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -147,6 +148,22 @@ TEST(WineEndings, FaultsOfTheListFileTheArchiverAndTheConsole) {
          options = TalypackOptions(tree.Path(), "main", "Z:" + tree.PathOf("empty"));
        },
        6, nullptr, nullptr},
+      {"list file that is a second name of a source",
+       [](const TempTree& tree) {
+         InstallStandIn(tree.PathOf("PKZIP.EXE"));
+         ASSERT_EQ(link(tree.PathOf("defs.inc").c_str(), tree.PathOf("TALYPACK.DAT").c_str()), 0);
+       },
+       [](e2e::RunOptions&, const TempTree&) {}, 5, "TALYPACK: IOErr of 5 encountered!",
+       "{ defs }\r\n"},
+      {"list file that would be the main source",
+       [](const TempTree& tree) {
+         InstallStandIn(tree.PathOf("PKZIP.EXE"));
+         tree.Write("TALYPACK.DAT", "program Listed;\r\n");
+       },
+       [](e2e::RunOptions& options, const TempTree& tree) {
+         options = TalypackOptions(tree.Path(), "talypack.dat");
+       },
+       5, "TALYPACK: IOErr of 5 encountered!", "program Listed;\r\n"},
       {"archiver that cannot be started",
        [](const TempTree& tree) { tree.Write("PKZIP.EXE", "not a program\r\n"); },
        [](e2e::RunOptions&, const TempTree&) {}, 5, "TALYPACK: IOErr of 11 encountered!", nullptr},
@@ -189,6 +206,16 @@ TEST(WineEndings, ASecondRunInTheDirectoryEndsWith5WhileTheFirstHoldsTheList) {
   EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
 }
 
+TEST(WineEndings, ArchiverParametersTheCommandLineCannotCarryEndWith3) {
+  TempTree tree;
+  LayOutProgram(tree);
+  InstallStandIn(tree.PathOf("PKZIP.EXE"));
+  e2e::RunResult run = RunTalypackExe(tree.Path(), "main \"" + std::string(240, 'p') + "\"");
+  EXPECT_EQ(run.exitCode, 3) << run.out;
+  EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
+  EXPECT_EQ(tree.Read("pkzip.list"), "<missing>");
+}
+
 TEST(WineEndings, AConsoleThatCannotBeWrittenEndsWith101) {
   TempTree tree;
   LayOutProgram(tree);
@@ -208,7 +235,7 @@ TEST(WineEndings, CtrlCDuringTheScanEndsWith255BeforeAnyListFile) {
   e2e::RunOptions options = TalypackOptions(tree.Path(), "main");
   options.interruptWhenOutputHas = "PROCESSING: MAIN.PAS";
   e2e::RunResult run = e2e::RunProgram(options);
-  EXPECT_EQ(run.exitCode, 255) << run.out;
+  EXPECT_EQ(run.exitCode, 255) << "signal " << run.signal << "\n" << run.out;
   EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
   EXPECT_EQ(tree.Read("pkzip.list"), "<missing>");
 }

@@ -35,9 +35,9 @@ std::wstring_view TailAfterProgramName(std::wstring_view commandLine) {
 
 bool TailCarried(std::string_view tail) {
   std::size_t quote = tail.find('"');
+  if (quote == std::string_view::npos) return true;
   return JoinedLength(tail) <= kCommandLineLength &&
-         (quote == std::string_view::npos ||
-          JoinedLength(tail.substr(quote)) <= kArchiverPartLength);
+         JoinedLength(tail.substr(quote)) <= kArchiverPartLength;
 }
 
 }  // namespace dos::win32

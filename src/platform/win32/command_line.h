@@ -12,11 +12,12 @@ namespace dos::win32 {
 // the first blank or tab. Quotes in the rest are not touched.
 std::wstring_view TailAfterProgramName(std::wstring_view commandLine);
 
-// No when the command tail (OEM bytes) does not fit the tool's command line
-// of 255 characters once split and joined by one blank, or its part from the
-// first double quote on (the archiver's parameters) does not fit the
-// archiver's own command line behind the archive name and " @TALYPACK.DAT ":
-// a cut tail would make a wrong run.
+// No when the command tail (OEM bytes) holds archiver parameters (a part in
+// double quotes) and then does not fit the tool's command line of 255
+// characters once split and joined by one blank, or that part does not fit
+// the archiver's own command line behind the archive name and
+// " @TALYPACK.DAT ": cut parameters would make a wrong run. (As on Linux,
+// where "--" marks the part.)
 bool TailCarried(std::string_view tail);
 
 }  // namespace dos::win32
