@@ -141,8 +141,16 @@ TEST(WineEndings, FaultsOfTheListFileTheArchiverAndTheConsole) {
        "old list\r\n"},
       {"disk full while the list is written",
        [](const TempTree& tree) { InstallStandIn(tree.PathOf("PKZIP.EXE")); },
-       [](e2e::RunOptions& options, const TempTree&) { options.fileSizeLimit = 8; }, 5,
-       "TALYPACK: IOErr of 101 encountered!", "MAIN.PAS"},
+       [](e2e::RunOptions& options, const TempTree&) {
+         // Windows reports a full disk as an error; wine reports a file
+         // past the size limit as one when SIGXFSZ is ignored, as a shell
+         // can leave it for its commands.
+         options.args.insert(options.args.begin(),
+                             {"-c", "trap '' XFSZ; exec \"$0\" \"$@\"", options.program});
+         options.program = "/bin/sh";
+         options.fileSizeLimit = 8;
+       },
+       5, "TALYPACK: IOErr of 101 encountered!", "MAIN.PAS"},
       {"archiver not found", [](const TempTree& tree) { tree.MakeDirectory("empty"); },
        [](e2e::RunOptions& options, const TempTree& tree) {
          options = TalypackOptions(tree.Path(), "main", "Z:" + tree.PathOf("empty"));
