@@ -2,16 +2,18 @@
 
 #include <zip.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "zip/archive_names.h"
 #include "zip/dos_time.h"
 #include "zip/entry_names.h"
 #include "zip/file_collection.h"
 #include "zip/host_files.h"
 #include "zip/interruption.h"
-#include "zip/packed_data.h"
 #include "zip/packed_source.h"
+#include "zip/packing_pipeline.h"
 
 namespace talyzip {
 namespace {
@@ -48,8 +50,12 @@ ExitCode OpenArchive(const std::string& zipName, const std::string& hostPath, bo
 }
 
 // Writes the archive. On failure libzip has removed its temporary file and
-// the old archive is untouched.
-ExitCode CommitArchive(const std::string& zipName, Archive& archive, std::ostream& messages) {
+// the old archive is untouched. fileFailure tells why a file to be stored
+// could not be read, when one could not; beforeMessage runs before a
+// failure is told (to end a progress line).
+ExitCode CommitArchive(const std::string& zipName, Archive& archive, std::ostream& messages,
+                       const std::string& fileFailure = std::string(),
+                       const std::function<void()>& beforeMessage = [] {}) {
   if (Interrupted()) {
     messages << "talyzip: interrupted; " << zipName << " is unchanged\n";
     return kInterrupted;
@@ -58,11 +64,16 @@ ExitCode CommitArchive(const std::string& zipName, Archive& archive, std::ostrea
     archive.zip = nullptr;
     return kSuccess;
   }
+  beforeMessage();
   zip_error_t* error = zip_get_error(archive.zip);
   const int code = zip_error_code_zip(error);
   if (code == ZIP_ER_CANCELLED) {
     messages << "talyzip: interrupted; " << zipName << " is unchanged\n";
     return kInterrupted;
+  }
+  if (!fileFailure.empty()) {
+    messages << "talyzip: " << fileFailure << "; " << zipName << " is unchanged\n";
+    return kFileUnreadable;
   }
   messages << "talyzip: cannot write " << zipName << ": " << zip_error_strerror(error) << "; "
            << zipName << " is unchanged\n";
@@ -74,7 +85,8 @@ enum class Change { kAdd, kReplace, kKeep };
 struct Planned {
   const SourceFile* file;
   Change change;
-  zip_int64_t index;  // the entry replaced
+  zip_int64_t index;    // the entry replaced
+  std::string oldName;  // its name, when it differs from the file's entry name
 };
 
 bool FileIsNewer(zip_t* zip, zip_int64_t index, time_t fileTime) {
@@ -92,53 +104,98 @@ Change Decide(Action action, zip_t* zip, zip_int64_t index, time_t fileTime) {
   return FileIsNewer(zip, index, fileTime) ? Change::kReplace : Change::kKeep;
 }
 
-std::string Ratio(const PackedData& packed) {
-  if (!packed.fPacked) return "";
-  if (!packed.fDeflated) return " (stored 0%)";
-  const auto saved = 100 - packed.bytes.size() * 100 / packed.size;
-  return " (deflated " + std::to_string(saved) + "%)";
-}
+// Tells each entry as the library writes it: its progress line, a warning
+// when its file changed size meanwhile, and the first failure.
+class ProgressReport : public EntryObserver {
+ public:
+  ProgressReport(const std::vector<Planned>& plans, std::ostream& progress,
+                 std::ostream& messages)
+      : plans_(plans), progress_(progress), messages_(messages) {}
 
-// Puts one file into the archive as a new entry or in place of an old one.
-bool StoreEntry(zip_t* zip, const Planned& plan, const PackedData& packed, int level,
+  void Began(std::size_t entry, bool) override {
+    const Planned& plan = plans_[entry];
+    progress_ << (plan.change == Change::kAdd ? "  adding: " : "updating: ")
+              << plan.file->entryName;
+    if (!plan.oldName.empty()) progress_ << " in place of " << plan.oldName;
+    progress_ << std::flush;  // seen at once, also when the output is a pipe
+    lineOpen_ = true;
+  }
+
+  void Ended(std::size_t entry, bool deflated, const PackedTotals& totals) override {
+    if (!deflated) {
+      progress_ << " (stored 0%)\n";
+    } else {
+      progress_ << " (deflated " << 100 - totals.packed * 100 / totals.size << "%)\n";
+    }
+    progress_ << std::flush;
+    lineOpen_ = false;
+    if (totals.sizeChanged) {
+      const SourceFile& file = *plans_[entry].file;
+      messages_ << "talyzip: warning: " << file.hostPath
+                << " changed size while it was read: " << totals.size << " bytes stored of "
+                << file.size << " expected\n";
+      code_ = Worse(code_, kFilesNotFound);
+    }
+  }
+
+  void Failed(std::size_t entry, const std::string& reason, bool interrupted) override {
+    EndOpenLine();
+    if (!failure_.empty() || interrupted) return;
+    failure_ = "cannot read " + plans_[entry].file->hostPath + ": " + reason;
+  }
+
+  // A line begun for an entry that was not written.
+  void EndOpenLine() {
+    if (lineOpen_) progress_ << "\n" << std::flush;
+    lineOpen_ = false;
+  }
+
+  const std::string& Failure() const { return failure_; }
+  ExitCode Code() const { return code_; }
+
+ private:
+  const std::vector<Planned>& plans_;
+  std::ostream& progress_;
+  std::ostream& messages_;
+  bool lineOpen_ = false;
+  std::string failure_;  // the first file that could not be read
+  ExitCode code_ = kSuccess;
+};
+
+// Puts one file into the archive as a new entry; an entry it replaces is
+// deleted, so that every entry written is a new one and takes its method
+// from the pipeline (see PackedSource).
+bool StoreEntry(zip_t* zip, const Planned& plan, const EntrySpec& spec,
                 std::ostream& messages) {
+  const char* name = plan.file->entryName.c_str();
+  if (plan.change == Change::kReplace &&
+      zip_delete(zip, static_cast<zip_uint64_t>(plan.index)) != 0) {
+    messages << "talyzip: " << name << ": " << zip_strerror(zip) << "\n";
+    return false;
+  }
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = packed.fPacked
-                             ? PackedSource(packed, &error)
-                             : zip_source_file_create(plan.file->hostPath.c_str(), 0, -1, &error);
+  zip_source_t* source = PackedSource(spec, &error);
   if (source == nullptr) {
-    messages << "talyzip: " << plan.file->entryName << ": " << zip_error_strerror(&error) << "\n";
+    messages << "talyzip: " << name << ": " << zip_error_strerror(&error) << "\n";
     zip_error_fini(&error);
     return false;
   }
   zip_error_fini(&error);
-  zip_int64_t index = plan.index;
-  const char* name = plan.file->entryName.c_str();
-  if (plan.change == Change::kAdd) {
-    index = zip_file_add(zip, name, source, ZIP_FL_ENC_GUESS);
-  } else if (zip_file_replace(zip, static_cast<zip_uint64_t>(index), source, 0) != 0) {
-    index = -1;
-  }
+  const zip_int64_t index = zip_file_add(zip, name, source, ZIP_FL_ENC_GUESS);
   if (index < 0) {
     zip_source_free(source);
     messages << "talyzip: " << name << ": " << zip_strerror(zip) << "\n";
     return false;
   }
   const auto entry = static_cast<zip_uint64_t>(index);
-  const bool stored = packed.fPacked ? !packed.fDeflated : level == 0;
-  // An entry found regardless of letter case takes the DOS name.
-  const char* oldName = zip_get_name(zip, entry, 0);
-  const bool keepName = plan.change == Change::kAdd || (oldName != nullptr && plan.file->entryName == oldName);
+  const std::uint32_t mode = plan.file->mode;
   const bool ok =
-      (keepName || zip_file_rename(zip, entry, name, ZIP_FL_ENC_GUESS) == 0) &&
-      zip_set_file_compression(zip, entry, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                               stored ? 0 : static_cast<zip_uint32_t>(level)) == 0 &&
-      zip_file_set_mtime(zip, entry, packed.mtime, 0) == 0 &&
+      entry == spec.index && zip_file_set_mtime(zip, entry, plan.file->mtime, 0) == 0 &&
       zip_file_set_external_attributes(
           zip, entry, 0, ZIP_OPSYS_UNIX,
-          static_cast<zip_uint32_t>(packed.mode & 0xFFFF) << 16 |
-              (packed.fReadOnly ? 0x01u : 0u)) == 0;  // DOS read-only bit
+          static_cast<zip_uint32_t>(mode & 0xFFFF) << 16 |
+              (plan.file->fReadOnly ? 0x01u : 0u)) == 0;  // DOS read-only bit
   if (!ok) messages << "talyzip: " << name << ": " << zip_strerror(zip) << "\n";
   return ok;
 }
@@ -174,43 +231,50 @@ ExitCode UpdateArchive(const Settings& settings, std::ostream& progress, std::os
   const Collection collection = CollectFiles(names, settings, hostPath, messages);
 
   std::vector<Planned> plans;
-  std::vector<std::string> toPack;
   std::size_t unchanged = 0;
-  for (const SourceFile& file : collection.files) {
-    const zip_int64_t index = zip_name_locate(archive.zip, file.entryName.c_str(), ZIP_FL_NOCASE);
-    const Change change = Decide(settings.action, archive.zip, index, file.mtime);
-    if (change == Change::kKeep) {
-      if (index >= 0) ++unchanged;
-      continue;
+  {
+    ArchiveNames archiveNames(archive.zip);
+    for (const SourceFile& file : collection.files) {
+      const zip_int64_t index = archiveNames.Find(file.entryName);
+      const Change change = Decide(settings.action, archive.zip, index, file.mtime);
+      if (change == Change::kKeep) {
+        if (index >= 0) ++unchanged;
+        continue;
+      }
+      std::string oldName;
+      if (index >= 0) {
+        const char* name = zip_get_name(archive.zip, static_cast<zip_uint64_t>(index), 0);
+        if (name != nullptr && file.entryName != name) oldName = name;
+      }
+      plans.push_back({&file, change, index, std::move(oldName)});
     }
-    plans.push_back({&file, change, index});
-    toPack.push_back(file.hostPath);
+  }
+  if (plans.empty() && entriesBefore == 0) {
+    messages << "talyzip: nothing to store; " << settings.zipName << " was not written\n";
+    return collection.code != kSuccess ? collection.code : kNothingToDo;
   }
 
-  const std::vector<PackedData> packed = PackFiles(toPack, settings.level);
-  for (std::size_t i = 0; i < plans.size(); ++i) {
-    if (!packed[i].error.empty()) {
-      messages << "talyzip: cannot read " << plans[i].file->hostPath << ": " << packed[i].error
-               << "; " << settings.zipName << " is unchanged\n";
-      return kFileUnreadable;
-    }
-  }
+  std::vector<FileToPack> files;
+  files.reserve(plans.size());
+  for (const Planned& plan : plans) files.push_back({plan.file->hostPath, plan.file->size});
+  PackingPipeline pipeline(std::move(files), settings.level, settings.memoryBudget);
+  ProgressReport report(plans, progress, messages);
   std::size_t added = 0, replaced = 0;
   for (std::size_t i = 0; i < plans.size(); ++i) {
-    if (!StoreEntry(archive.zip, plans[i], packed[i], settings.level, messages)) {
-      return kWriteFailed;
-    }
-    const bool isNew = plans[i].change == Change::kAdd;
-    (isNew ? added : replaced)++;
-    progress << (isNew ? "  adding: " : "updating: ") << plans[i].file->entryName
-             << Ratio(packed[i]) << "\n"
-             << std::flush;  // seen at once, also when the output is a pipe
+    const EntrySpec spec{&pipeline,          &report,       i, plans[i].file->size,
+                         plans[i].file->mtime, settings.level, archive.zip,
+                         static_cast<zip_uint64_t>(zip_get_num_entries(archive.zip, 0))};
+    if (!StoreEntry(archive.zip, plans[i], spec, messages)) return kWriteFailed;
+    (plans[i].change == Change::kAdd ? added : replaced)++;
   }
-  if (ExitCode code = CommitArchive(settings.zipName, archive, messages)) return code;
+  if (ExitCode code = CommitArchive(settings.zipName, archive, messages, report.Failure(),
+                                    [&report] { report.EndOpenLine(); })) {
+    return code;
+  }
   progress << settings.zipName << ": " << added << " added, " << replaced << " replaced, "
            << unchanged << " unchanged; " << entriesBefore + static_cast<zip_int64_t>(added)
            << " entries\n";
-  return collection.code;
+  return Worse(collection.code, report.Code());
 }
 
 ExitCode DeleteEntries(const Settings& settings, std::ostream& progress, std::ostream& messages) {
@@ -224,16 +288,11 @@ ExitCode DeleteEntries(const Settings& settings, std::ostream& progress, std::os
   Archive archive;
   if (ExitCode code = OpenArchive(settings.zipName, hostPath, true, archive, messages)) return code;
   const zip_int64_t entries = zip_get_num_entries(archive.zip, 0);
-  std::vector<bool> used(names.size(), false);
+  EntrySelection selection(names);
   zip_int64_t deleted = 0;
   for (zip_int64_t i = 0; i < entries; ++i) {
     const char* entryName = zip_get_name(archive.zip, static_cast<zip_uint64_t>(i), 0);
-    if (entryName == nullptr) continue;
-    bool selected = false;
-    for (std::size_t n = 0; n < names.size(); ++n) {
-      if (SelectsEntry(names[n], entryName)) used[n] = selected = true;
-    }
-    if (!selected) continue;
+    if (entryName == nullptr || !selection.Selects(entryName)) continue;
     progress << "deleting: " << entryName << "\n";
     if (zip_delete(archive.zip, static_cast<zip_uint64_t>(i)) != 0) {
       messages << "talyzip: " << entryName << ": " << zip_strerror(archive.zip) << "\n";
@@ -242,11 +301,9 @@ ExitCode DeleteEntries(const Settings& settings, std::ostream& progress, std::os
     ++deleted;
   }
   ExitCode result = kSuccess;
-  for (std::size_t n = 0; n < names.size(); ++n) {
-    if (!used[n]) {
-      messages << "talyzip: warning: no entry " << names[n] << " in " << settings.zipName << "\n";
-      result = kFilesNotFound;
-    }
+  for (const std::string& name : selection.Unused()) {
+    messages << "talyzip: warning: no entry " << name << " in " << settings.zipName << "\n";
+    result = kFilesNotFound;
   }
   if (ExitCode code = CommitArchive(settings.zipName, archive, messages)) return code;
   progress << settings.zipName << ": " << deleted << " deleted; " << entries - deleted

@@ -34,13 +34,13 @@ int Ratio(zip_uint64_t size, zip_uint64_t packed) {
 std::string EntryLine(const zip_stat_t& entry) {
   struct tm local {};
   host::LocalTime(entry.mtime, local);
-  char line[400];
-  std::snprintf(line, sizeof line, "%10llu  %-6s %10llu %3d%%  %04d-%02d-%02d %02d:%02d  %08x  %s",
+  char fields[128];
+  std::snprintf(fields, sizeof fields, "%10llu  %-6s %10llu %3d%%  %04d-%02d-%02d %02d:%02d  %08x  ",
                 static_cast<unsigned long long>(entry.size), MethodName(entry.comp_method),
                 static_cast<unsigned long long>(entry.comp_size),
                 Ratio(entry.size, entry.comp_size), local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, entry.crc, entry.name);
-  return line;
+                local.tm_mday, local.tm_hour, local.tm_min, entry.crc);
+  return fields + std::string(entry.name);  // a name of any length
 }
 
 }  // namespace
@@ -62,13 +62,12 @@ ExitCode ViewArchive(const Settings& settings, std::ostream& out, std::ostream& 
   out << "    Length  Method       Size  Ratio  Date       Time   CRC-32    Name\n"
       << "  --------  ------ ----------  -----  ---------- -----  --------  ----\n";
   zip_uint64_t totalSize = 0, totalPacked = 0, shown = 0;
+  EntrySelection selection(names);
   const zip_int64_t entries = zip_get_num_entries(zip, 0);
   for (zip_int64_t i = 0; i < entries; ++i) {
     zip_stat_t entry;
     if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &entry) != 0) continue;
-    bool selected = names.empty();
-    for (const std::string& name : names) selected = selected || SelectsEntry(name, entry.name);
-    if (!selected) continue;
+    if (!names.empty() && !selection.Selects(entry.name)) continue;
     out << EntryLine(entry) << "\n";
     totalSize += entry.size;
     totalPacked += entry.comp_size;
@@ -81,7 +80,12 @@ ExitCode ViewArchive(const Settings& settings, std::ostream& out, std::ostream& 
                 static_cast<unsigned long long>(shown));
   out << "  --------         ----------  -----\n" << totals << "\n";
   zip_discard(zip);
-  return names.empty() || shown > 0 ? kSuccess : kFilesNotFound;
+  ExitCode result = kSuccess;
+  for (const std::string& name : selection.Unused()) {
+    messages << "talyzip: warning: no entry " << name << " in " << settings.zipName << "\n";
+    result = kFilesNotFound;
+  }
+  return result;
 }
 
 }  // namespace talyzip

@@ -116,6 +116,23 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
   return result;
 }
 
+std::uint64_t MemoryBudget(const char* value, std::string& warning) {
+  if (value == nullptr) return kDefaultMemoryBudget;
+  const std::string_view text(value);
+  std::uint64_t mebibytes = 0;
+  bool ok = !text.empty() && text.size() <= 7;
+  for (const char c : text) {
+    ok = ok && c >= '0' && c <= '9';
+    mebibytes = mebibytes * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (!ok || mebibytes == 0) {
+    warning = "TALYZIP_MEMORY=" + std::string(text) +
+              " is not a number of MiB from 1 on; the default 64 is used";
+    return kDefaultMemoryBudget;
+  }
+  return mebibytes << 20;
+}
+
 const char* UsageText() {
   return "usage: talyzip [options] zipfile [@listfile ...] [files ...]\n"
          "  -a   add files, replacing entries of the same name (default)\n"

@@ -4,6 +4,7 @@
 // ("-rp", "-uex").
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ inline constexpr int kLevelFast = 3;
 inline constexpr int kLevelSuperFast = 1;
 inline constexpr int kLevelStored = 0;
 
+inline constexpr std::uint64_t kDefaultMemoryBudget = 64ull << 20;
+
 struct Settings {
   Action action = Action::kAdd;
   int level = kLevelNormal;
@@ -26,6 +29,8 @@ struct Settings {
   std::string zipName;    // in DOS form, with ".ZIP" added when it had no extension
   std::vector<std::string> listFiles;  // the names after '@'
   std::vector<std::string> names;      // file names and wildcards, in order
+  // What the data compressed ahead of the archive writer may take.
+  std::uint64_t memoryBudget = kDefaultMemoryBudget;
 };
 
 struct ParseResult {
@@ -38,6 +43,11 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments);
 
 // The name with ".ZIP" added when its last part has no dot.
 std::string WithZipExtension(const std::string& name);
+
+// The memory budget of TALYZIP_MEMORY, a whole number of MiB from 1 on;
+// without it (null) the default; anything else gives the default with a
+// warning.
+std::uint64_t MemoryBudget(const char* value, std::string& warning);
 
 // The usage text, one line per option.
 const char* UsageText();

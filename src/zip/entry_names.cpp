@@ -53,4 +53,33 @@ bool SelectsEntry(std::string_view pattern, std::string_view entryName) {
   return dos::WildcardMatch(wanted, entryName);
 }
 
+EntrySelection::EntrySelection(const std::vector<std::string>& names)
+    : names_(names), used_(names.size(), false) {
+  for (std::size_t n = 0; n < names_.size(); ++n) {
+    if (dos::HasWildcard(names_[n])) {
+      wildcards_.push_back(n);
+    } else {
+      plain_.emplace(DosForm(Joined(PathParts(names_[n]))), n);
+    }
+  }
+}
+
+bool EntrySelection::Selects(std::string_view entryName) {
+  bool selected = false;
+  const auto [first, last] = plain_.equal_range(DosForm(entryName));
+  for (auto it = first; it != last; ++it) used_[it->second] = selected = true;
+  for (const std::size_t n : wildcards_) {
+    if (SelectsEntry(names_[n], entryName)) used_[n] = selected = true;
+  }
+  return selected;
+}
+
+std::vector<std::string> EntrySelection::Unused() const {
+  std::vector<std::string> unused;
+  for (std::size_t n = 0; n < names_.size(); ++n) {
+    if (!used_[n]) unused.push_back(names_[n]);
+  }
+  return unused;
+}
+
 }  // namespace talyzip

@@ -4,6 +4,8 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace talyzip {
 
@@ -20,5 +22,23 @@ std::string EntryName(std::string_view dosName, bool fPaths);
 // compared with the whole entry name, ignoring letter case, "\" read as "/";
 // "*" runs across "/" as well, so "*.BAK" selects every .BAK entry.
 bool SelectsEntry(std::string_view pattern, std::string_view entryName);
+
+// The names of -d and -v together, as SelectsEntry reads each one: a name
+// without wildcards is found by hashing, so that selecting among many
+// entries by many names takes time in proportion to their number.
+class EntrySelection {
+ public:
+  explicit EntrySelection(const std::vector<std::string>& names);
+  // Whether any name selects the entry; notes the names that do.
+  bool Selects(std::string_view entryName);
+  // The names that selected no entry, in the order given.
+  std::vector<std::string> Unused() const;
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<bool> used_;
+  std::unordered_multimap<std::string, std::size_t> plain_;  // by DOS form
+  std::vector<std::size_t> wildcards_;
+};
 
 }  // namespace talyzip

@@ -1,8 +1,7 @@
 #include "zip/file_collection.h"
 
 #include <fstream>
-#include <map>
-#include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/dos_rules.h"
@@ -35,11 +34,12 @@ class Collector {
     }
   }
 
-  // One name of the command line or a list file.
+  // One name of the command line or a list file, resolved as typed: each
+  // part finds the entry of exactly that name, else the first that matches
+  // it regardless of case.
   void Collect(const std::string& name) {
-    const std::string dosName = DosForm(name);
     fFound_ = false;
-    Search(DirectoryPart(dosName), LastPart(dosName), settings_.fRecurse);
+    Search(DirectoryPart(name), LastPart(name), settings_.fRecurse);
     if (!fFound_) {
       messages_ << "talyzip: warning: " << name << " not found\n";
       collection_.code = Worse(collection_.code, kFilesNotFound);
@@ -52,63 +52,99 @@ class Collector {
   using FileId = std::pair<std::uint64_t, std::uint64_t>;
 
   // Matches pattern in the directory, and with recursion in every directory
-  // below it as well.
+  // below it as well. Directories are entered by their names on disk, so
+  // that each one is found again exactly, whatever others differ from it
+  // only in case.
   void Search(const std::string& directory, const std::string& pattern, bool recurse) {
     std::vector<host::DirectoryMatch> matches;
+    const bool fromWildcard = dos::HasWildcard(pattern);
+    const bool everything = pattern == "*";
+    std::vector<std::string> subdirectories;
     if (host::MatchEntries(directory + pattern, matches) == dos::kOk) {
       for (const host::DirectoryMatch& match : matches) {
-        const std::string dosName =
-            dos::HasWildcard(pattern) ? directory + match.dosName : directory + pattern;
-        Consider(match.hostPath, dosName, dos::HasWildcard(pattern));
+        const std::string onDisk = fromWildcard ? NameOnDisk(match) : pattern;
+        if (Consider(match.hostPath, directory + onDisk, fromWildcard) && everything) {
+          subdirectories.push_back(onDisk);
+        }
       }
     }
     if (!recurse) return;
-    std::vector<host::DirectoryMatch> entries;
-    if (host::MatchEntries(directory + "*", entries) != dos::kOk) return;
-    for (const host::DirectoryMatch& entry : entries) {
-      host::FileStatus info;
-      if (host::Status(entry.hostPath, info, false) && info.kind == host::Kind::kDirectory) {
-        Search(directory + entry.dosName + "\\", pattern, true);
-      }
+    if (everything) subdirectories_.emplace(directory, std::move(subdirectories));
+    for (const std::string& subdirectory : Subdirectories(directory)) {
+      Search(directory + subdirectory + "\\", pattern, true);
     }
   }
 
-  void Consider(const std::string& hostPath, const std::string& dosName, bool fromWildcard) {
+  // The directories right below one, links to directories left out; each
+  // directory is looked through once, however many names search below it.
+  const std::vector<std::string>& Subdirectories(const std::string& directory) {
+    const auto known = subdirectories_.find(directory);
+    if (known != subdirectories_.end()) return known->second;
+    std::vector<std::string> found;
+    std::vector<host::DirectoryMatch> entries;
+    if (host::MatchEntries(directory + "*", entries) == dos::kOk) {
+      for (const host::DirectoryMatch& entry : entries) {
+        host::FileStatus info;
+        if (host::Status(entry.hostPath, info, false) && info.kind == host::Kind::kDirectory) {
+          found.push_back(NameOnDisk(entry));
+        }
+      }
+    }
+    return subdirectories_.emplace(directory, std::move(found)).first->second;
+  }
+
+  static std::string NameOnDisk(const host::DirectoryMatch& match) { return match.hostName; }
+
+  // A file, directory or other entry found under the name; messages name
+  // it by its path on disk. True when it is a directory itself, not a link
+  // to one.
+  bool Consider(const std::string& hostPath, const std::string& name, bool fromWildcard) {
     host::FileStatus info;
-    if (!host::Status(hostPath, info)) return;  // a dangling link stores nothing
+    if (!host::Status(hostPath, info, false)) return false;
     const bool directory = info.kind == host::Kind::kDirectory;
-    if (!(directory && fromWildcard)) fFound_ = true;
-    if (directory) {
+    if (info.kind == host::Kind::kLink && !host::Status(hostPath, info)) {
+      fFound_ = true;
+      messages_ << "talyzip: warning: " << hostPath
+                << " is a symbolic link to nothing, not stored\n";
+      NotStored();
+      return false;
+    }
+    const bool leadsToDirectory = info.kind == host::Kind::kDirectory;
+    if (!(leadsToDirectory && fromWildcard)) fFound_ = true;
+    if (leadsToDirectory) {
       // A directory named with -r means everything below it; found by a
       // wildcard it is reached by the recursion itself.
       if (!settings_.fRecurse) {
         if (!fromWildcard) {
-          messages_ << "talyzip: warning: " << dosName << " is a directory (-r stores its files)\n";
+          messages_ << "talyzip: warning: " << hostPath
+                    << " is a directory (-r stores its files)\n";
           NotStored();
         }
       } else if (!fromWildcard) {
-        Search(dosName + "\\", "*", true);
+        Search(name + "\\", "*", true);
       }
-      return;
+      return directory;
     }
     if (info.kind != host::Kind::kFile) {
-      messages_ << "talyzip: warning: " << dosName << " is not a regular file, not stored\n";
+      messages_ << "talyzip: warning: " << hostPath << " is not a regular file, not stored\n";
       NotStored();
-      return;
+      return false;
     }
     const FileId id{info.volume, info.index};
-    if (fArchiveExists_ && id == archiveId_) return;
-    const std::string entryName = EntryName(dosName, settings_.fPaths);
+    if (fArchiveExists_ && id == archiveId_) return false;
+    const std::string entryName = EntryName(name, settings_.fPaths);
     const auto [known, isNew] = entryFiles_.emplace(entryName, id);
     if (!isNew) {
       if (known->second != id) {
-        messages_ << "talyzip: warning: " << dosName << " not stored: " << entryName
+        messages_ << "talyzip: warning: " << hostPath << " not stored: " << entryName
                   << " is already taken by another file\n";
         NotStored();
       }
-      return;
+      return false;
     }
-    collection_.files.push_back({hostPath, entryName, info.mtime});
+    collection_.files.push_back(
+        {hostPath, entryName, info.mtime, info.size, info.unixMode, info.fReadOnly});
+    return false;
   }
 
   void NotStored() { collection_.code = Worse(collection_.code, kFilesNotFound); }
@@ -119,7 +155,9 @@ class Collector {
   bool fFound_ = false;  // the current name denotes something on disk
   FileId archiveId_{};
   bool fArchiveExists_ = false;
-  std::map<std::string, FileId> entryFiles_;
+  std::unordered_map<std::string, FileId> entryFiles_;  // by entry name
+  // By the directory's name as searched, ending in "\\".
+  std::unordered_map<std::string, std::vector<std::string>> subdirectories_;
 };
 
 }  // namespace
@@ -128,7 +166,8 @@ bool ReadListFile(const std::string& dosName, std::vector<std::string>& names) {
   std::ifstream list(host::FileSystemPath(host::HostPath(dosName)), std::ios::binary);
   if (!list) return false;
   std::string line;
-  while (std::getline(list, line)) {
+  for (bool first = true; std::getline(list, line); first = false) {
+    if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     std::size_t begin = 0, end = line.size();
     while (begin < end && static_cast<unsigned char>(line[begin]) <= ' ') ++begin;
     while (end > begin && static_cast<unsigned char>(line[end - 1]) <= ' ') --end;

@@ -3,6 +3,7 @@
 // resolves them, each file with the entry name it is stored under.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <ostream>
 #include <string>
@@ -14,9 +15,12 @@
 namespace talyzip {
 
 struct SourceFile {
-  std::string hostPath;
+  std::string hostPath;   // as on disk: what messages name
   std::string entryName;
   std::time_t mtime = 0;
+  std::uint64_t size = 0;
+  std::uint32_t mode = 0;  // the Unix mode bits a ZIP entry records
+  bool fReadOnly = false;
 };
 
 struct Collection {
@@ -25,7 +29,8 @@ struct Collection {
 };
 
 // Appends the names of a list file: one per line, LF or CR LF, blanks around
-// a name and empty lines ignored. False when the file cannot be read.
+// a name and empty lines ignored, a UTF-8 byte-order mark at its start
+// skipped. False when the file cannot be read.
 bool ReadListFile(const std::string& dosName, std::vector<std::string>& names);
 
 // The files the names denote. The archive itself (archiveHostPath) is never

@@ -28,6 +28,7 @@ std::filesystem::path FileSystemPath(const std::string& hostPath);
 
 struct DirectoryMatch {
   std::string hostPath;  // the entry, as HostPath would name it
+  std::string hostName;  // the entry's own name, as on disk
   std::string dosName;   // the entry's name upper-cased
 };
 
@@ -51,11 +52,20 @@ struct FileStatus {
 // unless told not to.
 bool Status(const std::string& hostPath, FileStatus& status, bool followLinks = true);
 
-// A descriptor to read the file with read() and close(), in binary, or -1
+// A descriptor to read the file with ReadAt and close(), in binary, or -1
 // with errno set.
 int OpenToRead(const std::string& hostPath);
+// Reads up to size bytes from the offset on, as pread does: the count read
+// (0 at the end), or -1 with errno set.
+std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset);
 
 // The local time of the moment, false when the host cannot tell it.
 bool LocalTime(std::time_t moment, std::tm& local);
+
+// Names the host's time zone once for the C library, when the environment
+// leaves it to the default: glibc otherwise looks at /etc/localtime again on
+// every conversion, and libzip converts the time of every entry it reads or
+// writes: a system call per entry. (Windows' C library reads it once.)
+void SettleTimeZone();
 
 }  // namespace talyzip::host

@@ -1,4 +1,5 @@
 // talyzip: a PKZIP-compatible archiver for talypack's list files.
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -19,7 +20,11 @@ ExitCode Run(const std::vector<std::string>& arguments) {
     return kBadCommandLine;
   }
   CatchInterruptions();
-  const Settings& settings = parsed.settings;
+  host::SettleTimeZone();
+  Settings settings = parsed.settings;
+  std::string warning;
+  settings.memoryBudget = MemoryBudget(std::getenv("TALYZIP_MEMORY"), warning);
+  if (!warning.empty()) std::cerr << "talyzip: warning: " << warning << "\n";
   ExitCode code = kSuccess;
   switch (settings.action) {
     case Action::kView: code = ViewArchive(settings, std::cout, std::cerr); break;
@@ -27,7 +32,11 @@ ExitCode Run(const std::vector<std::string>& arguments) {
     default: code = UpdateArchive(settings, std::cout, std::cerr); break;
   }
   std::cout.flush();
-  return std::cout.fail() ? Worse(code, kWriteFailed) : code;
+  if (!std::cout.fail()) return code;
+  // Told after the work is done: the archive is written (or was not to be
+  // written), unless a worse fault has its own code.
+  std::cerr << "talyzip: cannot write the standard output\n";
+  return code <= kNothingToDo ? kOutputFailed : code;
 }
 
 }  // namespace

@@ -1,66 +1,120 @@
 #include "zip/packed_source.h"
 
-#include <algorithm>
-#include <cstring>
+#include "zip/command_line.h"
 
 namespace talyzip {
 namespace {
 
 struct Reader {
-  const PackedData* packed;
-  std::size_t position = 0;
+  EntrySpec spec;
+  bool begun = false;
+  bool ended = false;
+  bool deflated = false;
+  PackedTotals totals;
   zip_error_t error{};
 };
 
+// The compression bits of the general purpose flags of a deflated entry.
+zip_uint16_t LevelBits(int level) {
+  switch (level) {
+    case kLevelMaximum: return 0x0002;
+    case kLevelFast: return 0x0004;
+    case kLevelSuperFast: return 0x0006;
+    default: return 0;
+  }
+}
+
+zip_int64_t Fail(Reader& reader, const std::string& reason, bool interrupted) {
+  zip_error_set(&reader.error, interrupted ? ZIP_ER_CANCELLED : ZIP_ER_READ, 0);
+  reader.spec.observer->Failed(reader.spec.entry, reason, interrupted);
+  return -1;
+}
+
+// The first look at the entry: the library is about to write it. Whether
+// it is deflated is known only now, so its method is set here, before the
+// library reads it from the entry; it then takes the bytes as they are.
+zip_int64_t BeginEntry(Reader& reader) {
+  std::string reason;
+  bool interrupted = false;
+  if (!reader.spec.pipeline->Begin(reader.spec.entry, reader.deflated, reason, interrupted)) {
+    return Fail(reader, reason, interrupted);
+  }
+  const zip_int32_t method = reader.deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+  const auto level = static_cast<zip_uint32_t>(reader.deflated ? reader.spec.level : 0);
+  if (zip_set_file_compression(reader.spec.zip, reader.spec.index, method, level) != 0) {
+    return Fail(reader, zip_strerror(reader.spec.zip), false);
+  }
+  reader.begun = true;
+  reader.spec.observer->Began(reader.spec.entry, reader.deflated);
+  return 0;
+}
+
 zip_int64_t ReadPacked(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-  auto* reader = static_cast<Reader*>(state);
-  const PackedData& packed = *reader->packed;
+  auto& reader = *static_cast<Reader*>(state);
   switch (command) {
     case ZIP_SOURCE_OPEN:
-      reader->position = 0;
+    case ZIP_SOURCE_CLOSE:
+      if (command == ZIP_SOURCE_CLOSE && reader.ended) {
+        reader.spec.observer->Ended(reader.spec.entry, reader.deflated, reader.totals);
+      }
       return 0;
     case ZIP_SOURCE_READ: {
-      const std::size_t count =
-          std::min<std::size_t>(length, packed.bytes.size() - reader->position);
-      std::memcpy(data, packed.bytes.data() + reader->position, count);
-      reader->position += count;
-      return static_cast<zip_int64_t>(count);
+      std::string reason;
+      bool interrupted = false;
+      const std::int64_t got = reader.spec.pipeline->Read(
+          reader.spec.entry, {static_cast<unsigned char*>(data), length}, reason, interrupted);
+      if (got < 0) return Fail(reader, reason, interrupted);
+      if (got == 0 && !reader.ended) {
+        reader.ended = true;
+        reader.totals = reader.spec.pipeline->Totals(reader.spec.entry);
+      }
+      return got;
     }
-    case ZIP_SOURCE_CLOSE:
-      return 0;
     case ZIP_SOURCE_STAT: {
       if (length < sizeof(zip_stat_t)) return -1;
+      if (!reader.begun && BeginEntry(reader) < 0) return -1;
       auto* stat = static_cast<zip_stat_t*>(data);
       zip_stat_init(stat);
-      stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
-                    ZIP_STAT_MTIME;
-      stat->size = packed.size;
-      stat->comp_size = packed.bytes.size();
-      stat->comp_method = packed.fDeflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-      stat->crc = packed.crc;
-      stat->mtime = packed.mtime;
+      stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME;
+      stat->size = reader.ended ? reader.totals.size : reader.spec.size;
+      stat->comp_method = reader.deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
+      stat->mtime = reader.spec.mtime;
+      if (reader.ended) {
+        stat->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
+        stat->crc = reader.totals.crc;
+        stat->comp_size = reader.totals.packed;
+      }
       return sizeof(zip_stat_t);
     }
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+      if (length < sizeof(zip_file_attributes_t)) return -1;
+      auto* attributes = static_cast<zip_file_attributes_t*>(data);
+      attributes->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+      attributes->general_purpose_bit_mask = 0x0006;
+      attributes->general_purpose_bit_flags = reader.deflated ? LevelBits(reader.spec.level) : 0;
+      return 0;
+    }
     case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&reader->error, data, length);
+      return zip_error_to_data(&reader.error, data, length);
     case ZIP_SOURCE_FREE:
-      zip_error_fini(&reader->error);
-      delete reader;
+      zip_error_fini(&reader.error);
+      delete &reader;
       return 0;
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                             ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                            -1);
+                                            ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
     default:
-      zip_error_set(&reader->error, ZIP_ER_OPNOTSUPP, 0);
+      zip_error_set(&reader.error, ZIP_ER_OPNOTSUPP, 0);
       return -1;
   }
 }
 
 }  // namespace
 
-zip_source_t* PackedSource(const PackedData& packed, zip_error_t* error) {
-  auto* reader = new Reader{&packed};
+zip_source_t* PackedSource(const EntrySpec& spec, zip_error_t* error) {
+  auto* reader = new Reader{};
+  reader->spec = spec;
   zip_error_init(&reader->error);
   zip_source_t* source = zip_source_function_create(ReadPacked, reader, error);
   if (source == nullptr) {

@@ -124,8 +124,11 @@ std::vector<std::string> WrapperWords() {
                             int outFd) {
   // The child starts as from an interactive shell, whatever this process
   // inherited: a test runner started in the background has SIGINT ignored,
-  // and the tools keep an ignored SIGINT ignored.
-  for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) signal(signalNumber, SIG_DFL);
+  // and the tools keep an ignored SIGINT ignored. A file-size limit kills
+  // by SIGXFSZ unless the program itself ignores it.
+  for (int signalNumber : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) {
+    signal(signalNumber, SIG_DFL);
+  }
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -135,11 +138,16 @@ std::vector<std::string> WrapperWords() {
   } else {
     dup2(outFd, 1);
   }
+  if (options.stderrToStdout) dup2(outFd, 2);
   int null = open("/dev/null", O_RDONLY);
   dup2(null, 0);
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
   if (options.fileSizeLimit) {
-    signal(SIGXFSZ, SIG_IGN);
+    // A checker writes files of its own as it starts, before the program
+    // under it can say how it takes the limit.
+    const bool checked =
+        options.program.empty() && !options.addressSpaceLimit && !WrapperWords().empty();
+    if (checked) signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {*options.fileSizeLimit, *options.fileSizeLimit};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
@@ -219,8 +227,10 @@ RunResult RunProgram(const RunOptions& options) {
   }
   close(pipeFds[0]);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  struct rusage usage {};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
   }
+  result.peakResidentKiB = usage.ru_maxrss;
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;

@@ -42,7 +42,8 @@ struct RunOptions {
   // Variables set (NAME=value) or removed (NAME) on top of this process's.
   std::vector<std::string> env;
   bool stdoutToDevFull = false;
-  std::optional<unsigned long> fileSizeLimit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  bool stderrToStdout = false;     // standard error into the captured output
+  std::optional<unsigned long> fileSizeLimit;  // RLIMIT_FSIZE in bytes
   std::optional<unsigned long> addressSpaceLimit;  // RLIMIT_AS in bytes
   bool asNobody = false;           // run as uid/gid 65534 through setpriv
   // Send interruptSignal (SIGINT unless set) to the child once its output
@@ -61,6 +62,7 @@ struct RunResult {
   int exitCode = -1;   // -1 when a signal ended the child
   int signal = 0;
   bool timedOut = false;
+  long peakResidentKiB = 0;  // of the child, as the kernel counts it from the fork on
 };
 
 // Runs the program. When TALYPACK_WRAPPER is set (e.g. "/usr/bin/valgrind -q

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -50,6 +51,23 @@ std::string Quoted(const std::string& text) {
 
 }  // namespace
 
+void ExpectEveryReaderAccepts(const std::string& zipPath) {
+  const std::string zip = Quoted(zipPath);
+  const CommandResult unzip = Shell("unzip -t " + zip + " 2>&1");
+  EXPECT_EQ(unzip.exitCode, 0) << unzip.out;
+  EXPECT_NE(unzip.out.find("No errors detected"), std::string::npos) << unzip.out;
+  const CommandResult zipinfo = Shell("zipinfo " + zip + " 2>&1");
+  EXPECT_EQ(zipinfo.exitCode, 0) << zipinfo.out;
+  const CommandResult python = Shell("python3 -m zipfile -t " + zip + " 2>&1");
+  EXPECT_EQ(python.exitCode, 0) << python.out;
+  // It ends with 0 also after a bad CRC, naming the entry as corrupted.
+  EXPECT_NE(python.out.find("Done testing"), std::string::npos) << python.out;
+  EXPECT_EQ(python.out.find("corrupted"), std::string::npos) << python.out;
+  const CommandResult sevenZip = Shell("7z t -bd " + zip + " 2>&1");
+  EXPECT_EQ(sevenZip.exitCode, 0) << sevenZip.out;
+  EXPECT_NE(sevenZip.out.find("Everything is Ok"), std::string::npos) << sevenZip.out;
+}
+
 std::set<std::string> EntryNames(const std::string& zipPath) {
   const CommandResult listing = Shell("zipinfo -1 " + Quoted(zipPath) + " 2>&1");
   EXPECT_EQ(listing.exitCode, 0) << listing.out;
@@ -66,13 +84,28 @@ std::string EntryBytes(const std::string& zipPath, const std::string& entry) {
   return bytes.out;
 }
 
-std::string EntryStamp(const std::string& zipPath, const std::string& entry) {
-  // The line of one entry: mode, version, system, size, type, method, stamp, name.
+namespace {
+
+// The words of zipinfo's line of one entry: mode, version, system, size,
+// type, method, stamp, name.
+std::vector<std::string> EntryFields(const std::string& zipPath, const std::string& entry) {
   const CommandResult listing = Shell("zipinfo -T " + Quoted(zipPath) + " " + Quoted(entry));
   std::istringstream fields(listing.out);
   std::vector<std::string> words;
   for (std::string word; fields >> word;) words.push_back(word);
+  return words;
+}
+
+}  // namespace
+
+std::string EntryStamp(const std::string& zipPath, const std::string& entry) {
+  const std::vector<std::string> words = EntryFields(zipPath, entry);
   return words.size() >= 2 ? words[words.size() - 2] : std::string("<none>");
+}
+
+std::string EntryMethod(const std::string& zipPath, const std::string& entry) {
+  const std::vector<std::string> words = EntryFields(zipPath, entry);
+  return words.size() >= 3 ? words[words.size() - 3] : std::string("<none>");
 }
 
 std::string DosStampText(time_t moment) {
@@ -109,9 +142,32 @@ std::string FileBytes(const std::string& path) {
 
 std::string NoiseBytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
-  std::string bytes(size, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
+  std::string bytes(size + 3, '\0');
+  for (std::size_t i = 0; i < size; i += 4) {
+    const std::uint32_t word = static_cast<std::uint32_t>(random());
+    std::memcpy(&bytes[i], &word, 4);
+  }
+  bytes.resize(size);
   return bytes;
+}
+
+std::string TextBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  static const char* const kWords[] = {"begin", "end", "Count", "Index", "WriteLn", ":=", "if",
+                                       "then", "Value", "Inc", "Buffer", "for", "to", "do"};
+  std::string text;
+  text.reserve(size + 64);
+  while (text.size() < size) {
+    for (int i = 0; i < 6; ++i) {
+      text += kWords[random() % std::size(kWords)];
+      text += ' ';
+      text += std::to_string(random() % 1000);
+      text += ' ';
+    }
+    text += "\r\n";
+  }
+  text.resize(size);
+  return text;
 }
 
 std::vector<std::string> Listing(const std::string& directory) {

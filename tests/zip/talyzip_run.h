@@ -21,10 +21,17 @@ struct CommandResult {
 // Runs a shell command, capturing its standard output.
 CommandResult Shell(const std::string& command);
 
+// unzip -t, zipinfo, Python's zipfile -t and 7z t all read the archive
+// without a complaint.
+void ExpectEveryReaderAccepts(const std::string& zipPath);
+
 std::set<std::string> EntryNames(const std::string& zipPath);
 std::string EntryBytes(const std::string& zipPath, const std::string& entry);
 // zipinfo's time stamp of an entry, "yyyymmdd.hhmmss".
 std::string EntryStamp(const std::string& zipPath, const std::string& entry);
+// zipinfo's method of an entry: "stor", or "defX", "defN", "defF", "defS"
+// by the level bits of a deflated one.
+std::string EntryMethod(const std::string& zipPath, const std::string& entry);
 
 // The local time stamp of a file time as a ZIP entry keeps it: seconds in
 // two-second steps.
@@ -37,6 +44,8 @@ time_t WholeMinute(int year, int month, int day, int hour, int minute);
 std::string FileBytes(const std::string& path);
 // Bytes deflate cannot shrink.
 std::string NoiseBytes(std::size_t size, unsigned seed);
+// Lines of numbers and words that deflate shrinks by about half.
+std::string TextBytes(std::size_t size, unsigned seed);
 // The names in a directory, sorted.
 std::vector<std::string> Listing(const std::string& directory);
 

@@ -1,35 +1,11 @@
 // The built talyzip on real directories.
 #include <gtest/gtest.h>
 
-#include "e2e/harness.h"
 #include "zip/exit_codes.h"
-#include "zip/talyzip_run.h"
+#include "zip/talyzip_fixture.h"
 
 namespace zip_tests {
 namespace {
-
-using talyzip::ExitCode;
-
-class Talyzip : public testing::Test {
- protected:
-  std::string Path(const std::string& relative) const { return tree.PathOf(relative); }
-  e2e::RunResult Run(std::vector<std::string> args,
-                     std::optional<unsigned long> fileSizeLimit = std::nullopt) {
-    return RunTalyzip(tree.Path(), std::move(args), fileSizeLimit);
-  }
-  void WriteAt(const std::string& relative, const std::string& bytes, time_t moment) {
-    tree.Write(relative, bytes);
-    SetModificationTime(Path(relative), moment);
-  }
-  void ExpectTestsClean(const std::string& zip) {
-    const CommandResult test = Shell("unzip -t '" + Path(zip) + "' 2>&1");
-    EXPECT_EQ(test.exitCode, 0) << test.out;
-    EXPECT_NE(test.out.find("No errors detected"), std::string::npos) << test.out;
-  }
-
-  e2e::TempTree tree;
-  const time_t t0 = WholeMinute(2001, 2, 3, 4, 5);
-};
 
 TEST_F(Talyzip, AddStoresDosNamesWithBytesAndTimesFromListFilesOfEitherLineEnd) {
   const std::string noise = NoiseBytes(20000, 1);
@@ -248,8 +224,11 @@ TEST_F(Talyzip, AFullDiskLeavesTheEarlierArchiveByteIdentical) {
 
   WriteAt("a.pas", "unit A; { changed }\r\n", t0 + 60);
   WriteAt("big.bin", NoiseBytes(1 << 20, 7), t0);
-  const e2e::RunResult run = Run({"-ex", "X", "a.pas", "big.bin"}, 256 * 1024);
+  const e2e::RunResult run = RunWithMessages({"-ex", "X", "a.pas", "big.bin"}, 256 * 1024);
+  EXPECT_EQ(run.signal, 0) << "a file-size limit is an error, not a death";
   EXPECT_EQ(run.exitCode, talyzip::kWriteFailed) << run.out;
+  EXPECT_NE(run.out.find("talyzip: cannot write X.ZIP: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("X.ZIP is unchanged"), std::string::npos) << run.out;
   EXPECT_TRUE(FileBytes(Path("X.ZIP")) == before) << "X.ZIP changed";
   EXPECT_EQ(Listing(tree.Path()), (std::vector<std::string>{"X.ZIP", "a.pas", "big.bin"}))
       << "no temporary file is left behind";

@@ -2,6 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
 
 #include "platform/posix/dos_names.h"
 
@@ -20,7 +24,10 @@ dos::Error MatchEntries(std::string_view dosPattern, std::vector<DirectoryMatch>
   dos::Error error = dos::posix::MatchEntries(dosPattern, found);
   matches.clear();
   for (dos::posix::DirectoryMatch& match : found) {
-    matches.push_back({std::move(match.hostPath), std::move(match.dosName)});
+    const std::size_t slash = match.hostPath.find_last_of('/');
+    std::string hostName =
+        slash == std::string::npos ? match.hostPath : match.hostPath.substr(slash + 1);
+    matches.push_back({std::move(match.hostPath), std::move(hostName), std::move(match.dosName)});
   }
   return error;
 }
@@ -45,8 +52,17 @@ bool Status(const std::string& hostPath, FileStatus& status, bool followLinks) {
 
 int OpenToRead(const std::string& hostPath) { return open(hostPath.c_str(), O_RDONLY | O_CLOEXEC); }
 
+std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset) {
+  return pread(fd, buffer, size, static_cast<off_t>(offset));
+}
+
 bool LocalTime(std::time_t moment, std::tm& local) {
   return localtime_r(&moment, &local) != nullptr;
+}
+
+void SettleTimeZone() {
+  setenv("TZ", ":/etc/localtime", 0);  // the default zone, named
+  tzset();
 }
 
 }  // namespace talyzip::host

@@ -13,6 +13,11 @@ void NoteInterruption(int) { gInterrupted = 1; }
 }  // namespace
 
 void CatchInterruptions() {
+  // A write past a file-size limit or into a closed pipe then fails like
+  // any other write, so that the archive is abandoned and the fault told,
+  // instead of the process dying with its temporary file left behind.
+  signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction previous {};
     sigaction(signal, nullptr, &previous);

@@ -68,7 +68,10 @@ dos::Error MatchEntries(std::string_view dosPattern, std::vector<DirectoryMatch>
   dos::Error error = dos::win32::MatchEntries(dosPattern, entries);
   matches.clear();
   for (dos::win32::DirectoryEntry& entry : entries) {
-    matches.push_back({Utf8(entry.hostPath), std::move(entry.dosName)});
+    const std::size_t backslash = entry.hostPath.find_last_of(L'\\');
+    std::wstring hostName =
+        backslash == std::wstring::npos ? entry.hostPath : entry.hostPath.substr(backslash + 1);
+    matches.push_back({Utf8(entry.hostPath), Utf8(hostName), std::move(entry.dosName)});
   }
   return error;
 }
@@ -110,6 +113,15 @@ int OpenToRead(const std::string& hostPath) {
   return _wopen(Wide(hostPath).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 
+std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset) {
+  if (_lseeki64(fd, static_cast<long long>(offset), SEEK_SET) < 0) return -1;
+  // One call reads at most what an unsigned int counts.
+  constexpr std::size_t kMostPerRead = 1u << 30;
+  return _read(fd, buffer, static_cast<unsigned>(size < kMostPerRead ? size : kMostPerRead));
+}
+
 bool LocalTime(std::time_t moment, std::tm& local) { return localtime_s(&local, &moment) == 0; }
+
+void SettleTimeZone() { _tzset(); }
 
 }  // namespace talyzip::host

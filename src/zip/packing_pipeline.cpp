@@ -1,0 +1,267 @@
+#include "zip/packing_pipeline.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "zip/file_part.h"
+#include "zip/interruption.h"
+
+namespace talyzip {
+namespace {
+
+// What a block costs beyond its bytes: its bookkeeping and the allocator's.
+constexpr std::uint64_t kBlockOverhead = 256;
+
+std::uint64_t BlockStart(std::uint32_t block) { return std::uint64_t{block} * kBlockSize; }
+
+std::size_t BlockLength(std::uint64_t fileSize, std::uint32_t block) {
+  const std::uint64_t start = BlockStart(block);
+  return start >= fileSize ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, fileSize - start));
+}
+
+template <typename T>
+void Free(std::vector<T>& bytes) {
+  std::vector<T>().swap(bytes);
+}
+
+}  // namespace
+
+PackingPipeline::PackingPipeline(std::vector<FileToPack> files, int level, std::uint64_t budget)
+    : files_(std::move(files)), level_(level), budget_(budget), entries_(files_.size()) {
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    Entry& entry = entries_[i];
+    entry.file = &files_[i];
+    entry.blockCount = static_cast<std::uint32_t>(
+        std::max<std::uint64_t>(1, (files_[i].size + kBlockSize - 1) / kBlockSize));
+    if (level_ == 0) entry.judgement = Judgement::kStored;
+  }
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  for (unsigned t = 0; t < threads && !entries_.empty(); ++t) workers_.emplace_back([this] { Work(); });
+}
+
+PackingPipeline::~PackingPipeline() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  workCv_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+std::uint64_t PackingPipeline::Reservation(const Entry& entry, std::uint32_t block) const {
+  const std::size_t length = BlockLength(entry.file->size, block);
+  std::uint64_t bytes = kBlockOverhead + length + 1;
+  if (entry.judgement != Judgement::kStored) {
+    bytes += DeflatedBound(length) + (block > 0 ? kDictionarySize : 0);
+  }
+  return bytes;
+}
+
+bool PackingPipeline::TakeJob(std::unique_lock<std::mutex>& lock, std::size_t& entryIndex,
+                              std::uint32_t& blockIndex) {
+  std::uint64_t need = 0;
+  for (;;) {
+    if (stopping_ || nextEntry_ >= entries_.size()) return false;
+    need = Reservation(entries_[nextEntry_], nextBlock_);
+    // With nothing held a block starts whatever its size, so the run always
+    // moves on.
+    if (held_ == 0 || held_ + need <= budget_) break;
+    ++stalledWorkers_;
+    readyCv_.notify_all();
+    workCv_.wait(lock);
+    --stalledWorkers_;
+  }
+  entryIndex = nextEntry_;
+  blockIndex = nextBlock_;
+  Entry& entry = entries_[entryIndex];
+  if (blockIndex == 0) entry.blocks.resize(entry.blockCount);
+  entry.blocks[blockIndex].held = need;
+  held_ += need;
+  if (++nextBlock_ == entry.blockCount) {
+    ++nextEntry_;
+    nextBlock_ = 0;
+  }
+  return true;
+}
+
+void PackingPipeline::Work() {
+  BlockDeflater deflater(level_ == 0 ? 1 : level_);
+  std::unique_lock<std::mutex> lock(mutex_);
+  std::size_t entryIndex = 0;
+  std::uint32_t blockIndex = 0;
+  while (TakeJob(lock, entryIndex, blockIndex)) {
+    Entry& entry = entries_[entryIndex];
+    lock.unlock();
+    Fill(entry, blockIndex, deflater);
+    lock.lock();
+    Block& block = entry.blocks[blockIndex];
+    block.done = true;
+    Free(block.dictionary);
+    ++entry.done;
+    if (entry.judgement == Judgement::kOpen && entry.done == entry.blockCount) {
+      std::uint64_t raw = 0, packed = 0;
+      for (const Block& each : entry.blocks) {
+        raw += each.length;
+        packed += each.packed.size();
+      }
+      Judge(entry, packed < raw ? Judgement::kDeflated : Judgement::kStored);
+    } else {
+      Judge(entry, entry.judgement);  // drops what this block no longer needs
+    }
+    readyCv_.notify_all();
+    workCv_.notify_all();
+  }
+}
+
+void PackingPipeline::Fill(Entry& entry, std::uint32_t index, BlockDeflater& deflater) {
+  Block& block = entry.blocks[index];
+  const std::size_t length = BlockLength(entry.file->size, index);
+  const bool last = index + 1 == entry.blockCount;
+  // The last block reads one byte more, to see whether the file goes on.
+  block.raw.resize(length + (last ? 1 : 0));
+  std::size_t got = 0;
+  ReadFilePart(entry.file->hostPath, BlockStart(index), block.raw, got, block.error);
+  block.length = std::min(got, length);
+  block.sizeChanged = got != length;
+  block.crc = static_cast<std::uint32_t>(
+      crc32(crc32(0, nullptr, 0), block.raw.data(), static_cast<uInt>(block.length)));
+
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!last) {
+    // The next block refers back into exactly these bytes. A suffix of what
+    // came before is a sound dictionary, so a short block gives a short one.
+    Block& next = entry.blocks[index + 1];
+    const std::size_t tail = std::min(block.length, kDictionarySize);
+    next.dictionary.assign(block.raw.data() + block.length - tail, block.raw.data() + block.length);
+    next.dictionaryReady = true;
+    workCv_.notify_all();
+  }
+  if (!block.error.empty() || entry.judgement == Judgement::kStored) return;
+  while (index > 0 && !block.dictionaryReady && !stopping_) workCv_.wait(lock);
+  if (stopping_) return;
+  lock.unlock();
+  if (!deflater.Compress(block.dictionary, {block.raw.data(), block.length}, last, block.packed)) {
+    block.error = "out of memory for deflate";
+  }
+}
+
+void PackingPipeline::Release(Block& block, std::uint64_t keep) {
+  held_ -= block.held;
+  block.held = keep;
+  held_ += keep;
+}
+
+void PackingPipeline::Judge(Entry& entry, Judgement judgement) {
+  entry.judgement = judgement;
+  for (Block& block : entry.blocks) {
+    if (!block.done || block.held == 0) continue;
+    if (judgement == Judgement::kDeflated) Free(block.raw);
+    if (judgement == Judgement::kStored) Free(block.packed);
+    if (judgement != Judgement::kOpen) Free(block.dictionary);
+    Release(block, kBlockOverhead + block.raw.capacity() + block.packed.capacity() +
+                       block.dictionary.capacity());
+  }
+}
+
+bool PackingPipeline::JudgeEarlyIfStalled(std::size_t index) {
+  Entry& entry = entries_[index];
+  // Only this entry's blocks hold the budget then: the writer has taken
+  // every earlier one, and no later one starts before this entry's last.
+  if (stalledWorkers_ == 0 || nextEntry_ != index || entry.done == 0 || entry.done != nextBlock_) {
+    return false;
+  }
+  std::uint64_t raw = 0, packed = 0;
+  for (std::uint32_t b = 0; b < entry.done; ++b) {
+    raw += entry.blocks[b].length;
+    packed += entry.blocks[b].packed.size();
+  }
+  std::uint64_t mostGrowth = 0;
+  for (std::uint32_t b = entry.done; b < entry.blockCount; ++b) {
+    const std::size_t length = BlockLength(entry.file->size, b);
+    mostGrowth += DeflatedBound(length) - length;
+  }
+  Judge(entry, packed + mostGrowth < raw ? Judgement::kDeflated : Judgement::kStored);
+  workCv_.notify_all();
+  return true;
+}
+
+bool PackingPipeline::WaitFor(std::unique_lock<std::mutex>& lock, std::string& error,
+                              bool& interrupted) {
+  readyCv_.wait_for(lock, std::chrono::milliseconds(50));
+  if (!Interrupted()) return true;
+  interrupted = true;
+  error = "interrupted";
+  return false;
+}
+
+bool PackingPipeline::Begin(std::size_t index, bool& deflated, std::string& error,
+                            bool& interrupted) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  Entry& entry = entries_[index];
+  for (;;) {
+    for (const Block& block : entry.blocks) {
+      if (block.done && !block.error.empty()) {
+        error = block.error;
+        return false;
+      }
+    }
+    if (entry.judgement != Judgement::kOpen) {
+      deflated = entry.judgement == Judgement::kDeflated;
+      return true;
+    }
+    if (!JudgeEarlyIfStalled(index) && !WaitFor(lock, error, interrupted)) return false;
+  }
+}
+
+std::span<const unsigned char> PackingPipeline::DataOf(const Entry& entry,
+                                                       const Block& block) const {
+  if (entry.judgement == Judgement::kDeflated) return block.packed;
+  return {block.raw.data(), block.length};
+}
+
+std::int64_t PackingPipeline::Read(std::size_t index, std::span<unsigned char> out,
+                                   std::string& error, bool& interrupted) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  Entry& entry = entries_[index];
+  while (entry.taken < entry.blockCount) {
+    Block& block = entry.blocks[entry.taken];
+    if (!block.done) {
+      if (!WaitFor(lock, error, interrupted)) return -1;
+      continue;
+    }
+    if (!block.error.empty()) {
+      error = block.error;
+      return -1;
+    }
+    const std::span<const unsigned char> data = DataOf(entry, block);
+    const std::size_t count = std::min(out.size(), data.size() - entry.readOffset);
+    std::memcpy(out.data(), data.data() + entry.readOffset, count);
+    entry.readOffset += count;
+    if (entry.readOffset == data.size()) {
+      PackedTotals& totals = entry.totals;
+      totals.crc = static_cast<std::uint32_t>(
+          crc32_combine(totals.crc, block.crc, static_cast<z_off_t>(block.length)));
+      totals.size += block.length;
+      totals.packed += data.size();
+      totals.sizeChanged = totals.sizeChanged || block.sizeChanged;
+      Free(block.raw);
+      Free(block.packed);
+      Release(block, 0);
+      entry.readOffset = 0;
+      if (++entry.taken == entry.blockCount) Free(entry.blocks);
+      workCv_.notify_all();
+    }
+    if (count > 0) return static_cast<std::int64_t>(count);
+  }
+  return 0;
+}
+
+PackedTotals PackingPipeline::Totals(std::size_t index) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entries_[index].totals;
+}
+
+}  // namespace talyzip

@@ -1,0 +1,124 @@
+// The data of the entries being written, read and compressed ahead of the
+// archive writer on every processor, within a fixed memory budget.
+//
+// Every file is cut into blocks of kBlockSize bytes (a smaller file is one
+// block). Blocks are taken in the order the writer needs them, each one by
+// a worker that reads it, computes its CRC and deflates it primed with the
+// 32 KiB before it (see BlockDeflater), so that one large file is
+// compressed on all processors just as many small ones are. A block is
+// started only when its bytes fit in the budget beside those already held
+// ahead of the writer; the writer frees each block as it takes it.
+//
+// A file is stored when deflate does not make it smaller, judged on the
+// whole file once all its blocks are compressed. A file too large for that
+// (its blocks fill the budget before it is complete) is judged when the
+// writer reaches it, on the part compressed so far: deflated only when what
+// that part saved outweighs the most the rest could grow, so that a
+// deflated entry is never larger than its file.
+//
+// Every block reads its own part of the file, and the dictionary of each
+// block is the tail of the bytes its predecessor read, so the stream always
+// decodes to exactly the bytes its CRC was computed over, even when the
+// file changes meanwhile. A file that ends before its size at collection, or
+// goes on after it, is stored as read (cut at that size) and flagged.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zip/block_deflater.h"
+
+namespace talyzip {
+
+inline constexpr std::size_t kBlockSize = 1 << 20;
+
+struct FileToPack {
+  std::string hostPath;
+  std::uint64_t size = 0;  // as collected
+};
+
+// An entry's data once the writer has taken all of it.
+struct PackedTotals {
+  std::uint64_t size = 0;    // bytes read from the file
+  std::uint64_t packed = 0;  // bytes written to the archive
+  std::uint32_t crc = 0;
+  bool sizeChanged = false;  // the file ended before its size or went on after it
+};
+
+class PackingPipeline {
+ public:
+  // Starts the workers (level 0 stores every file).
+  PackingPipeline(std::vector<FileToPack> files, int level, std::uint64_t budget);
+  ~PackingPipeline();  // stops the workers after their current block
+  PackingPipeline(const PackingPipeline&) = delete;
+  PackingPipeline& operator=(const PackingPipeline&) = delete;
+
+  // The writer's side, for the entries in order: Begin, then Read to the end.
+  // Begin waits until the entry is judged and tells whether it is deflated;
+  // false with the reason when its file cannot be read or the run was
+  // interrupted (interrupted set).
+  bool Begin(std::size_t entry, bool& deflated, std::string& error, bool& interrupted);
+  // Up to out.size() bytes of the entry's data as it goes into the archive;
+  // 0 at its end, -1 with the reason as for Begin.
+  std::int64_t Read(std::size_t entry, std::span<unsigned char> out, std::string& error,
+                    bool& interrupted);
+  PackedTotals Totals(std::size_t entry) const;
+
+ private:
+  enum class Judgement : unsigned char { kOpen, kDeflated, kStored };
+
+  struct Block {
+    std::vector<unsigned char> raw;     // the bytes read (one more probes the end)
+    std::vector<unsigned char> packed;  // the same, deflated
+    std::vector<unsigned char> dictionary;  // the tail of the previous block's bytes
+    std::size_t length = 0;             // of raw that belongs to the file
+    std::uint32_t crc = 0;
+    std::uint64_t held = 0;             // of the budget
+    bool dictionaryReady = false;
+    bool done = false;
+    bool sizeChanged = false;
+    std::string error;
+  };
+
+  struct Entry {
+    const FileToPack* file;
+    std::uint32_t blockCount = 1;
+    std::uint32_t done = 0;       // blocks
+    std::uint32_t taken = 0;      // blocks the writer has consumed
+    std::size_t readOffset = 0;   // in the block being taken
+    Judgement judgement = Judgement::kOpen;
+    std::vector<Block> blocks;    // from the first block started to the writer's end
+    PackedTotals totals;
+  };
+
+  void Work();
+  bool TakeJob(std::unique_lock<std::mutex>& lock, std::size_t& entry, std::uint32_t& block);
+  void Fill(Entry& entry, std::uint32_t index, BlockDeflater& deflater);
+  std::uint64_t Reservation(const Entry& entry, std::uint32_t block) const;
+  void Judge(Entry& entry, Judgement judgement);
+  bool JudgeEarlyIfStalled(std::size_t index);
+  void Release(Block& block, std::uint64_t keep);
+  std::span<const unsigned char> DataOf(const Entry& entry, const Block& block) const;
+  bool WaitFor(std::unique_lock<std::mutex>& lock, std::string& error, bool& interrupted);
+
+  std::vector<FileToPack> files_;
+  const int level_;
+  const std::uint64_t budget_;
+  mutable std::mutex mutex_;
+  std::condition_variable workCv_;   // a job may be possible
+  std::condition_variable readyCv_;  // a block is done or judged
+  std::vector<Entry> entries_;
+  std::size_t nextEntry_ = 0;        // the next block to start
+  std::uint32_t nextBlock_ = 0;
+  std::uint64_t held_ = 0;
+  unsigned stalledWorkers_ = 0;      // waiting for room in the budget
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+}  // namespace talyzip

@@ -1,0 +1,203 @@
+// How talyzip stores the data of files of every size: one rule for the
+// method and its level, large files in blocks on every processor, the
+// memory budget, files that change or cannot be read.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "zip/exit_codes.h"
+#include "zip/talyzip_fixture.h"
+
+namespace zip_tests {
+namespace {
+
+// A file of zeros that takes no room on disk: larger than any block or
+// budget, yet quick to make and to read.
+void MakeSparse(const std::string& path, std::uintmax_t size) {
+  std::ofstream(path).close();
+  std::filesystem::resize_file(path, size);
+}
+
+bool Sanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
+std::uintmax_t EntrySize(const std::string& zip, const std::string& entry) {
+  const CommandResult listing = Shell("unzip -Z -l '" + zip + "' '" + entry + "'");
+  std::istringstream fields(listing.out);
+  std::vector<std::string> words;
+  for (std::string word; fields >> word;) words.push_back(word);
+  // mode, version, system, size, type, packed size, method, date, time, name
+  return words.size() >= 6 ? std::stoull(words[words.size() - 5]) : 0;
+}
+
+TEST_F(Talyzip, EveryDeflatedEntryCarriesItsLevelAndShowsItsRatioWhateverItsSize) {
+  WriteAt("small.pas", TextBytes(20000, 1), t0);
+  MakeSparse(Path("large.dat"), 70u << 20);  // beyond what was once packed ahead
+  const struct {
+    const char* option;
+    const char* method;
+  } levels[] = {{"-ex", "DEFX"}, {"-en", "DEFN"}, {"-ef", "DEFF"}, {"-es", "DEFS"}};
+  for (const auto& level : levels) {
+    SCOPED_TRACE(level.option);
+    const std::string zip = std::string(level.method) + ".ZIP";
+    // The large file once is enough to show that it goes the same way.
+    const bool withLarge = std::string(level.option) == "-ex";
+    std::vector<std::string> args = {level.option, zip, "small.pas"};
+    if (withLarge) args.push_back("large.dat");
+    const e2e::RunResult run = Run(args);
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("  adding: SMALL.PAS (deflated "), std::string::npos) << run.out;
+    // zipinfo's letters: defX maximum, defN normal, defF fast, defS super-fast.
+    const std::string method = "def" + std::string(1, level.method[3]);
+    EXPECT_EQ(EntryMethod(Path(zip), "SMALL.PAS"), method);
+    if (!withLarge) continue;
+    EXPECT_NE(run.out.find("  adding: LARGE.DAT (deflated 100%)"), std::string::npos) << run.out;
+    EXPECT_EQ(EntryMethod(Path(zip), "LARGE.DAT"), method);
+  }
+  for (const char* zip : {"DEFX.ZIP", "DEFS.ZIP"}) ExpectTestsClean(zip);
+}
+
+TEST_F(Talyzip, AFileDeflateCannotShrinkIsStoredWhateverItsSize) {
+  WriteAt("large.bin", NoiseBytes(65u << 20, 5), t0);
+  WriteAt("small.bin", NoiseBytes(3000, 6), t0);
+  const e2e::RunResult run = Run({"-ex", "X", "large.bin", "small.bin"});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.out,
+            "  adding: LARGE.BIN (stored 0%)\n"
+            "  adding: SMALL.BIN (stored 0%)\n"
+            "X.ZIP: 2 added, 0 replaced, 0 unchanged; 2 entries\n");
+  EXPECT_EQ(EntryMethod(Path("X.ZIP"), "LARGE.BIN"), "stor");
+  EXPECT_EQ(EntryMethod(Path("X.ZIP"), "SMALL.BIN"), "stor");
+  EXPECT_TRUE(EntryBytes(Path("X.ZIP"), "LARGE.BIN") == FileBytes(Path("large.bin")));
+  ExpectTestsClean("X.ZIP");
+}
+
+TEST_F(Talyzip, ALargeFileIsDeflatedInBlocksThatJoinIntoItsBytes) {
+  // Blocks of 1 MiB: the text spans six, the last one short.
+  const std::string text = TextBytes((5u << 20) + 12345, 2);
+  WriteAt("big.pas", text, t0);
+  for (const char* budget : {"64", "1"}) {
+    SCOPED_TRACE(budget);
+    const std::string zip = std::string("B") + budget + ".ZIP";
+    const e2e::RunResult run =
+        RunWithMessages({"-ex", zip, "big.pas"}, std::nullopt, {std::string("TALYZIP_MEMORY=") + budget});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(EntryMethod(Path(zip), "BIG.PAS"), "defX");
+    EXPECT_TRUE(EntryBytes(Path(zip), "BIG.PAS") == text);
+    ExpectTestsClean(zip);
+  }
+  EXPECT_TRUE(FileBytes(Path("B64.ZIP")) == FileBytes(Path("B1.ZIP")))
+      << "the budget changes when blocks are compressed, not what they become";
+}
+
+TEST_F(Talyzip, AFileTooLargeForTheBudgetIsJudgedByItsFirstPart) {
+  // Noise first and text after: deflate shrinks the whole file, but not the
+  // part of it that fits in a small budget.
+  WriteAt("noise-first.dat", NoiseBytes(4u << 20, 3) + TextBytes(8u << 20, 4), t0);
+  WriteAt("text-first.dat", TextBytes(4u << 20, 5) + NoiseBytes(8u << 20, 6), t0);
+  struct Case {
+    const char* budget;
+    const char* noiseFirst;
+    const char* textFirst;
+  };
+  for (const Case& c : {Case{"64", "defN", "defN"}, Case{"2", "stor", "defN"}}) {
+    SCOPED_TRACE(c.budget);
+    const std::string zip = std::string("J") + c.budget + ".ZIP";
+    const e2e::RunResult run = RunWithMessages({zip, "noise-first.dat", "text-first.dat"},
+                                               std::nullopt,
+                                               {std::string("TALYZIP_MEMORY=") + c.budget});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(EntryMethod(Path(zip), "NOISE-FIRST.DAT"), c.noiseFirst);
+    EXPECT_EQ(EntryMethod(Path(zip), "TEXT-FIRST.DAT"), c.textFirst);
+    EXPECT_LT(EntrySize(Path(zip), "TEXT-FIRST.DAT"), 12u << 20)
+        << "a deflated entry is never larger than its file";
+    EXPECT_TRUE(EntryBytes(Path(zip), "NOISE-FIRST.DAT") == FileBytes(Path("noise-first.dat")));
+    EXPECT_TRUE(EntryBytes(Path(zip), "TEXT-FIRST.DAT") == FileBytes(Path("text-first.dat")));
+    ExpectTestsClean(zip);
+  }
+}
+
+TEST_F(Talyzip, MemoryStaysNearTheBudgetHoweverMuchDataThereIs) {
+  if (Sanitized()) GTEST_SKIP() << "the sanitizer's own memory hides the figure";
+  std::string list;
+  for (int i = 0; i < 16; ++i) {
+    const std::string name = "unit" + std::to_string(i) + ".pas";
+    WriteAt(name, TextBytes(4u << 20, static_cast<unsigned>(i)), t0);
+    list += name + "\n";
+  }
+  tree.Write("files.lst", list);
+  const e2e::RunResult run = RunWithMessages({"-es", "X", "@files.lst"}, std::nullopt,
+                                             {"TALYZIP_MEMORY=8"});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  // 64 MiB of files against a budget of 8 MiB, the deflate state of every
+  // processor and the program itself.
+  EXPECT_LT(run.peakResidentKiB, 48 * 1024) << "peak resident KiB";
+  ExpectTestsClean("X.ZIP");
+}
+
+TEST_F(Talyzip, AFileThatChangesSizeWhileReadIsStoredAsReadAndWarnedAbout) {
+  // The kernel's files tell sizes their reads do not keep to: /proc ones
+  // say 0 and go on, /sys ones say a page and end sooner.
+  const std::string grows = "/proc/version";
+  const std::string shrinks = "/sys/kernel/mm/transparent_hugepage/enabled";
+  if (access(grows.c_str(), R_OK) != 0 || access(shrinks.c_str(), R_OK) != 0) {
+    GTEST_SKIP() << "no " << grows << " or " << shrinks;
+  }
+  const e2e::RunResult run = RunWithMessages({"X", grows, shrinks});
+  EXPECT_EQ(run.exitCode, talyzip::kFilesNotFound) << run.out;
+  EXPECT_NE(run.out.find("talyzip: warning: " + grows +
+                         " changed size while it was read: 0 bytes stored of 0 expected"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("talyzip: warning: " + shrinks + " changed size while it was read: "),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "ENABLED"), FileBytes(shrinks));
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "VERSION"), "") << "cut at the size it had when found";
+  ExpectTestsClean("X.ZIP");
+}
+
+TEST_F(Talyzip, AFileThatCannotBeReadIsNamedWhateverItsSize) {
+  WriteAt("a.pas", "a", t0);
+  ASSERT_EQ(Run({"X", "a.pas"}).exitCode, 0);
+  const std::string before = FileBytes(Path("X.ZIP"));
+  for (const char* name : {"small.bin", "large.bin"}) {
+    SCOPED_TRACE(name);
+    if (std::string(name) == "small.bin") {
+      tree.Write(name, "b");
+    } else {
+      MakeSparse(Path(name), 70u << 20);
+    }
+    tree.Chmod(name, 0);
+    e2e::RunOptions options;
+    options.program = TALYZIP_BINARY;
+    options.cwd = tree.Path();
+    options.args = {"X", "a.pas", name};
+    options.asNobody = true;
+    options.stderrToStdout = true;
+    tree.Chmod(".", 0777);
+    const e2e::RunResult run = e2e::RunProgram(options);
+    EXPECT_EQ(run.exitCode, talyzip::kFileUnreadable) << run.out;
+    EXPECT_NE(run.out.find(std::string("talyzip: cannot read ") + name +
+                           ": Permission denied; X.ZIP is unchanged\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(FileBytes(Path("X.ZIP")) == before) << "X.ZIP changed";
+    tree.Chmod(name, 0644);
+    std::filesystem::remove(Path(name));
+  }
+}
+
+}  // namespace
+}  // namespace zip_tests

@@ -1,0 +1,158 @@
+// talyzip's names and endings: entries that differ only in case, names
+// resolved as typed, many names at once, the exit codes and messages.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "zip/entry_names.h"
+#include "zip/exit_codes.h"
+#include "zip/talyzip_fixture.h"
+
+namespace zip_tests {
+namespace {
+
+TEST_F(Talyzip, OfEntriesThatDifferOnlyInCaseTheExactNameIsReplacedElseTheFirst) {
+  // Info-ZIP zip keeps names as they are on disk.
+  WriteAt("lower/a.txt", "lower one", t0);
+  WriteAt("lower/A.TXT", "upper one", t0);
+  WriteAt("lower/b.Txt", "b one", t0);
+  ASSERT_EQ(Shell("cd '" + Path("lower") + "' && zip -q ../X.ZIP a.txt A.TXT b.Txt").exitCode, 0);
+  WriteAt("a.txt", "new a", t0 + 60);
+  WriteAt("b.txt", "new b", t0 + 60);
+
+  const e2e::RunResult run = Run({"X", "a.txt", "b.txt"});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(run.out,
+            "updating: A.TXT (stored 0%)\n"
+            "updating: B.TXT in place of b.Txt (stored 0%)\n"
+            "X.ZIP: 0 added, 2 replaced, 0 unchanged; 3 entries\n");
+  EXPECT_EQ(EntryNames(Path("X.ZIP")), (std::set<std::string>{"a.txt", "A.TXT", "B.TXT"}));
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "A.TXT"), "new a");
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "a.txt"), "lower one");
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "B.TXT"), "new b");
+  ExpectTestsClean("X.ZIP");
+}
+
+TEST_F(Talyzip, ANameFindsTheFileOfExactlyItsCaseFirstAndMessagesNameThePathOnDisk) {
+  WriteAt("Data/notes.txt", "upper directory", t0);
+  WriteAt("data/notes.txt", "lower directory", t0);
+  tree.MakeDirectory("data/Deep");
+  const e2e::RunResult run = RunWithMessages({"-p", "X", "data/notes.txt", "data\\deep"});
+  EXPECT_EQ(run.exitCode, talyzip::kFilesNotFound) << run.out;
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "DATA/NOTES.TXT"), "lower directory");
+  EXPECT_NE(run.out.find("talyzip: warning: data/Deep is a directory (-r stores its files)\n"),
+            std::string::npos)
+      << run.out;
+
+  // Recursing, each directory is entered by its own name; the second file
+  // for the same entry is named as it is on disk.
+  const e2e::RunResult recursive = RunWithMessages({"-rp", "Y", "*.txt"});
+  EXPECT_EQ(recursive.exitCode, talyzip::kFilesNotFound) << recursive.out;
+  EXPECT_EQ(EntryBytes(Path("Y.ZIP"), "DATA/NOTES.TXT"), "upper directory");
+  EXPECT_NE(recursive.out.find("talyzip: warning: data/notes.txt not stored: DATA/NOTES.TXT is "
+                               "already taken by another file\n"),
+            std::string::npos)
+      << recursive.out;
+  ExpectTestsClean("X.ZIP");
+  ExpectTestsClean("Y.ZIP");
+}
+
+TEST_F(Talyzip, ManyNamesSelectExactlyTheirEntries) {
+  std::string list;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string name = "f" + std::to_string(i) + (i % 10 == 0 ? ".bak" : ".pas");
+    WriteAt("many/" + name, name, t0);
+    list += name + "\n";
+  }
+  tree.Write("many/all.lst", list);
+  ASSERT_EQ(RunTalyzip(Path("many"), {"-e0", "M", "@all.lst"}).exitCode, 0);
+
+  const e2e::RunResult update = RunTalyzip(Path("many"), {"-u", "M", "@all.lst"});
+  ASSERT_EQ(update.exitCode, 0) << update.out;
+  EXPECT_EQ(update.out, "M.ZIP: 0 added, 0 replaced, 2000 unchanged; 2000 entries\n");
+
+  // Every odd file by its name in another case, and the backups by a wildcard.
+  std::string odd;
+  for (int i = 1; i < 2000; i += 2) odd += "F" + std::to_string(i) + ".Pas\n";
+  tree.Write("many/odd.lst", odd);
+  const e2e::RunResult removal = RunTalyzip(Path("many"), {"-d", "M", "@odd.lst", "*.BAK"});
+  ASSERT_EQ(removal.exitCode, 0) << removal.out;
+  std::set<std::string> left;
+  for (int i = 0; i < 2000; i += 2) {
+    if (i % 10 != 0) left.insert("F" + std::to_string(i) + ".PAS");
+  }
+  EXPECT_EQ(EntryNames(Path("many/M.ZIP")), left);
+  EXPECT_NE(removal.out.find("M.ZIP: 1200 deleted; 800 entries\n"), std::string::npos);
+  ExpectTestsClean("many/M.ZIP");
+}
+
+TEST_F(Talyzip, EndingsAreTheDocumentedOnes) {
+  WriteAt("z.txt", "z", t0);
+  ASSERT_EQ(Run({"X", "z.txt"}).exitCode, 0);
+
+  // A name of -v that selects nothing is warned about, also beside one that does.
+  const e2e::RunResult view = RunWithMessages({"-v", "X", "z.txt", "nomatch"});
+  EXPECT_EQ(view.exitCode, talyzip::kFilesNotFound) << view.out;
+  EXPECT_NE(view.out.find("talyzip: warning: no entry nomatch in X.ZIP\n"), std::string::npos)
+      << view.out;
+  EXPECT_NE(view.out.find("  Z.TXT\n"), std::string::npos) << view.out;
+
+  // Standard output that cannot be written: the archive is still written,
+  // and the ending tells of the console.
+  WriteAt("y.txt", "y", t0);
+  e2e::RunOptions options;
+  options.program = TALYZIP_BINARY;
+  options.cwd = tree.Path();
+  options.args = {"X", "y.txt"};
+  options.stdoutToDevFull = true;
+  EXPECT_EQ(e2e::RunProgram(options).exitCode, talyzip::kOutputFailed);
+  EXPECT_EQ(EntryNames(Path("X.ZIP")), (std::set<std::string>{"Z.TXT", "Y.TXT"}));
+  ExpectTestsClean("X.ZIP");
+
+  // Nothing to store in a new archive: said so, and no archive.
+  tree.MakeDirectory("empty");
+  const e2e::RunResult nothing = RunWithMessages({"-r", "NEW", "empty"});
+  EXPECT_EQ(nothing.exitCode, talyzip::kNothingToDo) << nothing.out;
+  EXPECT_NE(nothing.out.find("talyzip: nothing to store; NEW.ZIP was not written\n"),
+            std::string::npos)
+      << nothing.out;
+  EXPECT_FALSE(tree.Exists("NEW.ZIP"));
+}
+
+TEST_F(Talyzip, SmallThingsOfListsLinksAndLongNames) {
+  // A byte-order mark before the first name of a list file.
+  WriteAt("first.pas", "first", t0);
+  WriteAt("second.pas", "second", t0);
+  tree.Write("bom.lst", "\xEF\xBB\xBF" "first.pas\r\nsecond.pas\r\n");
+  const e2e::RunResult listed = Run({"L", "@bom.lst"});
+  EXPECT_EQ(listed.exitCode, 0) << listed.out;
+  EXPECT_EQ(EntryNames(Path("L.ZIP")), (std::set<std::string>{"FIRST.PAS", "SECOND.PAS"}));
+  ExpectTestsClean("L.ZIP");
+
+  // A symbolic link to nothing, found by -r.
+  WriteAt("src/unit.pas", "unit", t0);
+  ASSERT_EQ(symlink("gone.pas", Path("src/broken.pas").c_str()), 0);
+  const e2e::RunResult linked = RunWithMessages({"-r", "S", "src"});
+  EXPECT_EQ(linked.exitCode, talyzip::kFilesNotFound) << linked.out;
+  EXPECT_NE(linked.out.find("talyzip: warning: src/broken.pas is a symbolic link to nothing, "
+                            "not stored\n"),
+            std::string::npos)
+      << linked.out;
+  EXPECT_EQ(EntryNames(Path("S.ZIP")), (std::set<std::string>{"UNIT.PAS"}));
+  ExpectTestsClean("S.ZIP");
+
+  // -v shows a name of any length whole.
+  std::string deep;
+  for (int i = 0; i < 5; ++i) deep += std::string(90, static_cast<char>('a' + i)) + "/";
+  WriteAt(deep + "leaf.pas", "leaf", t0);
+  ASSERT_EQ(Run({"-p", "D", deep + "leaf.pas"}).exitCode, 0);
+  const std::string entry = talyzip::DosForm(deep) + "LEAF.PAS";
+  const e2e::RunResult view = Run({"-v", "D"});
+  EXPECT_EQ(view.exitCode, 0);
+  EXPECT_NE(view.out.find("  " + entry + "\n"), std::string::npos) << view.out;
+  ExpectTestsClean("D.ZIP");
+}
+
+}  // namespace
+}  // namespace zip_tests
