@@ -1,5 +1,5 @@
 // talyzip.exe under wine beside talyzip on Linux: the same options, exit
-// codes and output, archives with the same entries; and the README's
+// codes, output and messages, archives with the same entries; and the README's
 // example, talypack.exe with talyzip.exe as PKZIP, as on Linux.
 #include <gtest/gtest.h>
 
@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 std::string LinuxBuild() { return fs::path(TALYPACK_BINARY).parent_path().parent_path().string(); }
 
 // The output of a command run by the shell.
-std::string Output(const std::string& command) {
+std::string Output(const std::string &command) {
   std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
+  FILE *pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return "<cannot run " + command + ">";
   char buffer[4096];
   for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
@@ -32,18 +32,18 @@ std::string Output(const std::string& command) {
 
 // What an archive holds: each entry's name, size and method, and every
 // entry's bytes, as Info-ZIP reads them.
-std::string Contents(const std::string& archive) {
+std::string Contents(const std::string &archive) {
   return Output("zipinfo -s '" + archive + "' | awk 'NR > 1 && NF > 8 {print $4, $6, $9}'") +
          Output("unzip -p '" + archive + "'");
 }
 
 // Two trees with the same files of the same time.
-void LayOutFiles(const e2e::TempTree& tree) {
+void LayOutFiles(const e2e::TempTree &tree) {
   tree.Write("MAIN.PAS", "program Main;\r\nbegin\r\n  WriteLn('packed twice');\r\nend.\r\n");
   tree.Write("notes.txt", std::string(3000, 'n'));
   tree.Write("SUB/UNIT1.PAS", "unit Unit1;\r\n");
   const auto fixed = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
-  for (const char* name : {"MAIN.PAS", "notes.txt", "SUB/UNIT1.PAS"}) {
+  for (const char *name : {"MAIN.PAS", "notes.txt", "SUB/UNIT1.PAS"}) {
     fs::last_write_time(tree.PathOf(name), fixed);
   }
 }
@@ -66,15 +66,18 @@ TEST(WineTalyzip, TheSameOptionsExitCodesAndOutputAsOnLinux) {
   e2e::TempTree onWine;
   LayOutFiles(onLinux);
   LayOutFiles(onWine);
-  for (const std::vector<std::string>& step : steps) {
+  for (const std::vector<std::string> &step : steps) {
     SCOPED_TRACE(testing::PrintToString(step));
     e2e::RunOptions linux;
     linux.program = LinuxBuild() + "/bin/talyzip";
     linux.cwd = onLinux.Path();
     linux.args = step;
+    linux.stderrToStdout = true;  // its messages as well
     e2e::RunResult expected = e2e::RunProgram(linux);
-    e2e::RunResult windows =
-        e2e::RunProgram(WineOptions(WindowsBuild() + "/bin/talyzip.exe", onWine.Path(), step));
+    e2e::RunOptions onWindows =
+        WineOptions(WindowsBuild() + "/bin/talyzip.exe", onWine.Path(), step);
+    onWindows.stderrToStdout = true;
+    e2e::RunResult windows = e2e::RunProgram(onWindows);
     EXPECT_EQ(windows.exitCode, expected.exitCode);
     EXPECT_EQ(windows.out, expected.out);
   }
@@ -85,7 +88,7 @@ TEST(WineTalyzip, TheSameOptionsExitCodesAndOutputAsOnLinux) {
 TEST(WineTalyzip, TheReadmeExampleGivesWhatItGivesOnLinux) {
   e2e::TempTree onLinux;
   e2e::TempTree onWine;
-  for (const e2e::TempTree* tree : {&onLinux, &onWine}) {
+  for (const e2e::TempTree *tree : {&onLinux, &onWine}) {
     fs::copy(std::string(TALYPACK_SOURCE_DIR) + "/examples/calc", tree->Path(),
              fs::copy_options::recursive);
   }
