@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
   }
   std::filesystem::path dir = argv[1];
   int units = std::atoi(argv[2]);
-  std::uint32_t seed = argc == 5 ? static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10))
-                                 : 1989u;
+  std::uint32_t seed =
+      argc == 5 ? static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)) : 1989u;
   if (units < 1 || units > 99999) {
     std::cerr << "generate_program: UNITS must be 1 to 99999\n";
     return 2;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/context.h"
 #include "memory_machine.h"
 #include "pascal_source.h"
 #include "scan/file_list.h"
@@ -16,8 +17,12 @@ namespace {
 constexpr int kSampleUnits = 200;
 constexpr int kProgramUnits = 10000;
 
-long namesHanded = 0;
-void CountName(const talypack::ShortText&, bool) { ++namesHanded; }
+// Counts the names handed on, the cheapest sink there is.
+class CountNames final : public talypack::NameSink {
+ public:
+  void AddFile(const talypack::ShortText&, bool) override { ++handed; }
+  long handed = 0;
+};
 
 std::vector<talypack::ShortText> LinesOf(const std::string& text) {
   std::vector<talypack::ShortText> lines;
@@ -89,48 +94,47 @@ const std::vector<std::vector<talypack::ShortText>>& HardCases() {
 }
 
 void ScanMix(benchmark::State& state) {
-  talypack::AddFileHook = CountName;
-  talypack::ClearScanFlags();
+  CountNames names;
+  talypack::ScanState scan;
   const auto& lines = RealisticMix();
   for (auto _ : state) {
-    for (const talypack::ShortText& line : lines) talypack::ScanLine(line);
+    for (const talypack::ShortText& line : lines) talypack::ScanLine(scan, line, names);
   }
-  benchmark::DoNotOptimize(namesHanded);
+  benchmark::DoNotOptimize(names.handed);
   state.SetItemsProcessed(state.iterations() * static_cast<long>(lines.size()));
   state.counters["lines"] = static_cast<double>(lines.size());
 }
 BENCHMARK(ScanMix)->Name("ScanLine/realistic_mix");
 
-// The same lines with the real AddFile behind the scanner: every name is
+// The same lines with the real list behind the scanner: every name is
 // normalised and looked up in the list (after the first pass all of them are
 // already listed).
 void ScanMixIntoList(benchmark::State& state) {
-  static bench::MemoryMachine machine;
-  dos::Install(&machine);
-  talypack::ReleaseFileList();
-  talypack::AddFileHook = talypack::AddFile;
-  talypack::ClearScanFlags();
+  bench::MemoryMachine machine;
+  talypack::Context context(machine);
+  talypack::FileList list(context);
+  talypack::ScanState scan;
   const auto& lines = RealisticMix();
   for (auto _ : state) {
-    for (const talypack::ShortText& line : lines) talypack::ScanLine(line);
+    for (const talypack::ShortText& line : lines) talypack::ScanLine(scan, line, list);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<long>(lines.size()));
-  talypack::ReleaseFileList();
-  talypack::AddFileHook = CountName;
+  list.Release();
 }
 BENCHMARK(ScanMixIntoList)->Name("ScanLine/realistic_mix_into_list");
 
 void ScanHardCases(benchmark::State& state) {
-  talypack::AddFileHook = CountName;
+  CountNames names;
+  talypack::ScanState scan;
   long lines = 0;
   for (const auto& group : HardCases()) lines += static_cast<long>(group.size());
   for (auto _ : state) {
     for (const auto& group : HardCases()) {
-      talypack::ClearScanFlags();
-      for (const talypack::ShortText& line : group) talypack::ScanLine(line);
+      talypack::ClearScanFlags(scan);
+      for (const talypack::ShortText& line : group) talypack::ScanLine(scan, line, names);
     }
   }
-  benchmark::DoNotOptimize(namesHanded);
+  benchmark::DoNotOptimize(names.handed);
   state.SetItemsProcessed(state.iterations() * lines);
   state.counters["lines"] = static_cast<double>(lines);
 }

@@ -43,7 +43,7 @@ class MemoryMachine : public dos::Machine {
     return dos::kFileNotFound;
   }
   void SwapHandlers() override {}
-  void SetBreakHandler(dos::BreakHandler) override {}
+  void SetBreakHandler(dos::BreakHandler, void*) override {}
   void* AllocateBlock(std::size_t bytes) override;
   void FreeBlock(void* block, std::size_t bytes) override;
   std::size_t BlockBytes() const override { return blockBytes_; }

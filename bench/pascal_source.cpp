@@ -100,9 +100,7 @@ class UnitWriter {
         Line("{ " + name + ": keeps the " + Lower(Word()) + " and the " + Lower(Word()) +
              " in step }");
         break;
-      case 1:
-        Line("(* " + name + " -- called once per " + Lower(Word()) + " *)");
-        break;
+      case 1: Line("(* " + name + " -- called once per " + Lower(Word()) + " *)"); break;
       default:
         Line("{ " + name + " walks the list of " + Lower(Word()) + "s,");
         Line("  stops at the first " + Lower(Word()) + " beyond the limit");

@@ -15,7 +15,7 @@ namespace bench {
 struct GeneratedFile {
   std::string hostName;  // the name on disk; some are in lower case
   std::string text;
-  bool fRead = false;    // the tool opens and reads this file
+  bool fRead = false;  // the tool opens and reads this file
 };
 
 // Unit i (1..units) uses units 3i-1 .. 3i+1, so every unit is reached from

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "base/text_file.h"
 #include "memory_machine.h"
 #include "pascal_source.h"
-#include "run/text_file.h"
 
 namespace {
 
@@ -39,25 +39,25 @@ std::string LongLines() {
 void ReadAll(benchmark::State& state, const std::string& content) {
   static bench::MemoryMachine machine;
   machine.files["SOURCE.PAS"] = content;
-  dos::Install(&machine);
+  talypack::Context context(machine);
   static talypack::TextFile file;
   talypack::ShortText line;
   long lines = 0;
   for (auto _ : state) {
-    if (talypack::OpenForReading(file, "SOURCE.PAS") != dos::kOk) {
+    if (talypack::OpenForReading(context, file, "SOURCE.PAS") != dos::kOk) {
       state.SkipWithError("cannot open");
       return;
     }
-    while (!talypack::AtEndOfText(file)) {
-      talypack::ReadTextLine(file, line);
+    while (!talypack::AtEndOfText(context, file)) {
+      talypack::ReadTextLine(context, file, line);
       ++lines;
     }
-    talypack::CloseTextFile(file);
+    talypack::CloseTextFile(context, file);
     benchmark::DoNotOptimize(line);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<long>(content.size()));
-  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
 
 void ReadSources(benchmark::State& state) {

@@ -1,14 +1,14 @@
 // What every fuzz target shares: a broken invariant aborts at once with a
-// one-line reason, so libFuzzer keeps the input that broke it; and a test
-// failure the simulated machine reports (it reports through GoogleTest)
-// counts as a broken invariant too.
+// one-line reason, so libFuzzer keeps the input that broke it; and a defect
+// the simulated machine reports counts as a broken invariant too.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include "support/simulated_dos.h"
 
 namespace fuzz {
 
@@ -27,12 +27,11 @@ inline void Check(bool holds, const char* what) {
   if (!holds) Broken(what);
 }
 
-// The simulated machine calls ADD_FAILURE on misuse; outside a test those
-// land in the ad hoc result.
-inline void CheckNoMachineFailure() {
-  if (::testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed()) {
-    Broken("the simulated machine reported a failure");
-  }
+inline void CheckNoDefects(dos::sim::SimulatedDos& machine) {
+  std::vector<std::string> defects = machine.TakeDefects();
+  if (defects.empty()) return;
+  for (const std::string& defect : defects) Context() += "simulated machine: " + defect + "\n";
+  Broken("the simulated machine reported a defect");
 }
 
 }  // namespace fuzz

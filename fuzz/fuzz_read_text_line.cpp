@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_file.h"
 #include "fuzz_check.h"
-#include "run/text_file.h"
 #include "support/simulated_dos.h"
 #include "text_lines.h"
 
@@ -16,14 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   dos::sim::SimulatedDos machine;
   machine.AddFile("C:\\IN.PAS", bytes);
-  machine.Install();
+  talypack::Context context(machine);
 
   static talypack::TextFile file;
   talypack::ShortText line;
-  fuzz::Check(talypack::OpenForReading(file, "IN.PAS") == dos::kOk, "the file opens");
+  fuzz::Check(talypack::OpenForReading(context, file, "IN.PAS") == dos::kOk, "the file opens");
   std::vector<std::string> lines;
-  while (!talypack::AtEndOfText(file)) {
-    talypack::ReadTextLine(file, line);
+  while (!talypack::AtEndOfText(context, file)) {
+    talypack::ReadTextLine(context, file, line);
     std::string_view text = line;
     fuzz::Check(text.find_first_of("\r\n\x1a") == std::string_view::npos,
                 "a line holds no CR, LF or ^Z");
@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Check(lines.size() <= size, "the reading ends");
   }
   fuzz::Check(lines == fuzz::ExpectedLines(bytes), "the lines follow the DOS rules");
-  talypack::CloseTextFile(file);
+  talypack::CloseTextFile(context, file);
   fuzz::Check(machine.OpenFileCount() == 0, "the file is closed");
-  fuzz::CheckNoMachineFailure();
+  fuzz::CheckNoDefects(machine);
   return 0;
 }

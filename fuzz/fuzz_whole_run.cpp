@@ -16,9 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/exit_codes.h"
 #include "fuzz_check.h"
-#include "run/driver.h"
 #include "support/simulated_dos.h"
+#include "support/whole_run.h"
 #include "text_lines.h"
 
 namespace {
@@ -88,7 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0: break;
     case 1: child.exitStatus = input.ConsumeIntegral<std::uint8_t>(); break;
     case 2: child.exitStatus = dos::kKilled; break;
-    case 3: child.loadError = input.ConsumeBool() ? dos::kNotEnoughMemory : dos::kInvalidFormat; break;
+    case 3:
+      child.loadError = input.ConsumeBool() ? dos::kNotEnoughMemory : dos::kInvalidFormat;
+      break;
   }
   machine.SetChildResult(child);
   if (where & 4) machine.FillDiskAfter('C', input.ConsumeIntegralInRange<std::size_t>(0, 512));
@@ -97,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (where & 32) machine.BreakAtServiceCall(input.ConsumeIntegralInRange<int>(1, 400));
   machine.SetCommandTail(input.ConsumeRemainingBytesAsString());
 
-  int code = machine.RunToEnd(talypack::RunTalypack);
+  int code = dos::sim::RunWholeTool(machine);
   fuzz::Context() = "exit code " + std::to_string(code) + ", console:\n" + machine.ConsoleBytes();
   fuzz::Check(kExitCodes.count(code) == 1, "the run ends with a code of the table");
   CheckLineTotal(machine.ConsoleLines(), sources);
@@ -123,6 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (code == 0 || code == talypack::kExitArchiverFailed) {
     fuzz::Check(machine.OpenFileCount() == 0, "a complete run leaves no file open");
   }
-  fuzz::CheckNoMachineFailure();
+  fuzz::CheckNoDefects(machine);
   return 0;
 }

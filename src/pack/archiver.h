@@ -3,12 +3,17 @@
 // file and the user's parameters, and erase the list file.
 #pragma once
 
+#include "base/context.h"
+#include "base/text_file.h"
+#include "scan/file_list.h"
+
 namespace talypack {
 
-// Returns once the archiver has run and the list file is erased: true when
-// the archiver ended with exit code 0, false when it reported an error or
-// was killed. Every failure to find or start it, or to erase the list file,
-// ends the run through Fail (6 or 5).
-bool RunArchiver();
+// Returns once the archiver has run and the list file (closed) is erased:
+// true when the archiver ended with exit code 0, false when it reported an
+// error or was killed. The list's memory is handed back before it starts.
+// Every failure to find or start it, or to erase the list file, ends the run
+// through Fail (6 or 5).
+bool RunArchiver(Context& context, FileList& list, TextFile& listFile);
 
 }  // namespace talypack

@@ -3,13 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos.h"
-
 namespace talypack {
 
-bool EntryExists(const ShortText& name, ShortText* entryName) {
+bool EntryExists(dos::Machine& machine, const ShortText& name, ShortText* entryName) {
   std::string found;
-  dos::Machine& machine = dos::System();
   std::size_t searchLength = static_cast<std::size_t>(machine.Capacities().searchName);
   std::string_view searched = name.View().substr(0, searchLength);
   if (machine.FindFirst(searched, dos::kAnyAttribute, found) != dos::kOk) return false;

@@ -3,7 +3,8 @@
 // and a name with "*" or "?" counts when anything matches it.
 #pragma once
 
-#include "run/short_text.h"
+#include "base/short_text.h"
+#include "platform/dos.h"
 
 namespace talypack {
 
@@ -12,6 +13,6 @@ namespace talypack {
 // of the search (no such file or directory, invalid drive, device not ready)
 // counts as absent. On success entryName, when given, holds the matched
 // entry's name as the directory lists it.
-bool EntryExists(const ShortText& name, ShortText* entryName = nullptr);
+bool EntryExists(dos::Machine& machine, const ShortText& name, ShortText* entryName = nullptr);
 
 }  // namespace talypack

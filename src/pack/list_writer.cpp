@@ -1,67 +1,61 @@
 #include "pack/list_writer.h"
 
+#include "base/console.h"
+#include "base/console_texts.h"
 #include "pack/directory_search.h"
-#include "platform/dos.h"
-#include "run/command_line.h"
-#include "run/console.h"
-#include "run/console_texts.h"
-#include "run/driver.h"
-#include "run/text_file.h"
-#include "scan/file_list.h"
 
 namespace talypack {
 
 namespace {
 
-void ReportMissing(const ShortText& name) {
-  WriteText(name);
-  WriteLine(" not found.");
+void ReportMissing(Context& context, const ShortText& name) {
+  WriteText(context, name);
+  WriteLine(context, " not found.");
 }
 
-void Emit(const ShortText& name) {
-  if (fLog) {
-    WriteText("LOG: ADDING: ");
+void Emit(Context& context, TextFile& listFile, const ShortText& name) {
+  if (context.settings.fLog) {
+    WriteText(context, "LOG: ADDING: ");
   } else {
-    WriteListLine(name);
-    WriteText("ADDING: ");
+    WriteListLine(context, listFile, name);
+    WriteText(context, "ADDING: ");
   }
-  WriteLine(name);
+  WriteLine(context, name);
 }
 
 }  // namespace
 
-void WriteListLine(const ShortText& name) {
-  IOErr = WriteTextLine(ListFile, name);
-  if (IOErr != dos::kOk) Fail(kFailIOErr);
+void WriteListLine(Context& context, TextFile& listFile, const ShortText& name) {
+  context.IOErr = WriteTextLine(context, listFile, name);
+  if (context.IOErr != dos::kOk) Fail(context, kFailIOErr);
 }
 
-void EmitEntry(ShortText name, bool fExplicit) {
+void EmitEntry(Context& context, TextFile& listFile, ShortText name, bool fExplicit) {
   ShortText entry = name;
   ShortText companion;
   PathParts parts = SplitPath(name);
-  if (!fExplicit && TextEqual(parts.Ext, ShortText(".PAS")) && fTPU) {
+  if (!fExplicit && TextEqual(parts.Ext, ShortText(".PAS")) && context.settings.fTPU) {
     companion = TextConcat({parts.Name, ".TPU"});
   }
-  if (!EntryExists(entry)) {
-    ReportMissing(entry);
+  if (!EntryExists(context.machine, entry)) {
+    ReportMissing(context, entry);
     entry = "";
     // A missing file is stood in for by its compiled unit, when there is one.
     companion = TextConcat({parts.Name, ".TPU"});
   }
-  if (!companion.Empty() && !EntryExists(companion)) {
-    ReportMissing(companion);
+  if (!companion.Empty() && !EntryExists(context.machine, companion)) {
+    ReportMissing(context, companion);
     companion = "";
   }
-  if (!entry.Empty()) Emit(entry);
-  if (!companion.Empty()) Emit(companion);
+  if (!entry.Empty()) Emit(context, listFile, entry);
+  if (!companion.Empty()) Emit(context, listFile, companion);
 }
 
-void EmitAllEntries() {
-  EmitEntry(SourceName, false);
-  if (FileList.Head == nullptr) return;
-  for (FileList.Current = FileList.Head; FileList.Current != nullptr;
-       FileList.Current = FileList.Current->Next) {
-    EmitEntry(FileList.Current->Name, FileList.Current->fExplicit);
+void EmitAllEntries(Context& context, FileList& list, TextFile& listFile) {
+  EmitEntry(context, listFile, context.settings.SourceName, false);
+  if (list.Head == nullptr) return;
+  for (list.Current = list.Head; list.Current != nullptr; list.Current = list.Current->Next) {
+    EmitEntry(context, listFile, list.Current->Name, list.Current->fExplicit);
   }
 }
 
@@ -69,20 +63,20 @@ namespace {
 
 // The entry or the compiled unit that may go with it (whether it goes or
 // not: asking once too often costs a lookup, never a file).
-bool EntryIsFile(const ShortText& name, const ShortText& listName) {
-  dos::Machine& machine = dos::System();
+bool EntryIsFile(dos::Machine& machine, const ShortText& name, const ShortText& listName) {
   return machine.IsSameFile(listName, name) ||
          machine.IsSameFile(listName, TextConcat({SplitPath(name).Name, ".TPU"}));
 }
 
 }  // namespace
 
-bool ListFileIsCollected(const ShortText& listName) {
+bool ListFileIsCollected(Context& context, const FileList& list, const ShortText& listName) {
+  dos::Machine& machine = context.machine;
   // Nothing can be the list file while there is no file of its name.
-  if (!EntryExists(listName)) return false;
-  if (EntryIsFile(SourceName, listName)) return true;
-  for (const FileNode* node = FileList.Head; node != nullptr; node = node->Next) {
-    if (EntryIsFile(node->Name, listName)) return true;
+  if (!EntryExists(machine, listName)) return false;
+  if (EntryIsFile(machine, context.settings.SourceName, listName)) return true;
+  for (const FileNode* node = list.Head; node != nullptr; node = node->Next) {
+    if (EntryIsFile(machine, node->Name, listName)) return true;
   }
   return false;
 }

@@ -3,21 +3,29 @@
 // TALYPACK.DAT (or under /L only reported), every missing file reported.
 #pragma once
 
-#include "run/short_text.h"
+#include "base/context.h"
+#include "base/short_text.h"
+#include "base/text_file.h"
+#include "scan/file_list.h"
 
 namespace talypack {
 
-// Writes the name as one line of ListFile; a failure ends the run with
+// Writes the name as one line of the list file; a failure ends the run with
 // Fail(kFailIOErr), IOErr holding the error.
-void WriteListLine(const ShortText& name);
+void WriteListLine(Context& context, TextFile& listFile, const ShortText& name);
 
 // Tests one name and its ".TPU" companion (the name part of the entry, in
 // the current directory) and emits the present ones, entry first.
-void EmitEntry(ShortText name, bool fExplicit);
+void EmitEntry(Context& context, TextFile& listFile, ShortText name, bool fExplicit);
 
 // Emits the main source file, then every node of the list in order. The
 // list file must be open for writing unless fLog.
-void EmitAllEntries();
+void EmitAllEntries(Context& context, FileList& list, TextFile& listFile);
+
+// Yes when the list file of that name would be the main source, a listed
+// file or a compiled unit that goes with one: creating it would empty a file
+// the archive is to hold.
+bool ListFileIsCollected(Context& context, const FileList& list, const ShortText& listName);
 
 // Yes when the list file of that name would be the main source, a listed
 // file or a compiled unit that goes with one: creating it would empty a file

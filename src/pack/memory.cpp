@@ -1,31 +1,27 @@
 #include "pack/memory.h"
 
-#include "platform/dos.h"
-#include "scan/file_list.h"
-
 namespace talypack {
 
-ExitStep SavedExitStep = nullptr;
-std::size_t SavedBlockSize = 0;
-
-void ClaimMemory() {
-  SavedExitStep = ExitProc;
-  ExitProc = RestoreHeap;
+void ClaimMemory(Context& context, MemoryState& memory, FileList& list) {
+  memory.list = &list;
+  memory.SavedExitStep = context.ExitProc;
+  context.ExitProc = ExitStep{RestoreHeap, &memory};
   // The list asks the machine for blocks as it grows: nothing to reserve
   // ahead, only the starting point to come back to.
-  SavedBlockSize = dos::System().BlockBytes();
+  memory.SavedBlockSize = context.machine.BlockBytes();
 }
 
-void ReleaseForChild() {
-  ReleaseFileList();
+void ReleaseForChild(Context& context, FileList& list) {
+  list.Release();
   // Freed blocks may sit in the C heap's free lists: hand them back too, or
   // they would still count as the tool's while the child runs.
-  dos::System().TrimHeap();
+  context.machine.TrimHeap();
 }
 
-void RestoreHeap() {
-  ExitProc = SavedExitStep;
-  ReleaseFileList();
+void RestoreHeap(Context& context, void* memory) {
+  MemoryState& saved = *static_cast<MemoryState*>(memory);
+  context.ExitProc = saved.SavedExitStep;
+  saved.list->Release();
 }
 
 }  // namespace talypack

@@ -6,24 +6,31 @@
 
 #include <cstddef>
 
-#include "run/exit_path.h"
+#include "base/context.h"
+#include "scan/file_list.h"
 
 namespace talypack {
 
-// The exit step that was installed before RestoreHeap.
-extern ExitStep SavedExitStep;
-// The bytes the machine held in blocks for the run at start-up.
-extern std::size_t SavedBlockSize;
+// What the run saved of its memory at start-up, for its exit step.
+struct MemoryState {
+  // The exit step that was installed before RestoreHeap.
+  ExitStep SavedExitStep;
+  // The bytes the machine held in blocks for the run at start-up.
+  std::size_t SavedBlockSize = 0;
+  // The list whose memory RestoreHeap gives back.
+  FileList* list = nullptr;
+};
 
 // Start-up, before anything else of the run: records the block size and
-// installs RestoreHeap as the first exit step.
-void ClaimMemory();
+// installs RestoreHeap, for the list, as the first exit step.
+void ClaimMemory(Context& context, MemoryState& memory, FileList& list);
 
 // Just before the child starts: every list node and the list's index go back
 // to the system and the C heap is trimmed. No node is used afterwards.
-void ReleaseForChild();
+void ReleaseForChild(Context& context, FileList& list);
 
-// Exit step, at every ending: puts the exit chain back and empties the list.
-void RestoreHeap();
+// Exit step, at every ending (its data is the MemoryState): puts the exit
+// chain back and empties the list.
+void RestoreHeap(Context& context, void* memory);
 
 }  // namespace talypack

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "pack/directory_search.h"
-#include "platform/dos.h"
 
 namespace talypack {
 
@@ -16,13 +15,14 @@ constexpr std::string_view kPathPrefix = "PATH=";
 
 // The state of one FindProgram call, shared by its inner steps.
 struct ProgramSearch {
+  dos::Machine& machine;
   dos::PathCapacities limits;
   ShortText foundPath;
   ShortText entryName;
 
   bool FileExists(const ShortText& path) {
     ShortText candidate = path;
-    return EntryExists(candidate, &entryName);
+    return EntryExists(machine, candidate, &entryName);
   }
 
   // The directory as it is probed, ending in "\". DOS cuts it to its
@@ -59,9 +59,8 @@ struct ProgramSearch {
   }
 };
 
-// The current directory in full: the drive, ":\" and the path below the root.
-std::string CurrentDirectoryPath() {
-  dos::Machine& machine = dos::System();
+// The current directory in full: the drive, ":\\" and the path below the root.
+std::string CurrentDirectoryPath(dos::Machine& machine) {
   char drive = machine.CurrentDrive();
   std::string curDir = {drive, ':', '\\'};
   std::string below;
@@ -70,8 +69,8 @@ std::string CurrentDirectoryPath() {
 }
 
 // The value of PATH in full, within the machine's capacity for it.
-std::string PathValue(std::size_t capacity) {
-  for (const std::string& entry : dos::System().Environment()) {
+std::string PathValue(dos::Machine& machine, std::size_t capacity) {
+  for (const std::string& entry : machine.Environment()) {
     if (std::string_view(entry).substr(0, kPathPrefix.size()) == kPathPrefix) {
       return entry.substr(kPathPrefix.size(), capacity);
     }
@@ -81,17 +80,19 @@ std::string PathValue(std::size_t capacity) {
 
 }  // namespace
 
-ShortText GetPathVar() { return ShortText(PathValue(ShortText::kMaxLength)); }
+ShortText GetPathVar(dos::Machine& machine) {
+  return ShortText(PathValue(machine, ShortText::kMaxLength));
+}
 
-ShortText FindProgram(const ShortText& programName) {
-  ProgramSearch search{dos::System().Capacities(), {}, {}};
+ShortText FindProgram(dos::Machine& machine, const ShortText& programName) {
+  ProgramSearch search{machine, machine.Capacities(), {}, {}};
   ShortText name = programName;
   PathParts parts = SplitPath(name);
-  std::string curDir = CurrentDirectoryPath();
+  std::string curDir = CurrentDirectoryPath(machine);
   search.ProbeDir(parts.Dir.Empty() ? std::string_view(curDir) : parts.Dir.View(), parts.Name);
   if (!search.foundPath.Empty()) return search.foundPath;
 
-  std::string path = PathValue(search.limits.pathVariable);
+  std::string path = PathValue(machine, search.limits.pathVariable);
   std::string_view pathRest = path;
   while (search.foundPath.Empty() && !pathRest.empty()) {
     std::size_t end = pathRest.find(';');

@@ -3,8 +3,10 @@
 // mask, a current drive and directory, an environment block, a child run with
 // a command tail, console output and process exit.
 //
-// The run reaches the services through one Machine, installed at start-up:
-// the host layer in a real process, the simulated DOS machine in tests.
+// A run works on one Machine, which it is given when it is built: the host
+// layer in a real process, the simulated DOS machine in tests. Both keep the
+// contract below, with one error number for each case (the contract tests
+// in tests/platform hold both to it).
 #pragma once
 
 #include <cstddef>
@@ -42,7 +44,8 @@ using Handle = int;
 // How a child run ended: its exit code 0 to 255, or kKilled.
 inline constexpr int kKilled = -1;
 
-using BreakHandler = void (*)();
+// The run's reaction to a break, with the data it was registered with.
+using BreakHandler = void (*)(void* data);
 
 // The lengths of path text a machine holds whole in a program search. DOS
 // holds a directory of 67 characters (with its closing "\"), searches the
@@ -66,29 +69,36 @@ class Machine {
   virtual ~Machine() = default;
 
   // Program parameters: the command tail split at every run of bytes of
-  // value 32 or less. Index 1 is the first parameter.
+  // value 32 or less. Index 1 is the first parameter; an index beyond the
+  // count gives "".
   virtual int ParamCount() const = 0;
   virtual std::string ParamStr(int index) const = 0;
   // No when the host gave parameters that a DOS command line cannot carry
   // whole: more than it holds, or a text it has no way to quote.
   virtual bool ParamsCarried() const = 0;
 
-  // Writes the bytes to standard output at once.
+  // Writes the bytes to standard output at once; 101 when the device takes
+  // no more.
   virtual Error WriteConsole(std::string_view bytes) = 0;
 
-  // Opens an existing file for reading only.
+  // Opens an existing file for reading only: 2 when it is missing, 3 when a
+  // directory on the way is, 5 for a directory or a file that may not be
+  // read, 4 when too many files are open.
   virtual Error OpenForRead(std::string_view name, Handle& handle) = 0;
-  // Creates a file with normal attributes, or empties an existing one. The
-  // file is this run's alone, as under DOS file sharing, from its creation
-  // until this run erases it or ends: creating it while another run holds it
-  // fails with 5 and changes nothing. A name that leads on to another file
-  // (a link) fails with 5 as well, leaving both as they were.
+  // Creates a file with normal attributes, or empties an existing one: 5 for
+  // a read-only file or a directory, 3 when a directory on the way is
+  // missing. The file is this run's alone, as under DOS file sharing, from
+  // its creation until this run erases it or ends: creating it while another
+  // run holds it fails with 5 and changes nothing. A name that leads on to
+  // another file (a link) fails with 5 as well, leaving both as they were.
   virtual Error CreateForWrite(std::string_view name, Handle& handle) = 0;
   // Reads up to size bytes; got is 0 at the end of the file.
   virtual Error ReadFile(Handle handle, char* buffer, std::size_t size, std::size_t& got) = 0;
   // Writes all the bytes, or fails with kWriteIncomplete.
   virtual Error WriteFile(Handle handle, const char* bytes, std::size_t size) = 0;
   virtual Error CloseFile(Handle handle) = 0;
+  // 2 when the file is missing, 3 when a directory on the way is, 5 for a
+  // read-only file or a directory.
   virtual Error EraseFile(std::string_view name) = 0;
   // Yes when both names lead to one existing file (the same true name):
   // writing through one would change what the other reads.
@@ -97,7 +107,8 @@ class Machine {
   // Directory search for the first entry matching the name, whose last part
   // may hold the wildcards * and ?. On success entryName is the entry's name
   // as the directory lists it (upper case, at most 12 characters for a DOS
-  // name).
+  // name). 18 when nothing matches, a plain name as well as a pattern; 3 when
+  // the directory is missing. "." and ".." never match a wildcard.
   virtual Error FindFirst(std::string_view name, std::uint8_t attributes,
                           std::string& entryName) = 0;
 
@@ -113,18 +124,24 @@ class Machine {
   // The environment block: one "NAME=value" text per entry, in order.
   virtual std::vector<std::string> Environment() = 0;
 
-  // Loads and runs a program with a command tail and waits for its end.
+  // Loads and runs a program with a command tail and waits for its end;
+  // exitStatus is its exit code or kKilled. A program that cannot start
+  // gives 2 (missing), 3 (a directory on the way missing), 5 (a directory,
+  // or no right to run it), 8 (no memory) or 11 (not loadable), and no
+  // status.
   virtual Error Execute(std::string_view program, std::string_view tail, int& exitStatus) = 0;
   // Exchanges the tool's own break and device-error handling with what was in
   // force before the tool started; a second call exchanges them back.
   virtual void SwapHandlers() = 0;
-  // The run's reaction to Ctrl-C / Ctrl-Break outside the child's run. It is
-  // called from an ordinary service call, never from a signal handler.
-  virtual void SetBreakHandler(BreakHandler handler) = 0;
+  // The run's reaction to Ctrl-C / Ctrl-Break outside the child's run: the
+  // handler is called with data from an ordinary service call, never from a
+  // signal handler. A null handler lets a break wait.
+  virtual void SetBreakHandler(BreakHandler handler, void* data) = 0;
 
-  // Memory blocks for the dependency list. Allocate returns nullptr when the
-  // memory cannot be had. Giving memory back (FreeBlock, TrimHeap) is never
-  // interrupted by a break, so a release is always whole.
+  // Memory blocks for the dependency list, aligned for any structure.
+  // Allocate returns nullptr when the memory cannot be had, and for 0 bytes.
+  // Giving memory back (FreeBlock, with the size allocated, and TrimHeap) is
+  // never interrupted by a break, so a release is always whole.
   virtual void* AllocateBlock(std::size_t bytes) = 0;
   virtual void FreeBlock(void* block, std::size_t bytes) = 0;
   // The bytes held in blocks now.
@@ -132,12 +149,9 @@ class Machine {
   // Gives free memory of the process's own heap back to the system.
   virtual void TrimHeap() = 0;
 
-  // Ends the process with the exit code. Never returns.
+  // Ends the process with the exit code: nothing of the run goes on. Never
+  // returns.
   [[noreturn]] virtual void Terminate(std::uint8_t exitCode) = 0;
 };
-
-// The machine the run works on.
-Machine& System();
-void Install(Machine* machine);
 
 }  // namespace dos

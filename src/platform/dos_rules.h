@@ -3,6 +3,7 @@
 // directory search, and the split of a command tail into parameters.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +13,17 @@ namespace dos {
 // The name up to its first NUL byte: DOS takes names as ASCIIZ strings.
 std::string_view CutAtNul(std::string_view name);
 
+// An ASCII letter in upper case; every other byte as it is.
+constexpr char UpperChar(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 // ASCII letters in upper case; every other byte as it is.
 std::string UpperName(std::string_view name);
+
+// Where the last part of a name begins: just after its last "\", "/" or
+// ":", or 0 when it has none.
+std::size_t LastPartStart(std::string_view name);
 
 bool HasWildcard(std::string_view name);
 

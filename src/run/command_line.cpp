@@ -1,15 +1,8 @@
 #include "run/command_line.h"
 
-#include "platform/dos.h"
-#include "run/console_texts.h"
+#include "base/console_texts.h"
 
 namespace talypack {
-
-ShortText CmdLine;
-ShortText SourceName;
-ShortText ZipParms;
-bool fLog = false;
-bool fTPU = false;
 
 namespace {
 
@@ -23,47 +16,50 @@ bool TakeSwitch(ShortText& text, std::string_view switchText) {
 
 }  // namespace
 
-void ParseCommandLine() {
-  dos::Machine& machine = dos::System();
+void ParseCommandLine(Context& context) {
+  dos::Machine& machine = context.machine;
+  Settings& settings = context.settings;
+  ShortText& cmdLine = settings.CmdLine;
+  ShortText& zipParms = settings.ZipParms;
   int count = machine.ParamCount();
-  if (count == 0) Fail(kFailHelp);
+  if (count == 0) Fail(context, kFailHelp);
   // Archiver parameters the host could not hand over whole would make a
   // wrong run: they are refused as too many, naming where they began.
   if (!machine.ParamsCarried()) {
-    CmdLine = "--";
-    Fail(kFailTooManyParameters);
+    cmdLine = "--";
+    Fail(context, kFailTooManyParameters);
   }
 
-  CmdLine = machine.ParamStr(1);
+  cmdLine = machine.ParamStr(1);
   for (int i = 2; i <= count; ++i) {
-    CmdLine = TextConcat({CmdLine, " ", machine.ParamStr(i)});
+    cmdLine = TextConcat({cmdLine, " ", machine.ParamStr(i)});
   }
-  ZipParms = std::string_view();
-  fLog = false;
-  fTPU = false;
+  zipParms = std::string_view();
+  settings.fLog = false;
+  settings.fTPU = false;
 
   // The quoted part is archiver text: cut it out before anything else.
-  int q1 = TextFind("\"", CmdLine);
+  int q1 = TextFind("\"", cmdLine);
   if (q1 != 0) {
-    TextDelete(CmdLine, q1, 1);
-    int q2 = TextFind("\"", CmdLine);
-    if (q2 == 0) Fail(kFailNoRightQuote);
-    ZipParms = TextCopy(CmdLine, q1, q2 - q1);
-    TextDelete(CmdLine, q1, q2 - q1 + 1);
+    TextDelete(cmdLine, q1, 1);
+    int q2 = TextFind("\"", cmdLine);
+    if (q2 == 0) Fail(context, kFailNoRightQuote);
+    zipParms = TextCopy(cmdLine, q1, q2 - q1);
+    TextDelete(cmdLine, q1, q2 - q1 + 1);
   }
 
-  UpperCaseText(CmdLine);
-  for (int at = TextFind(" ", CmdLine); at != 0; at = TextFind(" ", CmdLine)) {
-    TextDelete(CmdLine, at, 1);
+  UpperCaseText(cmdLine);
+  for (int at = TextFind(" ", cmdLine); at != 0; at = TextFind(" ", cmdLine)) {
+    TextDelete(cmdLine, at, 1);
   }
 
-  if (TextFind("/H", CmdLine) != 0 || TextFind("/?", CmdLine) != 0) Fail(kFailHelp);
-  fTPU = TakeSwitch(CmdLine, "/T");
-  fLog = TakeSwitch(CmdLine, "/L");
-  if (TextFind("/", CmdLine) != 0) Fail(kFailTooManyParameters);
+  if (TextFind("/H", cmdLine) != 0 || TextFind("/?", cmdLine) != 0) Fail(context, kFailHelp);
+  settings.fTPU = TakeSwitch(cmdLine, "/T");
+  settings.fLog = TakeSwitch(cmdLine, "/L");
+  if (TextFind("/", cmdLine) != 0) Fail(context, kFailTooManyParameters);
 
-  SourceName = CmdLine;
-  if (SourceName.Empty()) Fail(kFailNoSourceName);
+  settings.SourceName = cmdLine;
+  if (settings.SourceName.Empty()) Fail(context, kFailNoSourceName);
 }
 
 }  // namespace talypack

@@ -2,18 +2,13 @@
 // the switches /T and /L.
 #pragma once
 
-#include "run/short_text.h"
+#include "base/context.h"
 
 namespace talypack {
 
-extern ShortText CmdLine;     // at the end: exactly the source name
-extern ShortText SourceName;  // upper case, never empty
-extern ShortText ZipParms;    // the text between the first two double quotes, as typed
-extern bool fLog;             // /L: only report what would be archived
-extern bool fTPU;             // /T: take the compiled unit beside each unit source
-
-// Sets the five values above from the parameters, or ends the run through
-// Fail with a code from 1 to 4.
-void ParseCommandLine();
+// Sets CmdLine, SourceName, ZipParms, fLog and fTPU of the run's settings
+// from the machine's parameters, or ends the run through Fail with a code
+// from 1 to 4.
+void ParseCommandLine(Context& context);
 
 }  // namespace talypack

@@ -1,109 +1,103 @@
 #include "run/driver.h"
 
+#include "base/console.h"
+#include "base/console_texts.h"
+#include "base/exit_path.h"
 #include "pack/archiver.h"
 #include "pack/list_writer.h"
-#include "pack/memory.h"
 #include "run/command_line.h"
-#include "run/console.h"
-#include "run/console_texts.h"
-#include "run/exit_path.h"
-#include "scan/file_list.h"
-#include "scan/line_scanner.h"
-#include "scan/traversal.h"
 
 namespace talypack {
 
-ShortText ZipName;
-ShortText LineBuf;
-TextFile SourceFile;
-TextFile ListFile;
-
 namespace {
 
-void EndOnBreak() { EndRun(kExitBreak); }
+void EndOnBreak(void* context) { EndRun(*static_cast<Context*>(context), kExitBreak); }
 
-void EchoSettings() {
-  WriteText("SOURCE    : ");
-  WriteText(SourceName);
-  WriteLine("<<<");
-  WriteText("ZIP parms : ");
-  WriteText(ZipParms);
-  WriteLine("<<<");
-  WriteText("fLog      : ");
-  WriteFlag(fLog);
-  EndLine();
-  WriteText("fTPU      : ");
-  WriteFlag(fTPU);
-  EndLine();
-  WriteText("ZipName   : ");
-  WriteText(ZipName);
-  WriteLine("<<<");
+void EchoSettings(Context& context) {
+  const Settings& settings = context.settings;
+  WriteText(context, "SOURCE    : ");
+  WriteText(context, settings.SourceName);
+  WriteLine(context, "<<<");
+  WriteText(context, "ZIP parms : ");
+  WriteText(context, settings.ZipParms);
+  WriteLine(context, "<<<");
+  WriteText(context, "fLog      : ");
+  WriteFlag(context, settings.fLog);
+  EndLine(context);
+  WriteText(context, "fTPU      : ");
+  WriteFlag(context, settings.fTPU);
+  EndLine(context);
+  WriteText(context, "ZipName   : ");
+  WriteText(context, settings.ZipName);
+  WriteLine(context, "<<<");
 }
 
 // A main source that cannot be opened ends the run on its progress line,
 // without usage text or notice.
-[[noreturn]] void EndWithoutSource() {
-  if (IOErr == dos::kFileNotFound) {
-    WriteLine("Source file not found.");
+[[noreturn]] void EndWithoutSource(Context& context) {
+  if (context.IOErr == dos::kFileNotFound) {
+    WriteLine(context, "Source file not found.");
   } else {
-    WriteText("IOErr of ");
-    WriteNumber(IOErr);
-    WriteLine(" while opening source.");
+    WriteText(context, "IOErr of ");
+    WriteNumber(context, context.IOErr);
+    WriteLine(context, " while opening source.");
   }
-  EndRun(kExitSourceNotOpened);
+  EndRun(context, kExitSourceNotOpened);
 }
 
 }  // namespace
 
-void RunTalypack() {
-  ClaimMemory();
-  dos::System().SetBreakHandler(EndOnBreak);
+void RunTalypack(Run& run) {
+  Context& context = run.context;
+  Settings& settings = context.settings;
+  ClaimMemory(context, run.memory, run.FileList);
+  context.machine.SetBreakHandler(EndOnBreak, &context);
 
-  ShowBanner();
-  ClearScanFlags();
-  ParseCommandLine();
+  ShowBanner(context);
+  ClearScanFlags(run.scan);
+  ParseCommandLine(context);
 
-  PathParts source = SplitPath(SourceName);
-  ZipName = source.Name;
-  if (source.Ext.Empty()) SourceName = TextConcat({source.Dir, source.Name, ".PAS"});
-  EchoSettings();
-
-  EmptyFileList();
-  WriteText("PROCESSING: ");
-  WriteText(SourceName);
-  IOErr = OpenForReading(SourceFile, SourceName);
-  if (IOErr != dos::kOk) EndWithoutSource();
-  TotalLines = 0;
-  while (!AtEndOfText(SourceFile)) {
-    ReadTextLine(SourceFile, LineBuf);
-    ScanLine(LineBuf);
+  PathParts source = SplitPath(settings.SourceName);
+  settings.ZipName = source.Name;
+  if (source.Ext.Empty()) {
+    settings.SourceName = TextConcat({source.Dir, source.Name, ".PAS"});
   }
-  CloseTextFile(SourceFile);
-  EndLine();
+  EchoSettings(context);
 
-  ScanListedFiles();
-  WriteText("Total Lines read=");
-  WriteNumber(TotalLines);
-  EndLine();
+  run.FileList.Empty();
+  WriteText(context, "PROCESSING: ");
+  WriteText(context, settings.SourceName);
+  // The count starts with the main source; a source that cannot be opened
+  // ends the run before anything reads it.
+  run.scan.TotalLines = 0;
+  context.IOErr = ScanFile(context, run.scan, run.reader, settings.SourceName, run.FileList);
+  if (context.IOErr != dos::kOk) EndWithoutSource(context);
+  EndLine(context);
 
-  if (!fLog) {
+  ScanListedFiles(context, run.scan, run.reader, run.FileList);
+  WriteText(context, "Total Lines read=");
+  WriteNumber(context, run.scan.TotalLines);
+  EndLine(context);
+
+  if (!settings.fLog) {
     // The list must never take the place of a file it names.
-    IOErr = ListFileIsCollected("TALYPACK.DAT") ? dos::kAccessDenied
-                                                : CreateForWriting(ListFile, "TALYPACK.DAT");
-    if (IOErr != dos::kOk) Fail(kFailIOErr);
+    context.IOErr = ListFileIsCollected(context, run.FileList, "TALYPACK.DAT")
+                        ? dos::kAccessDenied
+                        : CreateForWriting(context, run.ListFile, "TALYPACK.DAT");
+    if (context.IOErr != dos::kOk) Fail(context, kFailIOErr);
   }
-  EmitAllEntries();
+  EmitAllEntries(context, run.FileList, run.ListFile);
   bool fArchiverSucceeded = true;
-  if (!fLog) {
-    IOErr = CloseTextFile(ListFile);
-    if (IOErr != dos::kOk) Fail(kFailIOErr);
-    fArchiverSucceeded = RunArchiver();
+  if (!settings.fLog) {
+    context.IOErr = CloseTextFile(context, run.ListFile);
+    if (context.IOErr != dos::kOk) Fail(context, kFailIOErr);
+    fArchiverSucceeded = RunArchiver(context, run.FileList, run.ListFile);
   }
 
-  EndLine();
-  ShowNotice();
+  EndLine(context);
+  ShowNotice(context);
   // An archiver that failed or was killed made no archive: say so in the code.
-  EndRun(fArchiverSucceeded ? 0 : kExitArchiverFailed);
+  EndRun(context, fArchiverSucceeded ? kExitNormal : kExitArchiverFailed);
 }
 
 }  // namespace talypack

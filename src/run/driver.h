@@ -3,25 +3,31 @@
 // the closing notice.
 #pragma once
 
-#include <cstdint>
-
-#include "run/short_text.h"
-#include "run/text_file.h"
+#include "base/context.h"
+#include "base/text_file.h"
+#include "pack/memory.h"
+#include "platform/dos.h"
+#include "scan/file_list.h"
+#include "scan/line_scanner.h"
+#include "scan/traversal.h"
 
 namespace talypack {
 
-// Exit codes of the run beyond Fail's 1 to 6.
-inline constexpr std::uint8_t kExitSourceNotOpened = 7;
-inline constexpr std::uint8_t kExitArchiverFailed = 8;
-inline constexpr std::uint8_t kExitOutOfMemory = 203;
-inline constexpr std::uint8_t kExitBreak = 255;
+// Everything one run holds, from start-up to exit, over one machine.
+struct Run {
+  explicit Run(dos::Machine& machine) : context(machine), FileList(context) {}
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
 
-extern ShortText ZipName;     // the source's name part: no directory, no extension
-extern ShortText LineBuf;     // the line just read
-extern TextFile SourceFile;   // the main source file, then each listed file
-extern TextFile ListFile;     // TALYPACK.DAT in the current directory
+  Context context;
+  ScanState scan;
+  talypack::FileList FileList;
+  SourceReader reader;  // SourceFile and LineBuf: the main source file, then each listed file
+  TextFile ListFile;    // TALYPACK.DAT in the current directory
+  MemoryState memory;
+};
 
-// Runs the whole tool on the installed machine. Never returns.
-[[noreturn]] void RunTalypack();
+// Runs the whole tool once, on the run's machine. Never returns.
+[[noreturn]] void RunTalypack(Run& run);
 
 }  // namespace talypack

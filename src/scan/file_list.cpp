@@ -4,27 +4,17 @@
 #include <new>
 #include <string_view>
 
-#include "run/console.h"
-#include "run/driver.h"
-#include "run/exit_path.h"
-#include "scan/node_arena.h"
+#include "base/console.h"
+#include "base/exit_codes.h"
+#include "base/exit_path.h"
 
 namespace talypack {
-
-FileListLinks FileList;
 
 namespace {
 
 constexpr int kStoredNameLength = 80;
 constexpr std::string_view kStandardUnits[] = {"DOS", "CRT", "SYSTEM", "PRINTER", "OVERLAY"};
-
-// An index beside the list, so that a duplicate is found without walking the
-// whole list: chained buckets over the stored names. It lives in the arena
-// like the nodes and goes back with them.
 constexpr std::size_t kFirstBucketCount = 1024;
-FileNode** buckets = nullptr;
-std::size_t bucketCount = 0;
-std::size_t nodeCount = 0;
 
 std::size_t HashOf(std::string_view name) {
   std::uint32_t hash = 2166136261u;  // FNV-1a
@@ -33,47 +23,6 @@ std::size_t HashOf(std::string_view name) {
     hash *= 16777619u;
   }
   return hash;
-}
-
-FileNode** NewBuckets(std::size_t count) {
-  void* memory = ArenaAllocate(count * sizeof(FileNode*));
-  if (memory == nullptr) return nullptr;
-  auto** fresh = static_cast<FileNode**>(memory);
-  for (std::size_t i = 0; i < count; ++i) fresh[i] = nullptr;
-  return fresh;
-}
-
-void Link(FileNode* node) {
-  FileNode*& bucket = buckets[HashOf(node->Name) % bucketCount];
-  node->nextInBucket = bucket;
-  bucket = node;
-}
-
-// Grows the index when its chains get long. Without memory for a larger one
-// the old one stays: it still finds every name, only more slowly.
-void GrowIndexIfCrowded() {
-  if (buckets != nullptr && nodeCount < bucketCount) return;
-  std::size_t count = buckets == nullptr ? kFirstBucketCount : bucketCount * 2;
-  FileNode** fresh = NewBuckets(count);
-  if (fresh == nullptr) return;
-  buckets = fresh;
-  bucketCount = count;
-  for (FileNode* node = FileList.Head; node != nullptr; node = node->Next) Link(node);
-}
-
-bool IsListed(const ShortText& name) {
-  if (buckets == nullptr) {
-    // No memory could be had for an index yet: walk the list.
-    for (FileNode* node = FileList.Head; node != nullptr; node = node->Next) {
-      if (TextEqual(node->Name, name)) return true;
-    }
-    return false;
-  }
-  for (FileNode* node = buckets[HashOf(name) % bucketCount]; node != nullptr;
-       node = node->nextInBucket) {
-    if (TextEqual(node->Name, name)) return true;
-  }
-  return false;
 }
 
 bool IsStandardUnit(const ShortText& name) {
@@ -87,33 +36,70 @@ void RemoveSpaces(ShortText& text) {
   for (int at = TextFind(" ", text); at > 0; at = TextFind(" ", text)) TextDelete(text, at, 1);
 }
 
-[[noreturn]] void EndOutOfMemory() {
-  // A progress line is always open while names are added.
-  EndLine();
-  WriteLine("TALYPACK: Not enough memory for the list of files!");
-  EndRun(kExitOutOfMemory);
+}  // namespace
+
+FileList::FileList(Context& context) : context_(context), arena_(context.machine) {}
+
+void FileList::Link(FileNode* node) {
+  FileNode*& bucket = buckets_[HashOf(node->Name) % bucketCount_];
+  node->nextInBucket = bucket;
+  bucket = node;
 }
 
-void Append(const ShortText& name, bool fExplicit) {
-  void* memory = ArenaAllocate(sizeof(FileNode));
+// Grows the index when its chains get long. Without memory for a larger one
+// the old one stays: it still finds every name, only more slowly.
+void FileList::GrowIndexIfCrowded() {
+  if (buckets_ != nullptr && nodeCount_ < bucketCount_) return;
+  std::size_t count = buckets_ == nullptr ? kFirstBucketCount : bucketCount_ * 2;
+  void* memory = arena_.Allocate(count * sizeof(FileNode*));
+  if (memory == nullptr) return;
+  auto** fresh = static_cast<FileNode**>(memory);
+  for (std::size_t i = 0; i < count; ++i) fresh[i] = nullptr;
+  buckets_ = fresh;
+  bucketCount_ = count;
+  for (FileNode* node = Head; node != nullptr; node = node->Next) Link(node);
+}
+
+bool FileList::IsListed(const ShortText& name) const {
+  if (buckets_ == nullptr) {
+    // No memory could be had for an index yet: walk the list.
+    for (FileNode* node = Head; node != nullptr; node = node->Next) {
+      if (TextEqual(node->Name, name)) return true;
+    }
+    return false;
+  }
+  for (FileNode* node = buckets_[HashOf(name) % bucketCount_]; node != nullptr;
+       node = node->nextInBucket) {
+    if (TextEqual(node->Name, name)) return true;
+  }
+  return false;
+}
+
+void FileList::EndOutOfMemory() {
+  // A progress line is always open while names are added.
+  EndLine(context_);
+  WriteLine(context_, "TALYPACK: Not enough memory for the list of files!");
+  EndRun(context_, kExitOutOfMemory);
+}
+
+void FileList::Append(const ShortText& name, bool fExplicit) {
+  void* memory = arena_.Allocate(sizeof(FileNode));
   if (memory == nullptr) EndOutOfMemory();
   auto* node = new (memory) FileNode;
   node->Name = name;
   node->fExplicit = fExplicit;
-  if (FileList.Head == nullptr) {
-    FileList.Head = node;
+  if (Head == nullptr) {
+    Head = node;
   } else {
-    FileList.Tail->Next = node;
+    Tail->Next = node;
   }
-  FileList.Tail = node;
-  ++nodeCount;
-  if (buckets != nullptr) Link(node);
+  Tail = node;
+  ++nodeCount_;
+  if (buckets_ != nullptr) Link(node);
   GrowIndexIfCrowded();
 }
 
-}  // namespace
-
-void AddFile(const ShortText& name, bool fExplicit) {
+void FileList::AddFile(const ShortText& name, bool fExplicit) {
   ShortText text = name;
   RemoveSpaces(text);
   if (text.Empty() || IsStandardUnit(text)) return;
@@ -124,18 +110,18 @@ void AddFile(const ShortText& name, bool fExplicit) {
   Append(text, fExplicit);
 }
 
-void EmptyFileList() {
-  FileList.Head = nullptr;
-  FileList.Tail = nullptr;
-  buckets = nullptr;
-  bucketCount = 0;
-  nodeCount = 0;
+void FileList::Empty() {
+  Head = nullptr;
+  Tail = nullptr;
+  buckets_ = nullptr;
+  bucketCount_ = 0;
+  nodeCount_ = 0;
 }
 
-void ReleaseFileList() {
-  EmptyFileList();
-  FileList.Current = nullptr;
-  ArenaRelease();
+void FileList::Release() {
+  Empty();
+  Current = nullptr;
+  arena_.Release();
 }
 
 }  // namespace talypack

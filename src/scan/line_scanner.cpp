@@ -6,16 +6,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "scan/file_list.h"
-
 namespace talypack {
-
-bool fInIncludeList = false;
-bool fInBrace = false;
-bool fInParen = false;
-bool fInUses = false;
-std::uint16_t TotalLines = 0;
-AddFileProc AddFileHook = AddFile;
 
 namespace {
 
@@ -128,17 +119,17 @@ void CutBefore(std::string_view mark, ShortText& name) {
   if (at > 0) name.SetLength(at - 1);
 }
 
-// Hands every comma-separated name of the line to AddFile, then the rest of
+// Hands every comma-separated name of the line to the sink, then the rest of
 // the line up to the list's terminator. The line keeps that rest, for the
 // steps that follow.
-void CutList(ShortText& line, ListForm form, bool fExplicit) {
+void CutList(NameSink& names, ShortText& line, ListForm form, bool fExplicit) {
   ShortText name;
   for (int comma = TextFind(",", line); comma > 0; comma = TextFind(",", line)) {
     DeleteLeadingBlanks(line);
     comma = TextFind(",", line);
     name = TextCopy(line, 1, comma - 1);
     TextDelete(line, 1, comma);
-    AddFileHook(name, fExplicit);
+    names.AddFile(name, fExplicit);
   }
   if (line.Empty()) return;
   name = line;
@@ -149,59 +140,59 @@ void CutList(ShortText& line, ListForm form, bool fExplicit) {
   } else {
     CutBefore("*)", name);
   }
-  AddFileHook(name, fExplicit);
+  names.AddFile(name, fExplicit);
 }
 
-void ContinueIncludeList(ShortText& line) {
-  if (!fInIncludeList) return;
-  if (Contains("}", line) || Contains("*)", line)) fInIncludeList = false;
-  CutList(line, ListForm::kSpecial, true);
+void ContinueIncludeList(ScanState& state, NameSink& names, ShortText& line) {
+  if (!state.fInIncludeList) return;
+  if (Contains("}", line) || Contains("*)", line)) state.fInIncludeList = false;
+  CutList(names, line, ListForm::kSpecial, true);
 }
 
-void RecogniseIncludeComment(ShortText& line) {
+void RecogniseIncludeComment(ScanState& state, NameSink& names, ShortText& line) {
   int shortAt = TextFind(kShortKeyword, line);
   int longAt = TextFind(kLongKeyword, line);
   if (shortAt == 0 && longAt == 0) return;
-  if (!Contains("}", line) && !Contains("*)", line)) fInIncludeList = true;
+  if (!Contains("}", line) && !Contains("*)", line)) state.fInIncludeList = true;
   // The 16-character form wins wherever it stands.
   int keywordEnd = shortAt > 0 ? shortAt + static_cast<int>(kShortKeyword.size()) - 1
                                : longAt + static_cast<int>(kLongKeyword.size()) - 1;
   TextDelete(line, 1, keywordEnd);
   if (BeginsWith(":", line)) TextDelete(line, 1, 1);
   DeleteLeadingBlanks(line);
-  CutList(line, ListForm::kSpecial, true);
+  CutList(names, line, ListForm::kSpecial, true);
 }
 
 // Returns no when the line ends inside the open comment and is done with.
-bool SkipRestOfComment(ShortText& line) {
-  if (fInBrace) {
+bool SkipRestOfComment(ScanState& state, ShortText& line) {
+  if (state.fInBrace) {
     int closer = TextFind("}", line);
     if (closer == 0) return false;
-    fInBrace = false;
+    state.fInBrace = false;
     TextDelete(line, 1, closer);
   }
-  if (fInParen) {
+  if (state.fInParen) {
     int closer = TextFind("*)", line);
     if (closer == 0) return false;
-    fInParen = false;
+    state.fInParen = false;
     TextDelete(line, 1, closer + 1);
   }
   return true;
 }
 
-void TakeIncludeDirectives(ShortText& line) {
+void TakeIncludeDirectives(NameSink& names, ShortText& line) {
   ShortText name;
   if (BeginsWith(kBraceInclude, line)) {
     name = TextCopy(line, 5, ShortText::kMaxLength);
     CutBefore("}", name);
     TextDelete(line, 1, name.Length() + 5);
-    AddFileHook(name, false);
+    names.AddFile(name, false);
   }
   if (BeginsWith(kParenInclude, line)) {
     name = TextCopy(line, 6, ShortText::kMaxLength);
     CutBefore("*)", name);
     TextDelete(line, 1, name.Length() + 7);
-    AddFileHook(name, false);
+    names.AddFile(name, false);
   }
 }
 
@@ -218,7 +209,7 @@ std::size_t FindOpener(std::string_view text, std::size_t from, bool& isParen) {
   return std::string_view::npos;
 }
 
-void RemoveComments(ShortText& line) {
+void RemoveComments(ScanState& state, ShortText& line) {
   std::size_t from = 0;
   for (;;) {
     bool isParen = false;
@@ -228,7 +219,7 @@ void RemoveComments(ShortText& line) {
     std::size_t closer = line.View().substr(opener).find(isParen ? "*)" : "}");
     if (closer == std::string_view::npos) {
       line.SetLength(static_cast<int>(opener));
-      (isParen ? fInParen : fInBrace) = true;
+      (isParen ? state.fInParen : state.fInBrace) = true;
       return;
     }
     // Joining the text before the opener to the text behind the closer is
@@ -240,35 +231,36 @@ void RemoveComments(ShortText& line) {
   }
 }
 
-void ContinueUses(ShortText& line) {
-  if (!fInUses) return;
-  if (Contains(";", line)) fInUses = false;
-  CutList(line, ListForm::kUses, false);
+void ContinueUses(ScanState& state, NameSink& names, ShortText& line) {
+  if (!state.fInUses) return;
+  if (Contains(";", line)) state.fInUses = false;
+  CutList(names, line, ListForm::kUses, false);
 }
 
-void RecogniseUses(ShortText& line) {
+void RecogniseUses(ScanState& state, NameSink& names, ShortText& line) {
   if (!BeginsWith(kUses, line)) return;
-  if (!Contains(";", line)) fInUses = true;
+  if (!Contains(";", line)) state.fInUses = true;
   TextDelete(line, 1, 5);
-  CutList(line, ListForm::kUses, false);
+  CutList(names, line, ListForm::kUses, false);
 }
 
 }  // namespace
 
-void ClearScanFlags() {
-  fInIncludeList = false;
-  fInBrace = false;
-  fInParen = false;
-  fInUses = false;
+void ClearScanFlags(ScanState& state) {
+  state.fInIncludeList = false;
+  state.fInBrace = false;
+  state.fInParen = false;
+  state.fInUses = false;
 }
 
-void ScanLine(const ShortText& source) {
-  ++TotalLines;
+void ScanLine(ScanState& state, const ShortText& source, NameSink& names) {
+  ++state.TotalLines;
   // Most lines of a program are code without comments or clauses: with no
   // list open, one pass over their bytes settles them, without a working
   // copy. Inside a comment, a line without any mark holds no closer either.
   LineMarks marks = FindLineMarks(source);
-  if (!fInIncludeList && !fInUses && !marks.fComment && !marks.fKeyword && !marks.fUses) return;
+  if (!state.fInIncludeList && !state.fInUses && !marks.fComment && !marks.fKeyword && !marks.fUses)
+    return;
   // The working line: the source without its leading blanks, upper-cased,
   // copied only as far as it is long.
   std::string_view text = source.View();
@@ -279,15 +271,15 @@ void ScanLine(const ShortText& source) {
   }
   // Include lists are read before any comment handling: the keyword counts
   // wherever it stands, also inside a comment.
-  ContinueIncludeList(line);
+  ContinueIncludeList(state, names, line);
   // The line is the source or a part of its end by now, so it can hold a
   // keyword only where the source did.
-  if (marks.fKeyword) RecogniseIncludeComment(line);
-  if (!SkipRestOfComment(line)) return;
-  TakeIncludeDirectives(line);
-  RemoveComments(line);
-  ContinueUses(line);
-  RecogniseUses(line);
+  if (marks.fKeyword) RecogniseIncludeComment(state, names, line);
+  if (!SkipRestOfComment(state, line)) return;
+  TakeIncludeDirectives(names, line);
+  RemoveComments(state, line);
+  ContinueUses(state, names, line);
+  RecogniseUses(state, names, line);
 }
 
 }  // namespace talypack

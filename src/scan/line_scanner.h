@@ -1,33 +1,41 @@
 // The line scanner: finds the files a source line names (uses clauses,
 // include directives, special include comments) by fixed marks in the
-// upper-cased line, and hands each name to AddFile. Comments, uses clauses and
+// upper-cased line, and hands each name to a sink. Comments, uses clauses and
 // include lists may span lines; four flags carry that state from one line to
 // the next, also from one file to the next.
 #pragma once
 
 #include <cstdint>
 
-#include "run/short_text.h"
+#include "base/short_text.h"
 
 namespace talypack {
 
-extern bool fInIncludeList;  // a special include comment is open
-extern bool fInBrace;        // a "{" comment is open
-extern bool fInParen;        // a "(*" comment is open
-extern bool fInUses;         // a uses clause is open
+struct ScanState {
+  bool fInIncludeList = false;  // a special include comment is open
+  bool fInBrace = false;        // a "{" comment is open
+  bool fInParen = false;        // a "(*" comment is open
+  bool fInUses = false;         // a uses clause is open
+  // Lines handed to ScanLine over the whole run, modulo 65536.
+  std::uint16_t TotalLines = 0;
+};
 
-// Lines handed to ScanLine over the whole run, modulo 65536.
-extern std::uint16_t TotalLines;
+// Where the scanner hands each name it cuts: the run's file list, or what a
+// test or a benchmark puts in its place.
+class NameSink {
+ public:
+  // fExplicit: the name comes from a special include comment.
+  virtual void AddFile(const ShortText& name, bool fExplicit) = 0;
 
-// Where ScanLine hands each name it cuts: AddFile, unless a test looks on.
-using AddFileProc = void (*)(const ShortText& name, bool fExplicit);
-extern AddFileProc AddFileHook;
+ protected:
+  ~NameSink() = default;
+};
 
 // Clears the four flags; the run does this once, before the first line.
-void ClearScanFlags();
+void ClearScanFlags(ScanState& state);
 
-// Examines one line as read (at most 255 characters); the caller's text is
-// left unchanged.
-void ScanLine(const ShortText& source);
+// Examines one line as read (at most 255 characters) and counts it; the
+// caller's text is left unchanged.
+void ScanLine(ScanState& state, const ShortText& source, NameSink& names);
 
 }  // namespace talypack

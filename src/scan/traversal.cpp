@@ -1,46 +1,47 @@
 #include "scan/traversal.h"
 
-#include "platform/dos.h"
-#include "run/console.h"
-#include "run/console_texts.h"
-#include "run/driver.h"
-#include "run/text_file.h"
-#include "scan/file_list.h"
-#include "scan/line_scanner.h"
+#include "base/console.h"
 
 namespace talypack {
 
+dos::Error ScanFile(Context& context, ScanState& scan, SourceReader& reader, const ShortText& name,
+                    NameSink& names) {
+  dos::Error error = OpenForReading(context, reader.SourceFile, name);
+  if (error != dos::kOk) return error;
+  while (!AtEndOfText(context, reader.SourceFile)) {
+    ReadTextLine(context, reader.SourceFile, reader.LineBuf);
+    ScanLine(scan, reader.LineBuf, names);
+  }
+  CloseTextFile(context, reader.SourceFile);
+  return dos::kOk;
+}
+
 namespace {
 
-void ScanNode(const FileNode& node) {
-  WriteText("PROCESSING: ");
-  WriteText(node.Name);
-  IOErr = OpenForReading(SourceFile, node.Name);
-  if (IOErr == dos::kFileNotFound) {
-    WriteText(" not found.");
-  } else if (IOErr != dos::kOk) {
-    WriteText(" IOErr=");
-    WriteNumber(IOErr);
-  } else {
-    while (!AtEndOfText(SourceFile)) {
-      ReadTextLine(SourceFile, LineBuf);
-      ScanLine(LineBuf);
-    }
-    CloseTextFile(SourceFile);
+void ScanNode(Context& context, ScanState& scan, SourceReader& reader, FileList& list,
+              const FileNode& node) {
+  WriteText(context, "PROCESSING: ");
+  WriteText(context, node.Name);
+  context.IOErr = ScanFile(context, scan, reader, node.Name, list);
+  if (context.IOErr == dos::kFileNotFound) {
+    WriteText(context, " not found.");
+  } else if (context.IOErr != dos::kOk) {
+    WriteText(context, " IOErr=");
+    WriteNumber(context, context.IOErr);
   }
-  EndLine();
+  EndLine(context);
 }
 
 }  // namespace
 
-void ScanListedFiles() {
-  if (FileList.Head == nullptr) return;
-  FileList.Current = FileList.Head;
+void ScanListedFiles(Context& context, ScanState& scan, SourceReader& reader, FileList& list) {
+  if (list.Head == nullptr) return;
+  list.Current = list.Head;
   for (;;) {
-    if (!FileList.Current->fExplicit) ScanNode(*FileList.Current);
+    if (!list.Current->fExplicit) ScanNode(context, scan, reader, list, *list.Current);
     // Read only now: the scan may have appended behind this node.
-    if (FileList.Current->Next == nullptr) return;
-    FileList.Current = FileList.Current->Next;
+    if (list.Current->Next == nullptr) return;
+    list.Current = list.Current->Next;
   }
 }
 

@@ -1,12 +1,35 @@
-// The walk over the dependency list: every listed file that is not explicit
-// is opened and scanned in list order, once, with a progress line of its own.
-// Names found on the way are appended behind the walk and reached by it.
+// Scanning files: one file read line by line through the scanner, and the
+// walk over the dependency list, in which every listed file that is not
+// explicit is opened and scanned in list order, once, with a progress line of
+// its own. Names found on the way are appended behind the walk and reached
+// by it.
 #pragma once
+
+#include "base/context.h"
+#include "base/short_text.h"
+#include "base/text_file.h"
+#include "platform/dos.h"
+#include "scan/file_list.h"
+#include "scan/line_scanner.h"
 
 namespace talypack {
 
-// Scans every listed file through SourceFile and LineBuf. A file that cannot
-// be opened is reported on its progress line and the walk goes on.
-void ScanListedFiles();
+// The handle and the line buffer through which every scanned file is read,
+// one file at a time.
+struct SourceReader {
+  TextFile SourceFile;
+  ShortText LineBuf;
+};
+
+// Opens the file through reader.SourceFile and, when it opens, feeds every
+// line to ScanLine, then closes it (the close is not tested). Returns the
+// error of the open; a read error ends the file as its end does.
+dos::Error ScanFile(Context& context, ScanState& scan, SourceReader& reader, const ShortText& name,
+                    NameSink& names);
+
+// Scans every listed file through the reader, appending to the list. A
+// file that cannot be opened is reported on its progress line (IOErr holds
+// its error) and the walk goes on.
+void ScanListedFiles(Context& context, ScanState& scan, SourceReader& reader, FileList& list);
 
 }  // namespace talypack

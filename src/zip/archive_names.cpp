@@ -1,5 +1,6 @@
 #include "zip/archive_names.h"
 
+#include "platform/dos_rules.h"
 #include "zip/entry_names.h"
 
 namespace talyzip {
@@ -15,11 +16,11 @@ zip_int64_t ArchiveNames::Find(const std::string& entryName) {
     firstByDosForm_.reserve(static_cast<std::size_t>(entries));
     for (zip_int64_t i = 0; i < entries; ++i) {
       const char* name = zip_get_name(zip_, static_cast<zip_uint64_t>(i), 0);
-      if (name != nullptr) firstByDosForm_.emplace(DosForm(name), i);  // keeps the first
+      if (name != nullptr) firstByDosForm_.emplace(dos::UpperName(name), i);  // keeps the first
     }
     fIndexed_ = true;
   }
-  const auto found = firstByDosForm_.find(DosForm(entryName));
+  const auto found = firstByDosForm_.find(dos::UpperName(entryName));
   return found == firstByDosForm_.end() ? -1 : found->second;
 }
 

@@ -12,6 +12,7 @@
 #include "zip/file_collection.h"
 #include "zip/host_files.h"
 #include "zip/interruption.h"
+#include "zip/library_error.h"
 #include "zip/packed_source.h"
 #include "zip/packing_pipeline.h"
 
@@ -26,14 +27,6 @@ struct Archive {
 };
 
 int CancelOnInterruption(zip_t*, void*) { return Interrupted() ? 1 : 0; }
-
-std::string LibraryError(int code) {
-  zip_error_t error;
-  zip_error_init_with_code(&error, code);
-  std::string text = zip_error_strerror(&error);
-  zip_error_fini(&error);
-  return text;
-}
 
 // Opens the archive for changing. A missing archive is created unless
 // mustExist.
@@ -53,9 +46,10 @@ ExitCode OpenArchive(const std::string& zipName, const std::string& hostPath, bo
 // the old archive is untouched. fileFailure tells why a file to be stored
 // could not be read, when one could not; beforeMessage runs before a
 // failure is told (to end a progress line).
-ExitCode CommitArchive(const std::string& zipName, Archive& archive, std::ostream& messages,
-                       const std::string& fileFailure = std::string(),
-                       const std::function<void()>& beforeMessage = [] {}) {
+ExitCode CommitArchive(
+    const std::string& zipName, Archive& archive, std::ostream& messages,
+    const std::string& fileFailure = std::string(),
+    const std::function<void()>& beforeMessage = [] {}) {
   if (Interrupted()) {
     messages << "talyzip: interrupted; " << zipName << " is unchanged\n";
     return kInterrupted;
@@ -75,8 +69,8 @@ ExitCode CommitArchive(const std::string& zipName, Archive& archive, std::ostrea
     messages << "talyzip: " << fileFailure << "; " << zipName << " is unchanged\n";
     return kFileUnreadable;
   }
-  messages << "talyzip: cannot write " << zipName << ": " << zip_error_strerror(error) << "; "
-           << zipName << " is unchanged\n";
+  messages << "talyzip: cannot write " << zipName << ": " << LibraryError(error) << "; " << zipName
+           << " is unchanged\n";
   return (code == ZIP_ER_READ || code == ZIP_ER_OPEN) ? kFileUnreadable : kWriteFailed;
 }
 
@@ -108,8 +102,7 @@ Change Decide(Action action, zip_t* zip, zip_int64_t index, time_t fileTime) {
 // when its file changed size meanwhile, and the first failure.
 class ProgressReport : public EntryObserver {
  public:
-  ProgressReport(const std::vector<Planned>& plans, std::ostream& progress,
-                 std::ostream& messages)
+  ProgressReport(const std::vector<Planned>& plans, std::ostream& progress, std::ostream& messages)
       : plans_(plans), progress_(progress), messages_(messages) {}
 
   void Began(std::size_t entry, bool) override {
@@ -165,8 +158,7 @@ class ProgressReport : public EntryObserver {
 // Puts one file into the archive as a new entry; an entry it replaces is
 // deleted, so that every entry written is a new one and takes its method
 // from the pipeline (see PackedSource).
-bool StoreEntry(zip_t* zip, const Planned& plan, const EntrySpec& spec,
-                std::ostream& messages) {
+bool StoreEntry(zip_t* zip, const Planned& plan, const EntrySpec& spec, std::ostream& messages) {
   const char* name = plan.file->entryName.c_str();
   if (plan.change == Change::kReplace &&
       zip_delete(zip, static_cast<zip_uint64_t>(plan.index)) != 0) {
@@ -177,7 +169,7 @@ bool StoreEntry(zip_t* zip, const Planned& plan, const EntrySpec& spec,
   zip_error_init(&error);
   zip_source_t* source = PackedSource(spec, &error);
   if (source == nullptr) {
-    messages << "talyzip: " << name << ": " << zip_error_strerror(&error) << "\n";
+    messages << "talyzip: " << name << ": " << LibraryError(&error) << "\n";
     zip_error_fini(&error);
     return false;
   }
@@ -190,12 +182,11 @@ bool StoreEntry(zip_t* zip, const Planned& plan, const EntrySpec& spec,
   }
   const auto entry = static_cast<zip_uint64_t>(index);
   const std::uint32_t mode = plan.file->mode;
-  const bool ok =
-      entry == spec.index && zip_file_set_mtime(zip, entry, plan.file->mtime, 0) == 0 &&
-      zip_file_set_external_attributes(
-          zip, entry, 0, ZIP_OPSYS_UNIX,
-          static_cast<zip_uint32_t>(mode & 0xFFFF) << 16 |
-              (plan.file->fReadOnly ? 0x01u : 0u)) == 0;  // DOS read-only bit
+  const bool ok = entry == spec.index && zip_file_set_mtime(zip, entry, plan.file->mtime, 0) == 0 &&
+                  zip_file_set_external_attributes(zip, entry, 0, ZIP_OPSYS_UNIX,
+                                                   static_cast<zip_uint32_t>(mode & 0xFFFF) << 16 |
+                                                       (plan.file->fReadOnly ? 0x01u : 0u)) ==
+                      0;  // DOS read-only bit
   if (!ok) messages << "talyzip: " << name << ": " << zip_strerror(zip) << "\n";
   return ok;
 }
@@ -223,8 +214,8 @@ ExitCode UpdateArchive(const Settings& settings, std::ostream& progress, std::os
   }
   const std::string hostPath = host::HostPath(settings.zipName);
   Archive archive;
-  if (ExitCode code = OpenArchive(settings.zipName, hostPath,
-                                  settings.action == Action::kFreshen, archive, messages)) {
+  if (ExitCode code = OpenArchive(settings.zipName, hostPath, settings.action == Action::kFreshen,
+                                  archive, messages)) {
     return code;
   }
   const zip_int64_t entriesBefore = zip_get_num_entries(archive.zip, 0);
@@ -261,8 +252,13 @@ ExitCode UpdateArchive(const Settings& settings, std::ostream& progress, std::os
   ProgressReport report(plans, progress, messages);
   std::size_t added = 0, replaced = 0;
   for (std::size_t i = 0; i < plans.size(); ++i) {
-    const EntrySpec spec{&pipeline,          &report,       i, plans[i].file->size,
-                         plans[i].file->mtime, settings.level, archive.zip,
+    const EntrySpec spec{&pipeline,
+                         &report,
+                         i,
+                         plans[i].file->size,
+                         plans[i].file->mtime,
+                         settings.level,
+                         archive.zip,
                          static_cast<zip_uint64_t>(zip_get_num_entries(archive.zip, 0))};
     if (!StoreEntry(archive.zip, plans[i], spec, messages)) return kWriteFailed;
     (plans[i].change == Change::kAdd ? added : replaced)++;

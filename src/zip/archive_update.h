@@ -20,7 +20,6 @@ ExitCode DeleteEntries(const Settings& settings, std::ostream& progress, std::os
 
 // The names of the command line followed by those of the list files; false
 // (with a message) when a list file cannot be read.
-bool GatherNames(const Settings& settings, std::vector<std::string>& names,
-                 std::ostream& messages);
+bool GatherNames(const Settings& settings, std::vector<std::string>& names, std::ostream& messages);
 
 }  // namespace talyzip

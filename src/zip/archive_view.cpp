@@ -10,6 +10,7 @@
 #include "zip/archive_update.h"
 #include "zip/entry_names.h"
 #include "zip/host_files.h"
+#include "zip/library_error.h"
 
 namespace talyzip {
 namespace {
@@ -35,7 +36,8 @@ std::string EntryLine(const zip_stat_t& entry) {
   struct tm local {};
   host::LocalTime(entry.mtime, local);
   char fields[128];
-  std::snprintf(fields, sizeof fields, "%10llu  %-6s %10llu %3d%%  %04d-%02d-%02d %02d:%02d  %08x  ",
+  std::snprintf(fields, sizeof fields,
+                "%10llu  %-6s %10llu %3d%%  %04d-%02d-%02d %02d:%02d  %08x  ",
                 static_cast<unsigned long long>(entry.size), MethodName(entry.comp_method),
                 static_cast<unsigned long long>(entry.comp_size),
                 Ratio(entry.size, entry.comp_size), local.tm_year + 1900, local.tm_mon + 1,
@@ -52,11 +54,7 @@ ExitCode ViewArchive(const Settings& settings, std::ostream& out, std::ostream& 
   int code = 0;
   zip_t* zip = zip_open(hostPath.c_str(), ZIP_RDONLY, &code);
   if (zip == nullptr) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    messages << "talyzip: cannot open " << settings.zipName << ": " << zip_error_strerror(&error)
-             << "\n";
-    zip_error_fini(&error);
+    messages << "talyzip: cannot open " << settings.zipName << ": " << LibraryError(code) << "\n";
     return kArchiveUnreadable;
   }
   out << "    Length  Method       Size  Ratio  Date       Time   CRC-32    Name\n"

@@ -20,9 +20,8 @@ bool BlockDeflater::Compress(std::span<const unsigned char> dictionary,
                              std::span<const unsigned char> data, bool last,
                              std::vector<unsigned char>& out) {
   if (!ready_ || deflateReset(&stream_) != Z_OK) return false;
-  if (!dictionary.empty() &&
-      deflateSetDictionary(&stream_, dictionary.data(), static_cast<uInt>(dictionary.size())) !=
-          Z_OK) {
+  if (!dictionary.empty() && deflateSetDictionary(&stream_, dictionary.data(),
+                                                  static_cast<uInt>(dictionary.size())) != Z_OK) {
     return false;
   }
   out.resize(DeflatedBound(data.size()));

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "zip/entry_names.h"
+#include "platform/dos_rules.h"
 
 namespace talyzip {
 namespace {
@@ -32,11 +32,16 @@ bool ReadOption(std::string_view option, Settings& settings, bool& actionGiven,
     Action action{};
     bool isAction = true;
     switch (letter) {
-      case 'a': case 'A': action = Action::kAdd; break;
-      case 'u': case 'U': action = Action::kUpdate; break;
-      case 'f': case 'F': action = Action::kFreshen; break;
-      case 'd': case 'D': action = Action::kDelete; break;
-      case 'v': case 'V': action = Action::kView; break;
+      case 'a':
+      case 'A': action = Action::kAdd; break;
+      case 'u':
+      case 'U': action = Action::kUpdate; break;
+      case 'f':
+      case 'F': action = Action::kFreshen; break;
+      case 'd':
+      case 'D': action = Action::kDelete; break;
+      case 'v':
+      case 'V': action = Action::kView; break;
       default: isAction = false;
     }
     if (isAction) {
@@ -50,15 +55,22 @@ bool ReadOption(std::string_view option, Settings& settings, bool& actionGiven,
       continue;
     }
     switch (letter) {
-      case 'p': case 'P': settings.fPaths = true; continue;
-      case 'r': case 'R': settings.fRecurse = true; continue;
-      case 'e': case 'E': {
+      case 'p':
+      case 'P': settings.fPaths = true; continue;
+      case 'r':
+      case 'R': settings.fRecurse = true; continue;
+      case 'e':
+      case 'E': {
         const char kind = i + 1 < option.size() ? option[i + 1] : '\0';
         switch (kind) {
-          case 'x': case 'X': settings.level = kLevelMaximum; break;
-          case 'n': case 'N': settings.level = kLevelNormal; break;
-          case 'f': case 'F': settings.level = kLevelFast; break;
-          case 's': case 'S': settings.level = kLevelSuperFast; break;
+          case 'x':
+          case 'X': settings.level = kLevelMaximum; break;
+          case 'n':
+          case 'N': settings.level = kLevelNormal; break;
+          case 'f':
+          case 'F': settings.level = kLevelFast; break;
+          case 's':
+          case 'S': settings.level = kLevelSuperFast; break;
           case '0': settings.level = kLevelStored; break;
           default:
             error = "unknown option \"" + std::string(option) +
@@ -68,9 +80,7 @@ bool ReadOption(std::string_view option, Settings& settings, bool& actionGiven,
         ++i;
         continue;
       }
-      default:
-        error = "unknown option \"" + std::string(option) + "\"";
-        return false;
+      default: error = "unknown option \"" + std::string(option) + "\""; return false;
     }
   }
   return true;
@@ -79,9 +89,7 @@ bool ReadOption(std::string_view option, Settings& settings, bool& actionGiven,
 }  // namespace
 
 std::string WithZipExtension(const std::string& name) {
-  const std::size_t lastSeparator = name.find_last_of("\\/:");
-  const std::size_t partStart = lastSeparator == std::string::npos ? 0 : lastSeparator + 1;
-  if (name.find('.', partStart) != std::string::npos) return name;
+  if (name.find('.', dos::LastPartStart(name)) != std::string::npos) return name;
   return name + ".ZIP";
 }
 
@@ -96,7 +104,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument.empty()) {
       continue;
     } else if (!zipNameGiven) {
-      settings.zipName = WithZipExtension(DosForm(argument));
+      settings.zipName = WithZipExtension(dos::UpperName(argument));
       zipNameGiven = true;
     } else if (argument[0] == '@') {
       if (argument.size() == 1) {
@@ -112,7 +120,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     result.error = "no zip file name";
     return result;
   }
-  result.ok = true;
+  result.fOk = true;
   return result;
 }
 

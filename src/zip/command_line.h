@@ -24,9 +24,9 @@ inline constexpr std::uint64_t kDefaultMemoryBudget = 64ull << 20;
 struct Settings {
   Action action = Action::kAdd;
   int level = kLevelNormal;
-  bool fPaths = false;    // -p: store the relative paths given
-  bool fRecurse = false;  // -r: recurse into directories
-  std::string zipName;    // in DOS form, with ".ZIP" added when it had no extension
+  bool fPaths = false;                 // -p: store the relative paths given
+  bool fRecurse = false;               // -r: recurse into directories
+  std::string zipName;                 // in DOS form, with ".ZIP" added when it had no extension
   std::vector<std::string> listFiles;  // the names after '@'
   std::vector<std::string> names;      // file names and wildcards, in order
   // What the data compressed ahead of the archive writer may take.
@@ -34,7 +34,7 @@ struct Settings {
 };
 
 struct ParseResult {
-  bool ok = false;
+  bool fOk = false;
   std::string error;  // why the command line was refused
   Settings settings;
 };

@@ -10,9 +10,9 @@ std::uint32_t DosStamp(time_t moment) {
     return (1u << 5 | 1u) << 16;  // 1980-01-01 00:00:00
   }
   const auto date = static_cast<std::uint32_t>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 |
-                                                local.tm_mday);
-  const auto time = static_cast<std::uint32_t>(local.tm_hour << 11 | local.tm_min << 5 |
-                                                local.tm_sec / 2);
+                                               local.tm_mday);
+  const auto time =
+      static_cast<std::uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
   return date << 16 | time;
 }
 

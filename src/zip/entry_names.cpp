@@ -33,16 +33,8 @@ std::string Joined(const std::vector<std::string_view>& parts) {
 
 }  // namespace
 
-std::string DosForm(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
-
 std::string EntryName(std::string_view dosName, bool fPaths) {
-  const std::string upper = DosForm(dosName);
+  const std::string upper = dos::UpperName(dosName);
   std::vector<std::string_view> parts = PathParts(upper);
   if (!fPaths && parts.size() > 1) parts.erase(parts.begin(), parts.end() - 1);
   return Joined(parts);
@@ -59,14 +51,14 @@ EntrySelection::EntrySelection(const std::vector<std::string>& names)
     if (dos::HasWildcard(names_[n])) {
       wildcards_.push_back(n);
     } else {
-      plain_.emplace(DosForm(Joined(PathParts(names_[n]))), n);
+      plain_.emplace(dos::UpperName(Joined(PathParts(names_[n]))), n);
     }
   }
 }
 
 bool EntrySelection::Selects(std::string_view entryName) {
   bool selected = false;
-  const auto [first, last] = plain_.equal_range(DosForm(entryName));
+  const auto [first, last] = plain_.equal_range(dos::UpperName(entryName));
   for (auto it = first; it != last; ++it) used_[it->second] = selected = true;
   for (const std::size_t n : wildcards_) {
     if (SelectsEntry(names_[n], entryName)) used_[n] = selected = true;

@@ -9,9 +9,6 @@
 
 namespace talyzip {
 
-// ASCII a to z upper-cased, every other byte kept: DOS names are upper case.
-std::string DosForm(std::string_view name);
-
 // The entry name of a file named by a DOS name: upper case, "/" between
 // directories. Without paths only the last part is kept. With paths the
 // drive, the root and every "." and ".." part are dropped, so an entry can

@@ -13,19 +13,16 @@ namespace {
 
 // The directory part of a DOS name, with its separator: "SRC\" of "SRC\*.PAS".
 std::string DirectoryPart(const std::string& dosName) {
-  const std::size_t last = dosName.find_last_of("\\/:");
-  return last == std::string::npos ? std::string() : dosName.substr(0, last + 1);
+  return dosName.substr(0, dos::LastPartStart(dosName));
 }
 
 std::string LastPart(const std::string& dosName) {
-  const std::size_t last = dosName.find_last_of("\\/:");
-  return last == std::string::npos ? dosName : dosName.substr(last + 1);
+  return dosName.substr(dos::LastPartStart(dosName));
 }
 
 class Collector {
  public:
-  Collector(const Settings& settings, const std::string& archiveHostPath,
-            std::ostream& messages)
+  Collector(const Settings& settings, const std::string& archiveHostPath, std::ostream& messages)
       : settings_(settings), messages_(messages) {
     host::FileStatus archive;
     if (host::Status(archiveHostPath, archive)) {

@@ -15,7 +15,7 @@
 namespace talyzip {
 
 struct SourceFile {
-  std::string hostPath;   // as on disk: what messages name
+  std::string hostPath;  // as on disk: what messages name
   std::string entryName;
   std::time_t mtime = 0;
   std::uint64_t size = 0;
@@ -25,7 +25,7 @@ struct SourceFile {
 
 struct Collection {
   std::vector<SourceFile> files;  // in the order named, each entry name once
-  ExitCode code = kSuccess;  // kFilesNotFound when a name matched nothing or was not stored
+  ExitCode code = kSuccess;       // kFilesNotFound when a name matched nothing or was not stored
 };
 
 // Appends the names of a list file: one per line, LF or CR LF, blanks around

@@ -94,8 +94,7 @@ zip_int64_t ReadPacked(void* state, void* data, zip_uint64_t length, zip_source_
       attributes->general_purpose_bit_flags = reader.deflated ? LevelBits(reader.spec.level) : 0;
       return 0;
     }
-    case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&reader.error, data, length);
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&reader.error, data, length);
     case ZIP_SOURCE_FREE:
       zip_error_fini(&reader.error);
       delete &reader;
@@ -104,9 +103,7 @@ zip_int64_t ReadPacked(void* state, void* data, zip_uint64_t length, zip_source_
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                             ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
                                             ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
-    default:
-      zip_error_set(&reader.error, ZIP_ER_OPNOTSUPP, 0);
-      return -1;
+    default: zip_error_set(&reader.error, ZIP_ER_OPNOTSUPP, 0); return -1;
   }
 }
 

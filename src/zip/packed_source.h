@@ -25,12 +25,12 @@ class EntryObserver {
 struct EntrySpec {
   PackingPipeline* pipeline;
   EntryObserver* observer;
-  std::size_t entry;        // in the pipeline
-  std::uint64_t size;       // of the file as collected
+  std::size_t entry;   // in the pipeline
+  std::uint64_t size;  // of the file as collected
   time_t mtime;
   int level;
   zip_t* zip;
-  zip_uint64_t index;       // of the entry in the archive, as zip_file_add gives it
+  zip_uint64_t index;  // of the entry in the archive, as zip_file_add gives it
 };
 
 // Returns nullptr with error set on failure.

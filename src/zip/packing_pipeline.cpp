@@ -19,7 +19,9 @@ std::uint64_t BlockStart(std::uint32_t block) { return std::uint64_t{block} * kB
 
 std::size_t BlockLength(std::uint64_t fileSize, std::uint32_t block) {
   const std::uint64_t start = BlockStart(block);
-  return start >= fileSize ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, fileSize - start));
+  return start >= fileSize
+             ? 0
+             : static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, fileSize - start));
 }
 
 template <typename T>
@@ -39,7 +41,8 @@ PackingPipeline::PackingPipeline(std::vector<FileToPack> files, int level, std::
     if (level_ == 0) entry.judgement = Judgement::kStored;
   }
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  for (unsigned t = 0; t < threads && !entries_.empty(); ++t) workers_.emplace_back([this] { Work(); });
+  for (unsigned t = 0; t < threads && !entries_.empty(); ++t)
+    workers_.emplace_back([this] { Work(); });
 }
 
 PackingPipeline::~PackingPipeline() {

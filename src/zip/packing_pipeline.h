@@ -73,12 +73,12 @@ class PackingPipeline {
   enum class Judgement : unsigned char { kOpen, kDeflated, kStored };
 
   struct Block {
-    std::vector<unsigned char> raw;     // the bytes read (one more probes the end)
-    std::vector<unsigned char> packed;  // the same, deflated
+    std::vector<unsigned char> raw;         // the bytes read (one more probes the end)
+    std::vector<unsigned char> packed;      // the same, deflated
     std::vector<unsigned char> dictionary;  // the tail of the previous block's bytes
-    std::size_t length = 0;             // of raw that belongs to the file
+    std::size_t length = 0;                 // of raw that belongs to the file
     std::uint32_t crc = 0;
-    std::uint64_t held = 0;             // of the budget
+    std::uint64_t held = 0;  // of the budget
     bool dictionaryReady = false;
     bool done = false;
     bool sizeChanged = false;
@@ -88,11 +88,11 @@ class PackingPipeline {
   struct Entry {
     const FileToPack* file;
     std::uint32_t blockCount = 1;
-    std::uint32_t done = 0;       // blocks
-    std::uint32_t taken = 0;      // blocks the writer has consumed
-    std::size_t readOffset = 0;   // in the block being taken
+    std::uint32_t done = 0;      // blocks
+    std::uint32_t taken = 0;     // blocks the writer has consumed
+    std::size_t readOffset = 0;  // in the block being taken
     Judgement judgement = Judgement::kOpen;
-    std::vector<Block> blocks;    // from the first block started to the writer's end
+    std::vector<Block> blocks;  // from the first block started to the writer's end
     PackedTotals totals;
   };
 
@@ -113,10 +113,10 @@ class PackingPipeline {
   std::condition_variable workCv_;   // a job may be possible
   std::condition_variable readyCv_;  // a block is done or judged
   std::vector<Entry> entries_;
-  std::size_t nextEntry_ = 0;        // the next block to start
+  std::size_t nextEntry_ = 0;  // the next block to start
   std::uint32_t nextBlock_ = 0;
   std::uint64_t held_ = 0;
-  unsigned stalledWorkers_ = 0;      // waiting for room in the budget
+  unsigned stalledWorkers_ = 0;  // waiting for room in the budget
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };

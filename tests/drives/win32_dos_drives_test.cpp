@@ -27,7 +27,6 @@ class DosDrives : public testing::Test {
     for (const wchar_t* dir : kDirectories) fs::create_directories(dir);
     saved_ = fs::current_path();
     fs::current_path(L"C:\\WORK");
-    dos::Install(&machine_);
   }
 
   void TearDown() override {
@@ -35,6 +34,8 @@ class DosDrives : public testing::Test {
     for (const wchar_t* dir : kDirectories) fs::remove_all(dir);
     SetEnvironmentVariableW(L"=D:", nullptr);
   }
+
+  std::string Find(const char* name) { return talypack::FindProgram(machine_, name).Str(); }
 
   static void Touch(const wchar_t* name) { std::ofstream(fs::path(name)) << "MZ"; }
   static void SetPath(const wchar_t* value) { SetEnvironmentVariableW(L"PATH", value); }
@@ -51,20 +52,20 @@ TEST_F(DosDrives, TheCurrentDirectoryComesFirst) {
   Touch(L"C:\\WORK\\PKZIP.EXE");
   Touch(L"C:\\UTIL\\PKZIP.EXE");
   SetPath(L"C:\\DOS;c:\\util");
-  EXPECT_EQ(talypack::FindProgram("PKZIP").Str(), "C:\\WORK\\PKZIP.EXE");
+  EXPECT_EQ(Find("PKZIP"), "C:\\WORK\\PKZIP.EXE");
 }
 
 TEST_F(DosDrives, PathDirectoriesAsWrittenWithTheNameAsListed) {
   Touch(L"C:\\UTIL\\pkzip.exe");
   SetPath(L"C:\\DOS;c:\\util");
-  EXPECT_EQ(talypack::FindProgram("PKZIP").Str(), "c:\\util\\PKZIP.EXE");
+  EXPECT_EQ(Find("PKZIP"), "c:\\util\\PKZIP.EXE");
 }
 
 TEST_F(DosDrives, ADirectoryOnAnotherDriveIsProbedWithoutTheCurrentOne) {
   Touch(L"C:\\WORK\\PKZIP.EXE");
   Touch(L"D:\\TOOLS\\PKZIP.EXE");
   SetPath(L"C:\\DOS");
-  EXPECT_EQ(talypack::FindProgram("D:\\TOOLS\\PKZIP").Str(), "D:\\TOOLS\\PKZIP.EXE");
+  EXPECT_EQ(Find("D:\\TOOLS\\PKZIP"), "D:\\TOOLS\\PKZIP.EXE");
 }
 
 TEST_F(DosDrives, ADriveAloneMeansItsRootNotItsCurrentDirectory) {
@@ -73,9 +74,9 @@ TEST_F(DosDrives, ADriveAloneMeansItsRootNotItsCurrentDirectory) {
   SetEnvironmentVariableW(L"=D:", L"D:\\SUB");
   Touch(L"D:\\SUB\\PKZIP.EXE");
   SetPath(L"");
-  EXPECT_EQ(talypack::FindProgram("D:PKZIP").Str(), "D:\\PKZIP.EXE");
+  EXPECT_EQ(Find("D:PKZIP"), "D:\\PKZIP.EXE");
   fs::remove_all(L"D:\\PKZIP.EXE");
-  EXPECT_EQ(talypack::FindProgram("D:PKZIP").Str(), "");
+  EXPECT_EQ(Find("D:PKZIP"), "");
 }
 
 }  // namespace

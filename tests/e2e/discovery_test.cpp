@@ -119,8 +119,9 @@ TEST(Discovery, BadInputIsScannedOnceAndTheRunEndsNormally) {
   auto count = [&](const std::string& line) { return std::count(scan.begin(), scan.end(), line); };
   EXPECT_EQ(count("PROCESSING: MAIN.PAS"), 2);
   for (const char* once : {"PROCESSING: SELF.PAS", "PROCESSING: NULS.PAS", "PROCESSING: LONG.PAS",
-                           "PROCESSING: BACK.PAS", "PROCESSING: OPEN.PAS", "PROCESSING: NOISE.BIN", "PROCESSING: NOISE.EXE",
-                           "PROCESSING: NUL1.PAS not found.", "PROCESSING: NUL2.PAS not found.", "PROCESSING: LONG1.PAS not found.",
+                           "PROCESSING: BACK.PAS", "PROCESSING: OPEN.PAS", "PROCESSING: NOISE.BIN",
+                           "PROCESSING: NOISE.EXE", "PROCESSING: NUL1.PAS not found.",
+                           "PROCESSING: NUL2.PAS not found.", "PROCESSING: LONG1.PAS not found.",
                            "PROCESSING: LONG2.PAS not found."}) {
     EXPECT_EQ(count(once), 1) << once;
   }

@@ -25,64 +25,6 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
-TempTree::TempTree() {
-  std::string pattern = (fs::temp_directory_path() / "talypack-e2e-XXXXXX").string();
-  char* made = mkdtemp(pattern.data());
-  if (made == nullptr) ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-  root_ = pattern;
-  // The unprivileged runs must be able to enter and write the tree.
-  chmod(root_.c_str(), 0777);
-}
-
-TempTree::~TempTree() {
-  if (testing::Test::HasFailure()) {
-    std::fprintf(stderr, "test tree kept at %s\n", root_.c_str());
-    return;
-  }
-  std::error_code ignored;
-  // Restore permissions a test took away, so everything can be removed.
-  for (auto it = fs::recursive_directory_iterator(root_, ignored); it != fs::end(it);
-       it.increment(ignored)) {
-    if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    }
-  }
-  fs::remove_all(root_, ignored);
-}
-
-std::string TempTree::PathOf(std::string_view relative) const {
-  return root_ + "/" + std::string(relative);
-}
-
-void TempTree::Write(std::string_view relative, std::string_view bytes) const {
-  fs::path path = PathOf(relative);
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) ADD_FAILURE() << "cannot write " << path;
-}
-
-void TempTree::MakeDirectory(std::string_view relative) const {
-  fs::create_directories(PathOf(relative));
-}
-
-std::string TempTree::Read(std::string_view relative) const {
-  std::ifstream in(PathOf(relative), std::ios::binary);
-  if (!in) return "<missing>";
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-bool TempTree::Exists(std::string_view relative) const {
-  struct stat st;
-  return lstat(PathOf(relative).c_str(), &st) == 0;
-}
-
-void TempTree::Chmod(std::string_view relative, mode_t mode) const {
-  if (chmod(PathOf(relative).c_str(), mode) != 0) ADD_FAILURE() << "chmod " << relative;
-}
-
 namespace {
 
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& changes) {
@@ -132,13 +74,13 @@ std::vector<std::string> WrapperWords() {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  if (options.stdoutToDevFull) {
+  if (options.fStdoutToDevFull) {
     int full = open("/dev/full", O_WRONLY);
     dup2(full, 1);
   } else {
     dup2(outFd, 1);
   }
-  if (options.stderrToStdout) dup2(outFd, 2);
+  if (options.fStderrToStdout) dup2(outFd, 2);
   int null = open("/dev/null", O_RDONLY);
   dup2(null, 0);
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
@@ -156,7 +98,7 @@ std::vector<std::string> WrapperWords() {
     setrlimit(RLIMIT_AS, &limit);
   }
   std::vector<std::string> argv;
-  if (options.asNobody) {
+  if (options.fAsNobody) {
     argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
   }
   // A checker such as valgrind cannot start under an address-space limit:
@@ -204,7 +146,7 @@ RunResult RunProgram(const RunOptions& options) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      result.timedOut = true;
+      result.fTimedOut = true;
       kill(pid, SIGKILL);
       break;
     }

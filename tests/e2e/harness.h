@@ -11,41 +11,23 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_tree.h"
+
 namespace e2e {
 
-// A fresh directory below the system's temporary directory, removed at the
-// end of a test that passed and kept (its path printed) after one that failed.
-class TempTree {
- public:
-  TempTree();
-  ~TempTree();
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-
-  const std::string& Path() const { return root_; }
-  std::string PathOf(std::string_view relative) const;
-  // Writes a file, creating the directories on its way.
-  void Write(std::string_view relative, std::string_view bytes) const;
-  void MakeDirectory(std::string_view relative) const;
-  std::string Read(std::string_view relative) const;  // "<missing>" when absent
-  bool Exists(std::string_view relative) const;
-  void Chmod(std::string_view relative, mode_t mode) const;
-
- private:
-  std::string root_;
-};
+using support::TempTree;
 
 struct RunOptions {
-  std::string program;             // defaults to the built talypack
-  std::vector<std::string> args;   // argv[1..]
-  std::string cwd;                 // working directory of the child
+  std::string program;            // defaults to the built talypack
+  std::vector<std::string> args;  // argv[1..]
+  std::string cwd;                // working directory of the child
   // Variables set (NAME=value) or removed (NAME) on top of this process's.
   std::vector<std::string> env;
-  bool stdoutToDevFull = false;
-  bool stderrToStdout = false;     // standard error into the captured output
-  std::optional<unsigned long> fileSizeLimit;  // RLIMIT_FSIZE in bytes
+  bool fStdoutToDevFull = false;
+  bool fStderrToStdout = false;                    // standard error into the captured output
+  std::optional<unsigned long> fileSizeLimit;      // RLIMIT_FSIZE in bytes
   std::optional<unsigned long> addressSpaceLimit;  // RLIMIT_AS in bytes
-  bool asNobody = false;           // run as uid/gid 65534 through setpriv
+  bool fAsNobody = false;                          // run as uid/gid 65534 through setpriv
   // Send interruptSignal (SIGINT unless set) to the child once its output
   // holds this text.
   std::string interruptWhenOutputHas;
@@ -58,10 +40,10 @@ struct RunOptions {
 };
 
 struct RunResult {
-  std::string out;     // standard output, byte for byte
-  int exitCode = -1;   // -1 when a signal ended the child
+  std::string out;    // standard output, byte for byte
+  int exitCode = -1;  // -1 when a signal ended the child
   int signal = 0;
-  bool timedOut = false;
+  bool fTimedOut = false;
   long peakResidentKiB = 0;  // of the child, as the kernel counts it from the fork on
 };
 

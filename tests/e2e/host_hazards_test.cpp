@@ -346,7 +346,7 @@ TEST(HostHazards, PipesAndFifosWithPausingWritersAreReadWhole) {
     options.cwd = tree.Path();
     options.timeoutSeconds = 30;
     RunResult run = RunProgram(options);
-    ASSERT_FALSE(run.timedOut) << run.out;
+    ASSERT_FALSE(run.fTimedOut) << run.out;
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_TRUE(HasLine(run, "PROCESSING: FIRST.PAS")) << run.out;
     EXPECT_TRUE(HasLine(run, "PROCESSING: SECOND.PAS")) << run.out;
@@ -396,7 +396,7 @@ TEST(HostHazards, TerminationAndHangUpAreABreak) {
     options.interruptSignal = c.signal;
     options.timeoutSeconds = 20;
     RunResult run = RunProgram(options);
-    ASSERT_FALSE(run.timedOut) << run.out.substr(0, 2000);
+    ASSERT_FALSE(run.fTimedOut) << run.out.substr(0, 2000);
     EXPECT_EQ(run.exitCode, 255) << run.out.substr(0, 2000);
     std::vector<std::string> lines = Lines(run.out);
     ASSERT_FALSE(lines.empty());

@@ -105,7 +105,7 @@ TEST(PackArchiver, APkzipWithoutTheRunBitEndsWithIOErr5) {
   options.cwd = tree.Path();
   options.args = {"main"};
   options.env = {HostPath(tree, {"bin"})};
-  options.asNobody = true;  // root may run a file without the run bit
+  options.fAsNobody = true;  // root may run a file without the run bit
   RunResult run = RunProgram(options);
   EXPECT_EQ(FailMessage(run.out), "TALYPACK: IOErr of 5 encountered!");
   EXPECT_EQ(run.exitCode, 5);
@@ -117,13 +117,11 @@ TEST(PackArchiver, SearchOrderOnTheHost) {
   struct Case {
     const char* label;
     std::vector<std::pair<const char*, bool>> files;  // path, a runnable stand-in
-    std::string ran;  // the stand-in that ran, "" for error 6
+    std::string ran;                                  // the stand-in that ran, "" for error 6
   };
   const Case cases[] = {
       {"the current directory first", {{"bin/PKZIP.EXE", true}, {"PKZIP.EXE", true}}, "PKZIP.EXE"},
-      {"then PATH in order",
-       {{"bin/PKZIP.EXE", true}, {"tools/PKZIP.EXE", true}},
-       "bin/PKZIP.EXE"},
+      {"then PATH in order", {{"bin/PKZIP.EXE", true}, {"tools/PKZIP.EXE", true}}, "bin/PKZIP.EXE"},
       {".COM before .EXE: refused", {{"bin/PKZIP.COM", true}, {"bin/PKZIP.EXE", true}}, ""},
       {".EXE before .BAT", {{"bin/PKZIP.BAT", false}, {"bin/PKZIP.EXE", true}}, "bin/PKZIP.EXE"},
       {"an earlier .BAT refuses a later .EXE",

@@ -106,8 +106,9 @@ TEST(PackList, EntriesFoundOnARealDisk) {
 // lines and includes a file with the same line ends.
 TEST(PackList, SourcesWithEveryKindOfLineEndArePackedWhole) {
   TempTree tree;
-  tree.Write("MAIN.PAS",
-             "PROGRAM MAIN;\r\nUSES CRT,\r\n  LFU,\r\n  CRU;\r\n{$I MAIN.INC}\r\nBEGIN\r\nEND.\r\n");
+  tree.Write(
+      "MAIN.PAS",
+      "PROGRAM MAIN;\r\nUSES CRT,\r\n  LFU,\r\n  CRU;\r\n{$I MAIN.INC}\r\nBEGIN\r\nEND.\r\n");
   tree.Write("MAIN.INC", "CONST A = 1;\r\n");
   tree.Write("lfu.pas",
              "unit LfU;\ninterface\nuses Dos,\n  LfDep;\n{$I lf.inc}\nimplementation\nend.\n");
@@ -119,12 +120,12 @@ TEST(PackList, SourcesWithEveryKindOfLineEndArePackedWhole) {
   InstallRecordingPkzip(tree);
   RunResult run = RunTalypack(tree.Path(), {"MAIN"}, {PathWithBin(tree)});
   EXPECT_EQ(run.exitCode, 0);
-  const LineList files = {"MAIN.PAS", "LFU.PAS", "CRU.PAS", "MAIN.INC",
-                          "LFDEP.PAS", "LF.INC", "CRDEP.PAS", "CR.INC"};
+  const LineList files = {"MAIN.PAS",  "LFU.PAS", "CRU.PAS",   "MAIN.INC",
+                          "LFDEP.PAS", "LF.INC",  "CRDEP.PAS", "CR.INC"};
   LineList expected = BannerLines();
-  expected.insert(expected.end(), {"SOURCE    : MAIN.PAS<<<", "ZIP parms : <<<",
-                                   "fLog      : FALSE", "fTPU      : FALSE",
-                                   "ZipName   : MAIN<<<"});
+  expected.insert(expected.end(),
+                  {"SOURCE    : MAIN.PAS<<<", "ZIP parms : <<<", "fLog      : FALSE",
+                   "fTPU      : FALSE", "ZipName   : MAIN<<<"});
   for (const std::string& file : files) expected.push_back("PROCESSING: " + file);
   expected.push_back("Total Lines read=27");  // 7 + 7 + 6 + 1 + 2 + 1 + 2 + 1
   for (const std::string& file : files) expected.push_back("ADDING: " + file);
@@ -148,7 +149,8 @@ TEST(PackList, NamesEndingInABackslashAreNotFound) {
   tree.Write("work/" + longDirectory + "/X.INC", "");
   tree.Write("work/MAIN.PAS",
              "{TALLYPACK INCLUDE: SUB\\, ..\\LIB\\}\r\n{$I SUB\\}\r\n{$I ..\\LIB\\}\r\n"
-             "{$I " + longDirectory + "\\X.INC}\r\n");
+             "{$I " +
+                 longDirectory + "\\X.INC}\r\n");
   InstallRecordingPkzip(tree);
   RunResult run = RunTalypack(tree.PathOf("work"), {"MAIN"}, {PathWithBin(tree)});
   EXPECT_EQ(run.exitCode, 0);
@@ -174,7 +176,7 @@ TEST(PackList, AReadOnlyDirectoryEndsWithIOErr5) {
   RunOptions options;
   options.cwd = tree.PathOf("ro");
   options.args = {"MAIN"};
-  options.asNobody = true;
+  options.fAsNobody = true;
   RunResult run = RunProgram(options);
   EXPECT_EQ(FailMessage(run.out), "TALYPACK: IOErr of 5 encountered!");
   EXPECT_EQ(run.exitCode, 5);

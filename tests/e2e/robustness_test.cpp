@@ -82,7 +82,8 @@ TEST(Endings, ANormalRunHandsTheListToTheArchiverAndErasesIt) {
   RunResult run = RunTalypack(tree.Path(), {"MAIN"}, kNoPath);
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_EQ(tree.Read("LIST.TXT"), CrLf({"MAIN.PAS", "UTIL.PAS"}));
-  EXPECT_EQ(ReadLinesLf(tree.Read("ARGS.TXT")), (std::vector<std::string>{"MAIN", "@TALYPACK.DAT"}));
+  EXPECT_EQ(ReadLinesLf(tree.Read("ARGS.TXT")),
+            (std::vector<std::string>{"MAIN", "@TALYPACK.DAT"}));
   EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
   EXPECT_EQ(LastLine(run), NoticeLines().back());
 }
@@ -102,20 +103,20 @@ TEST(Endings, EndingsBeforeTheListFileLeaveTheTreeAsItWas) {
   struct Case {
     const char* label;
     std::vector<std::string> args;
-    bool stdoutToDevFull;
+    bool fStdoutToDevFull;
     std::optional<unsigned long> addressSpaceLimit;
     int exitCode;
   };
   const Case cases[] = {
-      {"no parameter", {}, false, std::nullopt, 1},
-      {"help", {"MAIN", "/H"}, false, std::nullopt, 1},
-      {"open quote", {"MAIN", "\"-ex"}, false, std::nullopt, 2},
-      {"slash left over", {"MAIN", "/x"}, false, std::nullopt, 3},
-      {"no source name", {"/T"}, false, std::nullopt, 4},
-      {"main source missing", {"NOFILE"}, false, std::nullopt, 7},
-      {"console cannot be written", {"MAIN"}, true, std::nullopt, 101},
+    {"no parameter", {}, false, std::nullopt, 1},
+    {"help", {"MAIN", "/H"}, false, std::nullopt, 1},
+    {"open quote", {"MAIN", "\"-ex"}, false, std::nullopt, 2},
+    {"slash left over", {"MAIN", "/x"}, false, std::nullopt, 3},
+    {"no source name", {"/T"}, false, std::nullopt, 4},
+    {"main source missing", {"NOFILE"}, false, std::nullopt, 7},
+    {"console cannot be written", {"MAIN"}, true, std::nullopt, 101},
 #if !defined(__SANITIZE_ADDRESS__)  // it cannot run under an address-space limit
-      {"list outgrows memory", {"BIG"}, false, 64ul << 20, 203},
+    {"list outgrows memory", {"BIG"}, false, 64ul << 20, 203},
 #endif
   };
   std::string big;
@@ -133,7 +134,7 @@ TEST(Endings, EndingsBeforeTheListFileLeaveTheTreeAsItWas) {
     options.cwd = tree.Path();
     options.args = c.args;
     options.env = kNoPath;
-    options.stdoutToDevFull = c.stdoutToDevFull;
+    options.fStdoutToDevFull = c.fStdoutToDevFull;
     options.addressSpaceLimit = c.addressSpaceLimit;
     RunResult run = RunProgram(options);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.out.substr(0, 3000);
@@ -146,12 +147,12 @@ TEST(Endings, EndingsBeforeTheListFileLeaveTheTreeAsItWas) {
 TEST(Endings, FaultsOfTheListFileAndTheArchiverEndWithTheirCode) {
   struct Case {
     const char* label;
-    std::string standIn;     // the stand-in's last line; empty: no stand-in at all
+    std::string standIn;  // the stand-in's last line; empty: no stand-in at all
     mode_t standInMode;
     std::optional<unsigned long> fileSizeLimit;
     int exitCode;
-    std::string message;     // Fail's message line, or the last line
-    bool fListKept;          // TALYPACK.DAT is left behind
+    std::string message;  // Fail's message line, or the last line
+    bool fListKept;       // TALYPACK.DAT is left behind
     bool fArchiverRan;
   };
   const std::string fullList = CrLf({"MAIN.PAS", "UTIL.PAS"});
@@ -162,10 +163,9 @@ TEST(Endings, FaultsOfTheListFileAndTheArchiverEndWithTheirCode) {
        "TALYPACK: PKZIP.EXE not found in directory or path!", true, false},
       {"archiver that cannot be run", "exit 0", 0644, std::nullopt, 5,
        "TALYPACK: IOErr of 5 encountered!", true, false},
-      {"archiver that fails", "exit 3", 0755, std::nullopt, 8,
-       NoticeLines().back(), false, true},
-      {"archiver that is killed", "kill -KILL $$", 0755, std::nullopt, 8,
-       NoticeLines().back(), false, true},
+      {"archiver that fails", "exit 3", 0755, std::nullopt, 8, NoticeLines().back(), false, true},
+      {"archiver that is killed", "kill -KILL $$", 0755, std::nullopt, 8, NoticeLines().back(),
+       false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -206,7 +206,8 @@ TEST(Endings, FaultsOfTheListFileAndTheArchiverEndWithTheirCode) {
 TEST(Endings, CtrlCDuringTheScanEndsWith255BeforeAnyListFile) {
   TempTree tree;
   std::string source;
-  for (int i = 0; i < 400000; ++i) source += "{ a long source, line " + std::to_string(i) + " }\r\n";
+  for (int i = 0; i < 400000; ++i)
+    source += "{ a long source, line " + std::to_string(i) + " }\r\n";
   tree.Write("MAIN.PAS", source);
   tree.Write("MAIN.ZIP", kOldArchive);
   WriteStandIn(tree);
@@ -228,8 +229,14 @@ TEST(Endings, CtrlCDuringTheScanEndsWith255BeforeAnyListFile) {
 TEST(Robustness, ShellMetacharactersReachTheArchiverAsLiteralArguments) {
   TempTree tree;
   WriteProject(tree);
-  const std::vector<std::string> parms = {";touch${IFS}SEMI", "$(touch${IFS}SUBST)", "`touch${IFS}TICK`",
-                                          ">REDIRECTED", "*", "|cat", "&&", "'\\"};
+  const std::vector<std::string> parms = {";touch${IFS}SEMI",
+                                          "$(touch${IFS}SUBST)",
+                                          "`touch${IFS}TICK`",
+                                          ">REDIRECTED",
+                                          "*",
+                                          "|cat",
+                                          "&&",
+                                          "'\\"};
   std::vector<std::string> args = {"MAIN", "--"};
   args.insert(args.end(), parms.begin(), parms.end());
   RunResult run = RunTalypack(tree.Path(), args, kNoPath);
@@ -267,7 +274,7 @@ TEST(Robustness, AListedFifoDoesNotHangTheRun) {
   options.args = {"MAIN", "/L"};
   options.timeoutSeconds = 20;
   RunResult run = RunProgram(options);
-  ASSERT_FALSE(run.timedOut) << run.out;
+  ASSERT_FALSE(run.fTimedOut) << run.out;
   EXPECT_EQ(run.exitCode, 0) << run.out;
   std::vector<std::string> lines = Lines(run.out);
   // With no writer the FIFO reads as an empty file.
@@ -370,9 +377,10 @@ TEST(Robustness, ADirectoryOf100000EntriesIsSearchedWithoutRegardToCase) {
   EXPECT_EQ(run.out.find("not found"), std::string::npos);
   std::vector<std::string> lines = Lines(run.out);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "PROCESSING: LIB\\U99990.PAS"), lines.end());
-  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::string& line) { return line.rfind("PROCESSING: ", 0) == 0; }),
-            1 + kEntries / 10);
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(),
+                    [](const std::string& line) { return line.rfind("PROCESSING: ", 0) == 0; }),
+      1 + kEntries / 10);
 }
 
 // --- The list file and the working directory ----------------------------------
@@ -386,7 +394,7 @@ TEST(Robustness, AReadOnlyListFileFromBeforeIsLeftAsItWasWith5) {
   options.cwd = tree.Path();
   options.args = {"MAIN"};
   options.env = kNoPath;
-  options.asNobody = true;  // root may write any file
+  options.fAsNobody = true;  // root may write any file
   RunResult run = RunProgram(options);
   EXPECT_EQ(run.exitCode, 5) << run.out;
   EXPECT_EQ(FailMessage(run), "TALYPACK: IOErr of 5 encountered!");

@@ -63,8 +63,8 @@ TEST(RunControl, ReadsAMixedCaseMainSourceAndEndsWithTheNotice) {
   tree.Write("Main.pas", "program Main;\r\nbegin\r\nend.\r\n");
   RunResult run = RunTalypack(tree.Path(), {"MAIN", "/T", "/L", "\"-ex\""});
   std::vector<std::string> lines = Lines(run.out);
-  std::vector<std::string> head = Join({BannerLines(), Echo("MAIN.PAS", "-ex", true, true, "MAIN"),
-                                        {"PROCESSING: MAIN.PAS"}});
+  std::vector<std::string> head =
+      Join({BannerLines(), Echo("MAIN.PAS", "-ex", true, true, "MAIN"), {"PROCESSING: MAIN.PAS"}});
   ASSERT_GE(lines.size(), head.size() + NoticeLines().size() + 1);
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + head.size()), head);
   std::vector<std::string> tail(lines.end() - NoticeLines().size() - 1, lines.end());
@@ -101,7 +101,7 @@ TEST(RunControl, MainSourceThatCannotBeOpened) {
   struct Case {
     std::vector<std::string> args;
     std::string progress;
-    bool asNobody;
+    bool fAsNobody;
   };
   const Case cases[] = {
       {{"nofile"}, "PROCESSING: NOFILE.PASSource file not found.", false},
@@ -114,7 +114,7 @@ TEST(RunControl, MainSourceThatCannotBeOpened) {
     RunOptions options;
     options.cwd = tree.Path();
     options.args = c.args;
-    options.asNobody = c.asNobody;
+    options.fAsNobody = c.fAsNobody;
     RunResult run = RunProgram(options);
     std::vector<std::string> lines = Lines(run.out);
     ASSERT_FALSE(lines.empty());
@@ -130,7 +130,7 @@ TEST(RunControl, ConsoleThatCannotBeWrittenEndsWith101) {
   RunOptions options;
   options.cwd = tree.Path();
   options.args = {"MAIN"};
-  options.stdoutToDevFull = true;
+  options.fStdoutToDevFull = true;
   RunResult run = RunProgram(options);
   EXPECT_EQ(run.exitCode, 101);
 }
@@ -140,7 +140,7 @@ TEST(RunControl, AnyByteInParametersAndSourceLines) {
   std::string every;
   for (int c = 1; c < 256; ++c) every += static_cast<char>(c);
   tree.Write("\x7f\xe4main.pas", "uses " + every + ";\r\n" + std::string(10000, '\xff') + "\r\n" +
-                             std::string("\0\0{\0", 4) + "\r" + every);
+                                     std::string("\0\0{\0", 4) + "\r" + every);
   RunResult run = RunTalypack(tree.Path(), {"\x7f\xe4main\x01", "/l", "--", "\x1b[31m"});
   std::vector<std::string> lines = Lines(run.out);
   ASSERT_GT(lines.size(), 9u);

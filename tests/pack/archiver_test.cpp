@@ -26,7 +26,7 @@ class Archiver : public PackFixture {
 
   int RunWith(std::vector<std::string> params) {
     machine().SetParameters(std::move(params));
-    return machine().RunToEnd(RunTalypack);
+    return dos::sim::RunWholeTool(machine());
   }
 
   // The console lines from "Calling PKZIP" on.
@@ -154,8 +154,7 @@ TEST_F(Archiver, AChildThatCannotBeLoadedEndsWithError5AndItsCode) {
     LayOutMyProg();
     machine().SetChildResult({0, code, nullptr});
     EXPECT_EQ(RunWith({"C:\\SRC\\MYPROG"}), 5);
-    EXPECT_EQ(FailMessage(),
-              "TALYPACK: IOErr of " + std::to_string(code) + " encountered!");
+    EXPECT_EQ(FailMessage(), "TALYPACK: IOErr of " + std::to_string(code) + " encountered!");
     EXPECT_TRUE(machine().HandlersAreOwn());
     EXPECT_TRUE(machine().Exists("C:\\WORK\\TALYPACK.DAT"));
   }

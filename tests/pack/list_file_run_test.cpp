@@ -36,7 +36,7 @@ TEST_F(ListFileRun, WorkedExampleWithTAndWithTL) {
   machine().SetChildResult(
       {0, dos::kOk, [&](dos::sim::SimulatedDos& m) { listAtChild = m.FileBytes("TALYPACK.DAT"); }});
   machine().SetParameters({"MAIN", "/T"});
-  EXPECT_EQ(machine().RunToEnd(RunTalypack), 0);
+  EXPECT_EQ(dos::sim::RunWholeTool(machine()), 0);
   EXPECT_EQ(EntryLines(), entries);
   EXPECT_EQ(listAtChild,
             "MAIN.PAS\r\nUTIL.PAS\r\nUTIL.TPU\r\nDEFS.INC\r\nTOOLS.PAS\r\nTOOLS.INC\r\n");
@@ -46,7 +46,7 @@ TEST_F(ListFileRun, WorkedExampleWithTAndWithTL) {
   Fresh();
   LayOutWorkedExample();
   machine().SetParameters({"MAIN", "/T", "/L"});
-  EXPECT_EQ(machine().RunToEnd(RunTalypack), 0);
+  EXPECT_EQ(dos::sim::RunWholeTool(machine()), 0);
   Lines logged = entries;
   for (std::string& line : logged) {
     if (line.starts_with("ADDING: ")) line = "LOG: " + line;
@@ -90,7 +90,7 @@ TEST_F(ListFileRun, AListFileThatCannotBeMadeEndsWithError5) {
     machine().AddFile("PKZIP.EXE", "MZ");
     c.setUp(machine());
     machine().SetParameters({"MAIN"});
-    EXPECT_EQ(machine().RunToEnd(RunTalypack), 5);
+    EXPECT_EQ(dos::sim::RunWholeTool(machine()), 5);
     EXPECT_EQ(EntryLines(), c.fEntriesShown ? Lines{"ADDING: MAIN.PAS"} : Lines{});
     Lines lines = machine().ConsoleLines();
     ASSERT_GE(lines.size(), 9u);
@@ -124,7 +124,7 @@ TEST_F(ListFileRun, AListFileThatWouldBeACollectedFileEndsWithError5) {
     for (const auto& [name, bytes] : c.files) machine().AddFile(name, bytes);
     std::string before = machine().FileBytes("TALYPACK.DAT");
     machine().SetParameters({c.source});
-    EXPECT_EQ(machine().RunToEnd(RunTalypack), 5);
+    EXPECT_EQ(dos::sim::RunWholeTool(machine()), 5);
     EXPECT_EQ(EntryLines(), Lines{});
     Lines lines = machine().ConsoleLines();
     ASSERT_GE(lines.size(), 9u);

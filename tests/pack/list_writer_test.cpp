@@ -15,19 +15,20 @@ class ListWriter : public PackFixture {
  protected:
   // Creates the list file, emits every entry and closes it, as the run does.
   int EmitToListFile() {
-    return RunPiece([] {
-      IOErr = CreateForWriting(ListFile, "TALYPACK.DAT");
-      ASSERT_EQ(IOErr, 0);
-      EmitAllEntries();
-      IOErr = CloseTextFile(ListFile);
-      if (IOErr != 0) Fail(5);
+    return RunPiece([&] {
+      context().IOErr = CreateForWriting(context(), run().ListFile, "TALYPACK.DAT");
+      ASSERT_EQ(context().IOErr, 0);
+      EmitAll();
+      context().IOErr = CloseTextFile(context(), run().ListFile);
+      if (context().IOErr != 0) Fail(context(), 5);
     });
   }
+  void EmitAll() { EmitAllEntries(context(), list(), run().ListFile); }
 };
 
 TEST_F(ListWriter, WorkedExampleWritesSixLinesAndReportsTheMissingUnits) {
   LayOutWorkedExample();
-  fTPU = true;
+  settings().fTPU = true;
   List({{"UTIL.PAS", false}, {"DEFS.INC", false}, {"TOOLS.PAS", false}, {"TOOLS.INC", false}});
   EXPECT_EQ(EmitToListFile(), 0);
   EXPECT_EQ(machine().ConsoleLines(),
@@ -40,10 +41,10 @@ TEST_F(ListWriter, WorkedExampleWritesSixLinesAndReportsTheMissingUnits) {
 
 TEST_F(ListWriter, UnderLogOnlyReportsWithTheSameMissingLines) {
   LayOutWorkedExample();
-  fTPU = true;
-  fLog = true;
+  settings().fTPU = true;
+  settings().fLog = true;
   List({{"UTIL.PAS", false}, {"DEFS.INC", false}, {"TOOLS.PAS", false}, {"TOOLS.INC", false}});
-  EXPECT_EQ(RunPiece(EmitAllEntries), 0);
+  EXPECT_EQ(RunPiece([&] { EmitAll(); }), 0);
   EXPECT_EQ(machine().ConsoleLines(),
             (Lines{"MAIN.TPU not found.", "LOG: ADDING: MAIN.PAS", "LOG: ADDING: UTIL.PAS",
                    "LOG: ADDING: UTIL.TPU", "LOG: ADDING: DEFS.INC", "TOOLS.TPU not found.",
@@ -57,7 +58,7 @@ TEST_F(ListWriter, EntriesAndCompanions) {
     std::vector<std::pair<std::string, std::string>> disk;  // besides MAIN.PAS
     bool fTPU;
     std::vector<std::pair<const char*, bool>> listed;
-    Lines console;  // after the main source's line
+    Lines console;         // after the main source's line
     std::string listFile;  // after the main source's line
   };
   const Case cases[] = {
@@ -146,8 +147,8 @@ TEST_F(ListWriter, EntriesAndCompanions) {
     machine().AddFile("MAIN.PAS", "");
     machine().AddFile("MAIN.TPU", "");  // keeps the main source's companion quiet
     for (const auto& [name, bytes] : c.disk) machine().AddFile(name, bytes);
-    fTPU = c.fTPU;
-    for (const auto& [name, fExplicit] : c.listed) AddFile(name, fExplicit);
+    settings().fTPU = c.fTPU;
+    for (const auto& [name, fExplicit] : c.listed) list().AddFile(name, fExplicit);
     ASSERT_EQ(EmitToListFile(), 0);
     Lines expected = {"ADDING: MAIN.PAS"};
     if (c.fTPU) expected.push_back("ADDING: MAIN.TPU");
@@ -183,7 +184,7 @@ TEST_F(ListWriter, OnlyTheFirst79CharactersAreSearched) {
 TEST_F(ListWriter, AnUnwritableListEndsWithError5AndTheWriteError) {
   machine().AddFile("MAIN.PAS", "");
   for (int i = 0; i < 1000; ++i) machine().AddFile("F" + std::to_string(i) + ".INC", "");
-  for (int i = 0; i < 1000; ++i) AddFile(ShortText("F" + std::to_string(i) + ".INC"), true);
+  for (int i = 0; i < 1000; ++i) list().AddFile(ShortText("F" + std::to_string(i) + ".INC"), true);
   machine().FillDiskAfter('C', 100);
   EXPECT_EQ(EmitToListFile(), 5);
   Lines lines = machine().ConsoleLines();

@@ -15,22 +15,21 @@ using dos::sim::SimulatedDos;
 
 class MemoryHandOver : public PackFixture {};
 
-int earlierStepRuns = 0;
-void EarlierStep() { ++earlierStepRuns; }
+void EarlierStep(Context&, void* runs) { ++*static_cast<int*>(runs); }
 
 TEST_F(MemoryHandOver, ReleaseForChildGivesTheBlocksBackToTheRecordedSize) {
   // Whatever the machine held before the run is its fixed part.
   void* fixedPart = machine().AllocateBlock(1000);
-  ClaimMemory();
-  EXPECT_EQ(SavedBlockSize, 1000u);
-  for (int i = 0; i < 20000; ++i) AddFile(ShortText("UNIT" + std::to_string(i)), false);
+  MemoryState& memory = run().memory;
+  ClaimMemory(context(), memory, list());
+  EXPECT_EQ(memory.SavedBlockSize, 1000u);
+  for (int i = 0; i < 20000; ++i) list().AddFile(ShortText("UNIT" + std::to_string(i)), false);
   EXPECT_GT(machine().BlockBytes(), 1000u + 1000000u);  // the list grew far past it
-  ReleaseForChild();
-  EXPECT_EQ(machine().BlockBytes(), SavedBlockSize);
+  ReleaseForChild(context(), list());
+  EXPECT_EQ(machine().BlockBytes(), memory.SavedBlockSize);
   EXPECT_EQ(machine().TrimHeapCalls(), 1);
-  EXPECT_EQ(FileList.Head, nullptr);
+  EXPECT_EQ(list().Head, nullptr);
   machine().FreeBlock(fixedPart, 1000);
-  ExitProc = nullptr;
 }
 
 TEST_F(MemoryHandOver, RestoreHeapRunsAtEveryEndingAndKeepsTheChain) {
@@ -80,23 +79,23 @@ TEST_F(MemoryHandOver, RestoreHeapRunsAtEveryEndingAndKeepsTheChain) {
     Fresh();
     c.setUp(machine());
     machine().SetParameters(c.params);
-    earlierStepRuns = 0;
-    int code = machine().RunToEnd([] {
-      ExitProc = EarlierStep;
-      RunTalypack();
+    int earlierStepRuns = 0;
+    int code = machine().RunToEnd([&] {
+      context().ExitProc = ExitStep{EarlierStep, &earlierStepRuns};
+      RunTalypack(run());
     });
     EXPECT_EQ(code, c.exitCode);
     EXPECT_EQ(earlierStepRuns, 1);
-    EXPECT_EQ(ExitProc, nullptr);
+    EXPECT_FALSE(context().ExitProc);
     EXPECT_EQ(machine().BlockBytes(), 0u);
-    EXPECT_EQ(FileList.Head, nullptr);
+    EXPECT_EQ(list().Head, nullptr);
   }
 }
 
 TEST_F(MemoryHandOver, LogRunNeverReleasesForAChild) {
   machine().AddFiles({{"MAIN.PAS", "USES A;\r\n"}, {"A.PAS", ""}});
   machine().SetParameters({"MAIN", "/L"});
-  EXPECT_EQ(machine().RunToEnd(RunTalypack), 0);
+  EXPECT_EQ(dos::sim::RunWholeTool(machine()), 0);
   EXPECT_GT(machine().PeakBlockBytes(), 0u);
   // Only the hand-over to a child trims the heap.
   EXPECT_EQ(machine().TrimHeapCalls(), 0);

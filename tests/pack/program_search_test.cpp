@@ -32,7 +32,10 @@ TEST_F(ProgramSearch, StartDirectoryThenPathInOrder) {
   auto inWork = [](SimulatedDos& m) { m.SetCurrentDirectory('C', "WORK"); };
   const Case cases[] = {
       {"found in the current directory",
-       [&](SimulatedDos& m) { inWork(m); m.AddFile("C:\\WORK\\PKZIP.EXE", ""); },
+       [&](SimulatedDos& m) {
+         inWork(m);
+         m.AddFile("C:\\WORK\\PKZIP.EXE", "");
+       },
        "PKZIP", "C:\\WORK\\PKZIP.EXE"},
       {"at the root there is no second backslash",
        [](SimulatedDos& m) { m.AddFile("C:\\PKZIP.EXE", ""); }, "PKZIP", "C:\\PKZIP.EXE"},
@@ -64,8 +67,11 @@ TEST_F(ProgramSearch, StartDirectoryThenPathInOrder) {
        },
        "PKZIP", "c:\\util\\PKZIP.EXE"},
       {"a name asked in lower case comes back as listed",
-       [&](SimulatedDos& m) { inWork(m); m.AddFile("C:\\WORK\\PKZIP.EXE", ""); }, "pkzip",
-       "C:\\WORK\\PKZIP.EXE"},
+       [&](SimulatedDos& m) {
+         inWork(m);
+         m.AddFile("C:\\WORK\\PKZIP.EXE", "");
+       },
+       "pkzip", "C:\\WORK\\PKZIP.EXE"},
       {"a PATH entry ending in a backslash gets no second one",
        [&](SimulatedDos& m) {
          inWork(m);
@@ -172,7 +178,7 @@ TEST_F(ProgramSearch, StartDirectoryThenPathInOrder) {
     SCOPED_TRACE(c.label);
     Fresh();
     c.setUp(machine());
-    EXPECT_EQ(FindProgram(c.name).Str(), c.expected);
+    EXPECT_EQ(FindProgram(machine(), c.name).Str(), c.expected);
   }
 }
 
@@ -201,8 +207,8 @@ TEST_F(ProgramSearch, OnlyTheFirst255CharactersOfPathAreSearched) {
     machine().SetEnvironment({"PATH=" + path});
     machine().SetCurrentDirectory('C', "WORK");
     machine().AddFile(c.program, "");
-    EXPECT_EQ(GetPathVar().Length(), 255);
-    EXPECT_EQ(FindProgram("PKZIP").Str(), c.expected);
+    EXPECT_EQ(GetPathVar(machine()).Length(), 255);
+    EXPECT_EQ(FindProgram(machine(), "PKZIP").Str(), c.expected);
   }
 }
 
@@ -271,13 +277,13 @@ TEST_F(ProgramSearch, AHostHoldsLongPathsWholeAndSkipsWhatDoesNotFit) {
     Fresh();
     machine().SetCapacities(kHost);
     c.setUp(machine());
-    EXPECT_EQ(FindProgram("PKZIP").Str(), c.expected);
+    EXPECT_EQ(FindProgram(machine(), "PKZIP").Str(), c.expected);
   }
 }
 
 TEST_F(ProgramSearch, GetPathVarTakesTheFirstUpperCaseEntry) {
   machine().SetEnvironment({"XPATH=no", "path=no", "PATHS=no", "PATH=C:\\DOS; C:\\X", "PATH=late"});
-  EXPECT_EQ(GetPathVar().Str(), "C:\\DOS; C:\\X");
+  EXPECT_EQ(GetPathVar(machine()).Str(), "C:\\DOS; C:\\X");
 }
 
 }  // namespace

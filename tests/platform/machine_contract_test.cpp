@@ -1,17 +1,14 @@
 // What every dos::Machine does alike, the host layer in a temporary
 // directory and the simulated DOS machine: file services and their error
 // numbers, names found whatever their letter case, the directory search.
+#include "platform/machine_contract.h"
+
 #include <gmock/gmock.h>
 
 #include <string>
 
-#include "platform/machine_contract.h"
-
 namespace contract {
 namespace {
-
-using testing::AnyOf;
-using testing::Eq;
 
 // The whole content of a file read through the machine, or "<error N>".
 std::string ReadThrough(dos::Machine& machine, std::string_view name) {
@@ -36,13 +33,6 @@ dos::Error WriteThrough(dos::Machine& machine, std::string_view name, std::strin
   dos::Error error = machine.WriteFile(handle, bytes.data(), bytes.size());
   dos::Error closeError = machine.CloseFile(handle);
   return error != dos::kOk ? error : closeError;
-}
-
-// The entry name a search finds, or "<error N>".
-std::string Find(dos::Machine& machine, std::string_view name) {
-  std::string entry;
-  dos::Error error = machine.FindFirst(name, dos::kAnyAttribute, entry);
-  return error == dos::kOk ? entry : "<error " + std::to_string(error) + ">";
 }
 
 dos::Error FindError(dos::Machine& machine, std::string_view name) {
@@ -119,6 +109,14 @@ TEST_P(MachineContract, TwoNamesAreTheSameFileOnlyWhenTheyLeadToOneFile) {
   EXPECT_FALSE(machine().IsSameFile("SUB", "SUB\\MAIN.PAS"));
 }
 
+TEST_P(MachineContract, AFileAnotherRunHoldsIsNotCreatedOver) {
+  world().MakeFile("talypack.dat", "the other run's list");
+  world().HoldForAnotherRun("talypack.dat");
+  dos::Handle handle = -1;
+  EXPECT_EQ(machine().CreateForWrite("TALYPACK.DAT", handle), dos::kAccessDenied);
+  EXPECT_EQ(world().ReadBack("talypack.dat"), "the other run's list");
+}
+
 TEST_P(MachineContract, ErasesFilesAndReportsWhyNot) {
   world().MakeFile("talypack.dat", "list");
   EXPECT_EQ(machine().EraseFile("TALYPACK.DAT"), dos::kOk);
@@ -140,8 +138,8 @@ TEST_P(MachineContract, ErasedAndCreatedFilesAreSeenByLaterLookups) {
   EXPECT_EQ(Find(machine(), "TALYPACK.DAT"), "TALYPACK.DAT");
   EXPECT_EQ(Find(machine(), "*.DAT"), "TALYPACK.DAT");
   ASSERT_EQ(machine().EraseFile("talypack.dat"), dos::kOk);
-  EXPECT_THAT(FindError(machine(), "TALYPACK.DAT"), AnyOf(Eq(dos::kFileNotFound), Eq(dos::kNoMoreFiles)));
-  EXPECT_THAT(FindError(machine(), "*.DAT"), AnyOf(Eq(dos::kFileNotFound), Eq(dos::kNoMoreFiles)));
+  EXPECT_EQ(FindError(machine(), "TALYPACK.DAT"), dos::kNoMoreFiles);
+  EXPECT_EQ(FindError(machine(), "*.DAT"), dos::kNoMoreFiles);
 }
 
 TEST_P(MachineContract, FindFirstNamesTheEntryInUpperCase) {
@@ -157,13 +155,13 @@ TEST_P(MachineContract, FindFirstNamesTheEntryInUpperCase) {
       {"UTIL.TPU", "UTIL.TPU"},
       {"util.tpu", "UTIL.TPU"},
       {"LIB\\DEFS.INC", "DEFS.INC"},
-      {"*.PAS", "A.PAS"},      // the first in the directory's order
+      {"*.PAS", "A.PAS"},  // the first in the directory's order
       {"?.INC", "C.INC"},
       {"UTI?.TPU", "UTIL.TPU"},
-      {"*TPU", "UTIL.TPU"},    // "*" also spans the dot
+      {"*TPU", "UTIL.TPU"},  // "*" also spans the dot
       {"LIB\\*.*", "DEFS.INC"},
       {"LIB\\D*", "DEFS.INC"},
-      {"LIB", "LIB"},          // directories count as present
+      {"LIB", "LIB"},  // directories count as present
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -173,11 +171,11 @@ TEST_P(MachineContract, FindFirstNamesTheEntryInUpperCase) {
 
 TEST_P(MachineContract, FindFirstReportsWhatIsMissing) {
   world().MakeFile("Lib\\Defs.Inc", "x");
-  const char* absent[] = {"NONE.PAS", "*.PAS", "LIB\\*.PAS", "DEFS.INC", "UTIL.??", "LIB\\",
-                          "LIB\\..\\LIB\\"};
+  const char* absent[] = {"NONE.PAS", "*.PAS", "LIB\\*.PAS",    "DEFS.INC",
+                          "UTIL.??",  "LIB\\", "LIB\\..\\LIB\\"};
   for (const char* name : absent) {
     SCOPED_TRACE(name);
-    EXPECT_THAT(FindError(machine(), name), AnyOf(Eq(dos::kFileNotFound), Eq(dos::kNoMoreFiles)));
+    EXPECT_EQ(FindError(machine(), name), dos::kNoMoreFiles);
   }
   const char* noDirectory[] = {"NODIR\\DEFS.INC", "NODIR\\*.INC", "NODIR\\"};
   for (const char* name : noDirectory) {
@@ -191,7 +189,7 @@ TEST_P(MachineContract, DotEntriesNeverMatchAWildcard) {
   const char* patterns[] = {"SUB\\*", "SUB\\*.*", "SUB\\.*", "SUB\\?", "SUB\\??"};
   for (const char* pattern : patterns) {
     SCOPED_TRACE(pattern);
-    EXPECT_THAT(FindError(machine(), pattern), AnyOf(Eq(dos::kFileNotFound), Eq(dos::kNoMoreFiles)));
+    EXPECT_EQ(FindError(machine(), pattern), dos::kNoMoreFiles);
   }
   world().MakeFile("Sub\\z.txt", "x");
   EXPECT_EQ(Find(machine(), "SUB\\*"), "Z.TXT");

@@ -20,11 +20,6 @@ constexpr const char* kRecorder =
     "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > args.out\n"
     "exit $(cat code 2>/dev/null || echo 0)\n";
 
-std::string DosForm(std::string path) {
-  for (char& c : path) c = c == '/' ? '\\' : c;
-  return path;
-}
-
 TEST(PosixChild, TheTailArrivesAsArgumentsWithNoShellBetween) {
   PosixWorld world;
   world.MakeExecutable("tools/PkZip.exe", kRecorder);
@@ -45,7 +40,7 @@ TEST(PosixChild, ALongTailIsNotCut) {
   world.MakeExecutable("pkzip.exe", kRecorder);
   std::string parms(200, 'p');
   int status = -5;
-  ASSERT_EQ(world.Machine().Execute("C:" + DosForm(world.Root()) + "\\PKZIP.EXE",
+  ASSERT_EQ(world.Machine().Execute("C:" + DosPathOf(world.Root()) + "\\PKZIP.EXE",
                                     "MAIN @TALYPACK.DAT " + parms, status),
             dos::kOk);
   EXPECT_EQ(world.ReadBack("args.out"), "[MAIN]\n[@TALYPACK.DAT]\n[" + parms + "]\n");
@@ -72,18 +67,17 @@ TEST(PosixChild, AProgramThatCannotStartGivesItsErrorNumber) {
   PosixWorld world;
   world.MakeFile("norun.exe", "#!/bin/sh\nexit 0\n");  // no run bit: even root may not run it
   world.MakeExecutable("noshebang.exe", "echo started > started.out\n");
-  world.MakeExecutable("binary.exe", std::string("\x7F" "ELF\x01\x01\x01garbage", 15));
+  world.MakeExecutable("binary.exe", std::string("\x7F"
+                                                 "ELF\x01\x01\x01garbage",
+                                                 15));
   world.MakeDirectory("dir.exe");
   struct Case {
     const char* program;
     dos::Error error;
   } cases[] = {
-      {"MISSING.EXE", dos::kFileNotFound},
-      {"NODIR\\PKZIP.EXE", dos::kPathNotFound},
-      {"NORUN.EXE", dos::kAccessDenied},
-      {"DIR.EXE", dos::kAccessDenied},
-      {"NOSHEBANG.EXE", dos::kInvalidFormat},
-      {"BINARY.EXE", dos::kInvalidFormat},
+      {"MISSING.EXE", dos::kFileNotFound},    {"NODIR\\PKZIP.EXE", dos::kPathNotFound},
+      {"NORUN.EXE", dos::kAccessDenied},      {"DIR.EXE", dos::kAccessDenied},
+      {"NOSHEBANG.EXE", dos::kInvalidFormat}, {"BINARY.EXE", dos::kInvalidFormat},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);

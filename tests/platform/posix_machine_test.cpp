@@ -1,10 +1,10 @@
 // The host layer on real directories: the shared machine contract, and what
 // only a POSIX host has: arguments turned into a command tail, the PATH view,
 // the console descriptor, signals, memory blocks.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <signal.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <cstdlib>
 #include <string>
@@ -42,7 +42,10 @@ TEST(PosixParameters, ArgumentsAreSplitAsACommandTail) {
       {{"main", "--"}, {"main", "\"\""}},
       {{"main", "--", "a", "--", "b"}, {"main", "\"a", "--", "b\""}},
       {{"\"-ex -r\"", "main"}, {"\"-ex", "-r\"", "main"}},  // quotes typed through the shell
-      {{"a b", "\tc\n", "d\x01" "e"}, {"a", "b", "c", "d", "e"}},
+      {{"a b", "\tc\n",
+        "d\x01"
+        "e"},
+       {"a", "b", "c", "d", "e"}},
       {{"", " ", "x"}, {"x"}},
       {{"\xA0z"}, {"\xA0z"}},  // bytes above 127 are no separators
   };
@@ -171,7 +174,8 @@ TEST(PosixConsole, WritesGoOutAtOnce) {
   ssize_t got = read(fds[0], buffer, sizeof buffer);
   close(fds[0]);
   EXPECT_EQ(error, dos::kOk);
-  EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), "PROCESSING: MAIN.PAS");
+  EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0),
+            "PROCESSING: MAIN.PAS");
 }
 
 // Another run in the same directory is another machine on it: while one
@@ -257,8 +261,7 @@ TEST(PosixMemory, BlocksAreCountedWhileHeld) {
   machine.TrimHeap();
 }
 
-int breaksHandled = 0;
-void CountBreak() { ++breaksHandled; }
+void CountBreak(void* breaksHandled) { ++*static_cast<int*>(breaksHandled); }
 
 bool Ignored(int signal) {
   struct sigaction action;
@@ -274,8 +277,8 @@ TEST(PosixSignals, ABreakReachesTheHandlerAtTheNextServiceCall) {
     sigaction(signal, nullptr, &atStart);
     if (atStart.sa_handler == SIG_IGN) continue;  // kept ignored, as for nohup
     PosixWorld world;
-    breaksHandled = 0;
-    world.Machine().SetBreakHandler(CountBreak);
+    int breaksHandled = 0;
+    world.Machine().SetBreakHandler(CountBreak, &breaksHandled);
     raise(signal);
     EXPECT_EQ(breaksHandled, 0) << "the handler must not run inside the signal handler";
     world.Machine().CurrentDrive();
@@ -287,8 +290,8 @@ TEST(PosixSignals, ABreakReachesTheHandlerAtTheNextServiceCall) {
 
 TEST(PosixSignals, SwapIgnoresBreakAndQuitWhileAChildRuns) {
   PosixWorld world;
-  breaksHandled = 0;
-  world.Machine().SetBreakHandler(CountBreak);
+  int breaksHandled = 0;
+  world.Machine().SetBreakHandler(CountBreak, &breaksHandled);
   EXPECT_TRUE(Ignored(SIGPIPE));
   EXPECT_FALSE(Ignored(SIGINT));
   world.Machine().SwapHandlers();
@@ -308,8 +311,8 @@ TEST(PosixSignals, ABreakIgnoredAtStartStaysIgnored) {
   sigaction(SIGINT, &ignore, &previous);
   {
     PosixWorld world;
-    breaksHandled = 0;
-    world.Machine().SetBreakHandler(CountBreak);
+    int breaksHandled = 0;
+    world.Machine().SetBreakHandler(CountBreak, &breaksHandled);
     EXPECT_TRUE(Ignored(SIGINT));
     world.Machine().SwapHandlers();
     world.Machine().SwapHandlers();

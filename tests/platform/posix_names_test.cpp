@@ -1,7 +1,7 @@
 // DOS names on a case-sensitive file system: which host file a name reaches,
 // what a directory search finds, and the errors of names that lead nowhere.
-#include <gmock/gmock.h>
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,14 +18,9 @@ namespace posix_test {
 namespace {
 
 using dos::posix::DirectoryMatch;
-using testing::ElementsAreArray;
 using dos::posix::HostPath;
 using dos::posix::MatchEntries;
-
-std::string DosForm(std::string path) {
-  for (char& c : path) c = c == '/' ? '\\' : c;
-  return path;
-}
+using testing::ElementsAreArray;
 
 class PosixNames : public testing::Test {
  protected:
@@ -62,8 +57,9 @@ TEST_F(PosixNames, EachComponentIsFoundWhateverItsCase) {
       {"C:SRC\\MAIN.PAS", "Src/main.pas"},
       {"x:src\\main.pas", "Src/main.pas"},
       {"C:\\", "/"},
-      {"C:" + DosForm(world_.Root()) + "\\SRC\\LIB\\DEFS.INC", world_.Root() + "/Src/Lib/Defs.Inc"},
-      {"D:" + DosForm(world_.Root()) + "\\PICK\\UTIL.PAS", world_.Root() + "/pick/Util.pas"},
+      {"C:" + DosPathOf(world_.Root()) + "\\SRC\\LIB\\DEFS.INC",
+       world_.Root() + "/Src/Lib/Defs.Inc"},
+      {"D:" + DosPathOf(world_.Root()) + "\\PICK\\UTIL.PAS", world_.Root() + "/pick/Util.pas"},
       // An ASCIIZ name ends at its NUL.
       {std::string("SRC\\MAIN.PAS\0junk", 17), "Src/main.pas"},
       {"", ""},
@@ -180,12 +176,23 @@ TEST(PosixWildcards, StarAndQuestionMarkMatchTheWholeName) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*", "a", true},         {"*", ".", true},          {"*.PAS", "main.pas", true},
-      {"*.PAS", "main.pasx", false}, {"*.*", "README", false}, {"*.*", "a.b.c", true},
-      {"M*N.P?S", "MAIN.PAS", true}, {"M*N.P?S", "MAIN.PS", false}, {"?", "", false},
-      {"??", "a", false},       {"*A*A*", "banana", true}, {"*a*b", "aaaaaaab", true},
-      {"*a*b", "aaaaaaa", false}, {"", "", true},         {"", "a", false},
-      {"***", "", true},        {"UTIL.PAS", "util.pas", true},
+      {"*", "a", true},
+      {"*", ".", true},
+      {"*.PAS", "main.pas", true},
+      {"*.PAS", "main.pasx", false},
+      {"*.*", "README", false},
+      {"*.*", "a.b.c", true},
+      {"M*N.P?S", "MAIN.PAS", true},
+      {"M*N.P?S", "MAIN.PS", false},
+      {"?", "", false},
+      {"??", "a", false},
+      {"*A*A*", "banana", true},
+      {"*a*b", "aaaaaaab", true},
+      {"*a*b", "aaaaaaa", false},
+      {"", "", true},
+      {"", "a", false},
+      {"***", "", true},
+      {"UTIL.PAS", "util.pas", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " / " + c.name);

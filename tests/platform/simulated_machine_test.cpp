@@ -1,7 +1,7 @@
 // What the simulated DOS machine does beyond the shared machine contract:
 // DOS name resolution across drives, attributes, injected faults, and the
 // record of the run it keeps for the tests.
-#include <gtest/gtest-spi.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,9 @@
 
 namespace dos::sim {
 namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
 
 // The whole file through the run's services, or the first error on the way.
 Error ReadWhole(SimulatedDos& machine, std::string_view name, std::string& bytes) {
@@ -129,8 +132,8 @@ TEST(SimulatedFindFirst, AttributeMaskDecidesWhichKindsAreFound) {
     bool fFound;
   };
   const Case cases[] = {
-      {"PLAIN", 0, true},       {"LOCKED", 0, true},         {"SECRET", 0, false},
-      {"SECRET", kHidden, true}, {"KERNEL", kHidden, false}, {"KERNEL", kSystem, true},
+      {"PLAIN", 0, true},        {"LOCKED", 0, true},          {"SECRET", 0, false},
+      {"SECRET", kHidden, true}, {"KERNEL", kHidden, false},   {"KERNEL", kSystem, true},
       {"FOLDER", 0, false},      {"FOLDER", kDirectory, true}, {"FOLDER", kAnyAttribute, true},
       {"S*", 0, false},          {"S*", kAnyAttribute, true},
   };
@@ -253,7 +256,8 @@ TEST(SimulatedFaults, MemoryBudgetRefusesWhatWouldPassIt) {
   EXPECT_EQ(machine.BlockBytes(), 40u);
   EXPECT_NE(machine.AllocateBlock(60), nullptr);
   EXPECT_EQ(machine.PeakBlockBytes(), 100u);
-  EXPECT_NONFATAL_FAILURE(machine.FreeBlock(second, 41), "another size");
+  machine.FreeBlock(second, 41);
+  EXPECT_THAT(machine.TakeDefects(), ElementsAre(HasSubstr("another size")));
 }
 
 TEST(SimulatedFaults, ConsoleTakesItsRoomThenFailsWith101) {
@@ -280,14 +284,13 @@ TEST(SimulatedFaults, TooManyOpenFilesGives4UntilOneIsClosed) {
   EXPECT_EQ(machine.OpenForRead("C", c), kOk);
 }
 
-int breaksSeen = 0;
-void CountBreak() { ++breaksSeen; }
-void EndOnBreak() { dos::System().Terminate(255); }
+void CountBreak(void* breaksSeen) { ++*static_cast<int*>(breaksSeen); }
+void EndOnBreak(void* machine) { static_cast<Machine*>(machine)->Terminate(255); }
 
 TEST(SimulatedBreak, ArrivesAtTheNthServiceCall) {
   SimulatedDos machine;
-  machine.SetBreakHandler(CountBreak);
-  breaksSeen = 0;
+  int breaksSeen = 0;
+  machine.SetBreakHandler(CountBreak, &breaksSeen);
   machine.BreakAtServiceCall(3);
   machine.CurrentDrive();
   machine.Environment();
@@ -302,8 +305,8 @@ TEST(SimulatedBreak, ArrivesAtTheNthServiceCall) {
 
 TEST(SimulatedBreak, PassesByWhileTheOriginalHandlingIsInForce) {
   SimulatedDos machine;
-  machine.SetBreakHandler(CountBreak);
-  breaksSeen = 0;
+  int breaksSeen = 0;
+  machine.SetBreakHandler(CountBreak, &breaksSeen);
   machine.SwapHandlers();
   machine.BreakAtServiceCall(1);
   machine.CurrentDrive();
@@ -314,10 +317,10 @@ TEST(SimulatedBreak, PassesByWhileTheOriginalHandlingIsInForce) {
 TEST(SimulatedBreak, EndsTheRunThroughTheHandlerAndWaitsWithoutOne) {
   {
     SimulatedDos machine;
-    machine.SetBreakHandler(EndOnBreak);
+    machine.SetBreakHandler(EndOnBreak, &machine);
     machine.BreakAtServiceCall(2);
     int code = machine.RunToEnd([&] {
-      for (;;) dos::System().WriteConsole(".");
+      for (;;) machine.WriteConsole(".");
     });
     EXPECT_EQ(code, 255);
     EXPECT_EQ(machine.ConsoleBytes(), ".");
@@ -327,11 +330,12 @@ TEST(SimulatedBreak, EndsTheRunThroughTheHandlerAndWaitsWithoutOne) {
     SimulatedDos machine;
     machine.BreakAtServiceCall(1);
     EXPECT_EQ(machine.RunToEnd([&] {
-      dos::System().CurrentDrive();
+      machine.CurrentDrive();
       EXPECT_EQ(machine.Break(), BreakOutcome::kNotRaised);
-      machine.SetBreakHandler(EndOnBreak);
-      dos::System().CurrentDrive();
-    }), 255);
+      machine.SetBreakHandler(EndOnBreak, &machine);
+      machine.CurrentDrive();
+    }),
+              255);
     EXPECT_EQ(machine.Break(), BreakOutcome::kHandled);
   }
 }
@@ -345,8 +349,7 @@ TEST(SimulatedRecord, FilesReadAreTheNamesAskedForInOrderFoundOrNot) {
   ReadWhole(machine, "main.pas", bytes);
   ReadWhole(machine, "MISSING.INC", bytes);
   ReadWhole(machine, std::string("UTIL.PAS\0X", 10), bytes);
-  EXPECT_EQ(machine.FilesRead(),
-            (std::vector<std::string>{"main.pas", "MISSING.INC", "UTIL.PAS"}));
+  EXPECT_EQ(machine.FilesRead(), (std::vector<std::string>{"main.pas", "MISSING.INC", "UTIL.PAS"}));
 }
 
 TEST(SimulatedRecord, ConsoleLinesSplitAtCrLfOnly) {
@@ -426,27 +429,40 @@ TEST(SimulatedRecord, ChildThatCannotLoadIsRecordedWithItsError) {
   EXPECT_EQ(exitStatus, kKilled);
 }
 
-int resetsRun = 0;
-ResetHook countResets{[] { ++resetsRun; }};
-
-TEST(SimulatedRun, RunToEndResetsInstallsAndReturnsTheExitCode) {
+TEST(SimulatedRun, RunToEndReturnsTheExitCode) {
   SimulatedDos machine;
-  int resetsBefore = resetsRun;
-  int code = machine.RunToEnd([&] {
-    EXPECT_EQ(&dos::System(), &machine);
-    dos::System().Terminate(7);
-  });
+  int code = machine.RunToEnd([&] { machine.Terminate(7); });
   EXPECT_EQ(code, 7);
   EXPECT_EQ(machine.ExitCode(), 7);
-  EXPECT_EQ(resetsRun, resetsBefore + 1);
 }
 
-TEST(SimulatedRun, ARunThatReturnsFailsTheTest) {
+TEST(SimulatedRun, ARunThatReturnsIsADefect) {
   SimulatedDos machine;
-  int code = 0;
-  EXPECT_NONFATAL_FAILURE(code = machine.RunToEnd([] {}), "without ending");
+  int code = machine.RunToEnd([] {});
+  EXPECT_THAT(machine.TakeDefects(), ElementsAre(HasSubstr("without ending")));
   EXPECT_EQ(code, -1);
   EXPECT_FALSE(machine.ExitCode().has_value());
+}
+
+// As on the host, nothing of the run goes on once it has ended.
+TEST(SimulatedRun, AServiceAfterTheEndIsADefect) {
+  SimulatedDos machine;
+  EXPECT_EQ(machine.RunToEnd([&] { machine.Terminate(3); }), 3);
+  EXPECT_TRUE(machine.Defects().empty());
+  machine.CurrentDrive();
+  EXPECT_EQ(machine.RunToEnd([&] { machine.Terminate(4); }), 4);
+  EXPECT_THAT(machine.TakeDefects(), ElementsAre(HasSubstr("after the run ended"),
+                                                 HasSubstr("Terminate after the run ended")));
+  EXPECT_EQ(machine.ExitCode(), 4);
+}
+
+TEST(SimulatedSetUp, ANameThatLeadsNowhereIsADefect) {
+  SimulatedDos machine;
+  machine.AddFile("C:\\A.TXT", "x");
+  machine.AddFile("C:\\A.TXT\\B.TXT", "y");
+  machine.FileBytes("C:\\NONE.TXT");
+  EXPECT_THAT(machine.TakeDefects(),
+              ElementsAre(HasSubstr("stands in the way"), HasSubstr("no entry")));
 }
 
 }  // namespace

@@ -209,32 +209,27 @@ TEST(Win32Environment, VariablesAreAsTheyAreWithoutTheDriveDirectories) {
   SetEnvironmentVariableW(L"=D:", nullptr);
 }
 
-TEST(Win32Child, ExitCodesAndStartErrors) {
+TEST(Win32Child, ExitCodesAsTheChildEndsWithThem) {
   Win32World world;
   std::wstring system(MAX_PATH, L'\0');
   system.resize(GetSystemDirectoryW(system.data(), MAX_PATH));
   std::string cmd = dos::win32::OemFromWide(system) + "\\cmd.exe";
-  world.MakeFile("notaprog.exe", "this is text, not a program");
   SetEnvironmentVariableW(L"TALYPACK_FOR_THE_CHILD", L"seen");  // the tool's own environment
   struct Case {
     std::string program;
     const char* tail;
-    dos::Error error;
     int exitStatus;
   } cases[] = {
-      {cmd, "/c exit 0", dos::kOk, 0},
-      {cmd, "/c exit 3", dos::kOk, 3},
-      {cmd, "/c exit 300", dos::kOk, 255},                   // must not read as 300 % 256 = 44
-      {cmd, "/c exit -1073741510", dos::kOk, dos::kKilled},  // 0xC000013A, ended by Ctrl-C
-      {cmd, "/c if \"%TALYPACK_FOR_THE_CHILD%\"==\"seen\" exit 7", dos::kOk, 7},
-      {"NOPROG.EXE", "", dos::kFileNotFound, -2},
-      {"NODIR\\NOPROG.EXE", "", dos::kPathNotFound, -2},
-      {"NOTAPROG.EXE", "", dos::kInvalidFormat, -2},
+      {cmd, "/c exit 0", 0},
+      {cmd, "/c exit 3", 3},
+      {cmd, "/c exit 300", 255},                   // must not read as 300 % 256 = 44
+      {cmd, "/c exit -1073741510", dos::kKilled},  // 0xC000013A, ended by Ctrl-C
+      {cmd, "/c if \"%TALYPACK_FOR_THE_CHILD%\"==\"seen\" exit 7", 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program + " " + c.tail);
     int exitStatus = -2;
-    EXPECT_EQ(world.Machine().Execute(c.program, c.tail, exitStatus), c.error);
+    EXPECT_EQ(world.Machine().Execute(c.program, c.tail, exitStatus), dos::kOk);
     EXPECT_EQ(exitStatus, c.exitStatus);
   }
 }
@@ -265,22 +260,6 @@ void WithStandardOutput(HANDLE replacement, Body body) {
   SetStdHandle(STD_OUTPUT_HANDLE, saved);
 }
 
-TEST(Win32Console, BytesGoOutAsTheyAre) {
-  Win32World world;
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
-  WithStandardOutput(writeEnd, [&] {
-    EXPECT_EQ(world.Machine().WriteConsole("PROCESSING: MAIN.PAS\r\n\x82\n"), dos::kOk);
-  });
-  CloseHandle(writeEnd);
-  char buffer[64];
-  DWORD got = 0;
-  ASSERT_TRUE(ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr));
-  EXPECT_EQ(std::string(buffer, got), "PROCESSING: MAIN.PAS\r\n\x82\n");  // CR LF written once
-  CloseHandle(readEnd);
-}
-
 TEST(Win32Console, FailedWritesGiveTheirErrorNumber) {
   Win32World world;
   WithStandardOutput(INVALID_HANDLE_VALUE,
@@ -296,23 +275,10 @@ TEST(Win32Console, FailedWritesGiveTheirErrorNumber) {
   CloseHandle(writeEnd);
 }
 
-TEST(Win32Memory, BlocksAreCountedWhileHeldAndUsable) {
+TEST(Win32Memory, MoreThanTheAddressSpaceHoldsIsRefusedNotThrown) {
   Win32World world;
-  dos::Machine& machine = world.Machine();
-  EXPECT_EQ(machine.AllocateBlock(0), nullptr);
-  void* first = machine.AllocateBlock(1 << 20);
-  void* second = machine.AllocateBlock(4096);
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(second, nullptr);
-  EXPECT_EQ(machine.BlockBytes(), (1u << 20) + 4096);
-  static_cast<char*>(first)[(1 << 20) - 1] = 'x';
-  machine.FreeBlock(first, 1 << 20);
-  EXPECT_EQ(machine.BlockBytes(), 4096u);
-  machine.FreeBlock(second, 4096);
-  machine.TrimHeap();
-  EXPECT_EQ(machine.BlockBytes(), 0u);
-  // Far more than the address space can give: refused, not thrown.
-  EXPECT_EQ(machine.AllocateBlock(std::size_t{1} << 62), nullptr);
+  EXPECT_EQ(world.Machine().AllocateBlock(std::size_t{1} << 62), nullptr);
+  EXPECT_EQ(world.Machine().BlockBytes(), 0u);
 }
 
 }  // namespace

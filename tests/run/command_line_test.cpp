@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run/exit_path.h"
+#include "base/exit_path.h"
 #include "support/simulated_dos.h"
 
 namespace talypack {
@@ -61,18 +61,20 @@ TEST(ParseCommandLine, Table) {
     SCOPED_TRACE(typed);
     dos::sim::SimulatedDos machine;
     machine.SetCommandTail(typed);
-    int code = machine.RunToEnd([] {
-      ParseCommandLine();
-      EndRun(0);
+    Context context(machine);
+    int code = machine.RunToEnd([&] {
+      ParseCommandLine(context);
+      EndRun(context, 0);
     });
     ASSERT_EQ(code, c.exitCode);
+    const Settings& settings = context.settings;
     if (code == 0) {
-      EXPECT_EQ(SourceName.View(), c.sourceName);
-      EXPECT_EQ(ZipParms.View(), c.zipParms);
-      EXPECT_EQ(fLog, c.fLog);
-      EXPECT_EQ(fTPU, c.fTPU);
+      EXPECT_EQ(settings.SourceName.View(), c.sourceName);
+      EXPECT_EQ(settings.ZipParms.View(), c.zipParms);
+      EXPECT_EQ(settings.fLog, c.fLog);
+      EXPECT_EQ(settings.fTPU, c.fTPU);
     } else if (code == 3) {
-      EXPECT_EQ(CmdLine.View(), c.sourceName);  // the message shows the line at that point
+      EXPECT_EQ(settings.CmdLine.View(), c.sourceName);  // the message shows the line at that point
     }
   }
 }
@@ -80,11 +82,13 @@ TEST(ParseCommandLine, Table) {
 TEST(ParseCommandLine, JoinedParametersAreCutAt255) {
   dos::sim::SimulatedDos machine;
   machine.SetParameters({std::string(200, 'A'), std::string(100, 'B')});
-  ASSERT_EQ(machine.RunToEnd([] {
-    ParseCommandLine();
-    EndRun(0);
-  }), 0);
-  EXPECT_EQ(SourceName.View(), std::string(200, 'A') + std::string(54, 'B'));
+  Context context(machine);
+  ASSERT_EQ(machine.RunToEnd([&] {
+    ParseCommandLine(context);
+    EndRun(context, 0);
+  }),
+            0);
+  EXPECT_EQ(context.settings.SourceName.View(), std::string(200, 'A') + std::string(54, 'B'));
 }
 
 // Parameters the host could not carry whole: refused as too many, with
@@ -93,7 +97,8 @@ TEST(ParseCommandLine, ParametersTheHostCouldNotCarryAreTooMany) {
   dos::sim::SimulatedDos machine;
   machine.SetParameters({"MAIN", "\"-ex", "-r\""});
   machine.SetParamsNotCarried();
-  EXPECT_EQ(machine.RunToEnd(ParseCommandLine), 3);
+  Context context(machine);
+  EXPECT_EQ(machine.RunToEnd([&] { ParseCommandLine(context); }), 3);
   std::vector<std::string> lines = machine.ConsoleLines();
   ASSERT_GE(lines.size(), 9u);
   EXPECT_EQ(lines[lines.size() - 9], "TALYPACK: Too many parameters, s=--!");

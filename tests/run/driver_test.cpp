@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_codes.h"
 #include "support/simulated_dos.h"
+#include "support/whole_run.h"
 
 namespace talypack {
 namespace {
@@ -36,7 +38,7 @@ TEST(RunTalypack, SourceNameAndZipNameFromTheParameter) {
     dos::sim::SimulatedDos machine;
     machine.AddDirectory("C:\\SRC");
     machine.SetParameters({c.param});
-    EXPECT_EQ(machine.RunToEnd(RunTalypack), kExitSourceNotOpened);
+    EXPECT_EQ(dos::sim::RunWholeTool(machine), kExitSourceNotOpened);
     Lines lines = AfterBanner(machine);
     ASSERT_GE(lines.size(), 6u);
     EXPECT_EQ(lines[0], std::string("SOURCE    : ") + c.sourceName + "<<<");
@@ -53,7 +55,7 @@ TEST(RunTalypack, EmptyMainSourceEndsNormally) {
   dos::sim::SimulatedDos machine;
   machine.AddFile("C:\\MAIN.PAS", "");
   machine.SetParameters({"MAIN", "/L"});
-  EXPECT_EQ(machine.RunToEnd(RunTalypack), 0);
+  EXPECT_EQ(dos::sim::RunWholeTool(machine), 0);
   Lines lines = AfterBanner(machine);
   ASSERT_GE(lines.size(), 7u);
   EXPECT_EQ(lines[5], "PROCESSING: MAIN.PAS");
@@ -66,8 +68,9 @@ TEST(RunTalypack, OpenErrorOtherThanMissingShowsItsNumber) {
   machine.AddDrive('D');
   machine.SetDriveNotReady('D');
   machine.SetParameters({"D:MAIN"});
-  EXPECT_EQ(machine.RunToEnd(RunTalypack), kExitSourceNotOpened);
-  EXPECT_EQ(AfterBanner(machine).back(), "PROCESSING: D:MAIN.PASIOErr of 152 while opening source.");
+  EXPECT_EQ(dos::sim::RunWholeTool(machine), kExitSourceNotOpened);
+  EXPECT_EQ(AfterBanner(machine).back(),
+            "PROCESSING: D:MAIN.PASIOErr of 152 while opening source.");
 }
 
 TEST(RunTalypack, ConsoleFailureEndsWithTheWritesErrorNumber) {
@@ -75,7 +78,7 @@ TEST(RunTalypack, ConsoleFailureEndsWithTheWritesErrorNumber) {
     SCOPED_TRACE(room);
     dos::sim::SimulatedDos machine;
     machine.FailConsoleAfter(room);
-    EXPECT_EQ(machine.RunToEnd(RunTalypack), dos::kWriteIncomplete);
+    EXPECT_EQ(dos::sim::RunWholeTool(machine), dos::kWriteIncomplete);
     EXPECT_EQ(machine.ConsoleBytes().size(), room);
   }
 }
@@ -83,7 +86,7 @@ TEST(RunTalypack, ConsoleFailureEndsWithTheWritesErrorNumber) {
 TEST(RunTalypack, FailMessageFollowsTheUsageTextAndPrecedesTheNotice) {
   dos::sim::SimulatedDos machine;
   machine.SetParameters({"MAIN", "/x"});
-  EXPECT_EQ(machine.RunToEnd(RunTalypack), 3);
+  EXPECT_EQ(dos::sim::RunWholeTool(machine), 3);
   Lines lines = machine.ConsoleLines();
   ASSERT_EQ(lines.size(), 4u + 10u + 1u + 8u);
   EXPECT_EQ(lines[4], "USAGE: TALYPACK sourcefilename [/T] [/H|/?] [/L] [\"zip parms\"]");
@@ -97,7 +100,7 @@ TEST(RunTalypack, BreakEndsTheRunWith255) {
   machine.AddFile("C:\\MAIN.PAS", "X\r\n");
   machine.SetParameters({"MAIN", "/L"});
   machine.BreakAtServiceCall(12);
-  EXPECT_EQ(machine.RunToEnd(RunTalypack), 255);
+  EXPECT_EQ(dos::sim::RunWholeTool(machine), 255);
 }
 
 }  // namespace

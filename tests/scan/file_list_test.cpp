@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "run/console.h"
-#include "run/driver.h"
+#include "base/console.h"
+#include "base/exit_codes.h"
 #include "scan/scan_fixture.h"
 
 namespace talypack {
@@ -27,9 +27,9 @@ void PrintTo(const Added& a, std::ostream* os) {
 constexpr bool T = true;
 constexpr bool F = false;
 
-std::vector<Added> Listed() {
+std::vector<Added> Listed(const FileList& list) {
   std::vector<Added> nodes;
-  for (const FileNode* node = FileList.Head; node != nullptr; node = node->Next) {
+  for (const FileNode* node = list.Head; node != nullptr; node = node->Next) {
     nodes.push_back({node->Name.Str(), node->fExplicit});
   }
   return nodes;
@@ -48,8 +48,9 @@ TEST_F(FileListTest, NamesAreNormalisedRefusedOrKeptOnce) {
   const Case cases[] = {
       {"blanks go", {{"MY UNIT", F}}, {{"MYUNIT.PAS", F}}},
       {"blanks only", {{"   ", F}, {"", F}, {"", T}}, {}},
-      {"standard units", {{"DOS", F}, {"DOS", T}, {" C R T ", F}, {"SYSTEM", F}, {"PRINTER", T},
-                          {"OVERLAY", F}}, {}},
+      {"standard units",
+       {{"DOS", F}, {"DOS", T}, {" C R T ", F}, {"SYSTEM", F}, {"PRINTER", T}, {"OVERLAY", F}},
+       {}},
       {"standard unit files", {{"DOS.PAS", F}, {"DOS.TPU", T}}, {{"DOS.PAS", F}, {"DOS.TPU", T}}},
       {"explicit keeps a bare name", {{"README", T}}, {{"README", T}}},
       {"unit gets .PAS", {{"README", F}}, {{"README.PAS", F}}},
@@ -58,41 +59,44 @@ TEST_F(FileListTest, NamesAreNormalisedRefusedOrKeptOnce) {
       {"explicit first wins", {{"UTIL.PAS", T}, {"UTIL", F}}, {{"UTIL.PAS", T}}},
       {"unit first wins", {{"UTIL", F}, {"UTIL.PAS", T}}, {{"UTIL.PAS", F}}},
       {"name part cut to 8", {{"LONGUNITNAME", F}}, {{"LONGUNIT.PAS", F}}},
-      {"directories kept", {{"..\\LIB\\UTIL", F}, {"C:UTIL", F}}, {{"..\\LIB\\UTIL.PAS", F},
-                                                                   {"C:UTIL.PAS", F}}},
+      {"directories kept",
+       {{"..\\LIB\\UTIL", F}, {"C:UTIL", F}},
+       {{"..\\LIB\\UTIL.PAS", F}, {"C:UTIL.PAS", F}}},
       {"directory part cut to 67", {{longDir, F}}, {{std::string(67, 'D') + "U.PAS", F}}},
       {"lone dot is an extension", {{"UTIL.", F}}, {{"UTIL.", F}}},
       {"first dot starts the extension", {{"A.B.C", F}}, {{"A.B.C", F}}},
       {"dot in a directory", {{"DIR.X\\FOO", F}}, {{"DIR.X\\FOO.PAS", F}}},
       {"letter case counts", {{"util", F}, {"UTIL", F}}, {{"util.PAS", F}, {"UTIL.PAS", F}}},
       {"tabs stay", {{"A\tB", F}}, {{"A\tB.PAS", F}}},
-      {"80 characters stored", {{name90, F}, {name90.substr(0, 80) + "other", T}},
+      {"80 characters stored",
+       {{name90, F}, {name90.substr(0, 80) + "other", T}},
        {{name90.substr(0, 80), F}}},
-      {"order of first naming", {{"C", F}, {"A", F}, {"C", F}, {"B", T}}, {{"C.PAS", F}, {"A.PAS", F},
-                                                                        {"B", T}}},
+      {"order of first naming",
+       {{"C", F}, {"A", F}, {"C", F}, {"B", T}},
+       {{"C.PAS", F}, {"A.PAS", F}, {"B", T}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    ReleaseFileList();
-    for (const Added& a : c.added) AddFile(ShortText(a.name), a.fExplicit);
-    EXPECT_EQ(Listed(), c.listed);
-    if (FileList.Head != nullptr) {
-      EXPECT_EQ(FileList.Tail->Next, nullptr);
-      EXPECT_EQ(FileList.Tail->Name.Str(), c.listed.back().name);
+    list_.Release();
+    for (const Added& a : c.added) list_.AddFile(ShortText(a.name), a.fExplicit);
+    EXPECT_EQ(Listed(list_), c.listed);
+    if (list_.Head != nullptr) {
+      EXPECT_EQ(list_.Tail->Next, nullptr);
+      EXPECT_EQ(list_.Tail->Name.Str(), c.listed.back().name);
     }
   }
 }
 
 TEST_F(FileListTest, HeadAndTailAndTheCursor) {
   FileNode marker;
-  FileList.Current = &marker;
-  AddFile(ShortText("A"), false);
-  EXPECT_EQ(FileList.Head, FileList.Tail);
-  AddFile(ShortText("B"), false);
-  EXPECT_EQ(FileList.Head->Next, FileList.Tail);
-  EXPECT_EQ(FileList.Tail->Name.Str(), "B.PAS");
-  EXPECT_EQ(FileList.Current, &marker) << "AddFile must not move the cursor";
-  FileList.Current = nullptr;
+  list_.Current = &marker;
+  list_.AddFile(ShortText("A"), false);
+  EXPECT_EQ(list_.Head, list_.Tail);
+  list_.AddFile(ShortText("B"), false);
+  EXPECT_EQ(list_.Head->Next, list_.Tail);
+  EXPECT_EQ(list_.Tail->Name.Str(), "B.PAS");
+  EXPECT_EQ(list_.Current, &marker) << "AddFile must not move the cursor";
+  list_.Current = nullptr;
 }
 
 // Enough names to grow the duplicate index several times: every name stays
@@ -103,10 +107,10 @@ TEST_F(FileListTest, ThousandsOfNamesStayInOrderAndUnique) {
   for (int round = 0; round < 2; ++round) {
     // The second round names the same files again, now as explicit ones.
     for (int i = 0; i < kCount; ++i) {
-      AddFile(ShortText(round == 0 ? nameOf(i) : nameOf(i) + ".PAS"), round == 1);
+      list_.AddFile(ShortText(round == 0 ? nameOf(i) : nameOf(i) + ".PAS"), round == 1);
     }
   }
-  std::vector<Added> listed = Listed();
+  std::vector<Added> listed = Listed(list_);
   ASSERT_EQ(listed.size(), static_cast<std::size_t>(kCount));
   for (int i = 0; i < kCount; ++i) {
     ASSERT_EQ(listed[static_cast<std::size_t>(i)], (Added{nameOf(i) + ".PAS", false}));
@@ -114,21 +118,21 @@ TEST_F(FileListTest, ThousandsOfNamesStayInOrderAndUnique) {
 }
 
 TEST_F(FileListTest, ReleaseGivesEveryBlockBack) {
-  for (int i = 0; i < 5000; ++i) AddFile(ShortText("F" + std::to_string(i) + ".INC"), false);
+  for (int i = 0; i < 5000; ++i) list_.AddFile(ShortText("F" + std::to_string(i) + ".INC"), false);
   EXPECT_GT(machine_.BlockBytes(), 5000 * sizeof(FileNode));
-  ReleaseFileList();
+  list_.Release();
   EXPECT_EQ(machine_.BlockBytes(), 0u);
-  EXPECT_EQ(FileList.Head, nullptr);
-  AddFile(ShortText("AGAIN"), false);  // the list works again afterwards
-  EXPECT_EQ(Listed(), (std::vector<Added>{{"AGAIN.PAS", false}}));
+  EXPECT_EQ(list_.Head, nullptr);
+  list_.AddFile(ShortText("AGAIN"), false);  // the list works again afterwards
+  EXPECT_EQ(Listed(list_), (std::vector<Added>{{"AGAIN.PAS", false}}));
 }
 
 TEST_F(FileListTest, NoMemoryForANodeEndsTheRunWith203) {
   machine_.SetMemoryBudget(256 * 1024);
   int added = 0;
   int code = machine_.RunToEnd([&] {
-    WriteText("PROCESSING: MAIN.PAS");
-    for (;; ++added) AddFile(ShortText("N" + std::to_string(added)), false);
+    WriteText(context_, "PROCESSING: MAIN.PAS");
+    for (;; ++added) list_.AddFile(ShortText("N" + std::to_string(added)), false);
   });
   EXPECT_EQ(code, kExitOutOfMemory);
   EXPECT_GT(added, 100);
@@ -139,7 +143,7 @@ TEST_F(FileListTest, NoMemoryForANodeEndsTheRunWith203) {
   EXPECT_EQ(lines[1].rfind("TALYPACK: ", 0), 0u) << lines[1];
   EXPECT_EQ(machine_.ConsoleBytes().substr(machine_.ConsoleBytes().size() - 2), "\r\n");
   // Every node made before the end is still listed, in order.
-  std::vector<Added> listed = Listed();
+  std::vector<Added> listed = Listed(list_);
   ASSERT_EQ(listed.size(), static_cast<std::size_t>(added));
   EXPECT_EQ(listed.back().name, "N" + std::to_string(added - 1) + ".PAS");
 }

@@ -25,8 +25,17 @@ void PrintTo(const Handed& h, std::ostream* os) {
   *os << "\"" << h.name << "\" (" << (h.fExplicit ? "true" : "false") << ")";
 }
 
-std::vector<Handed>* handedTo = nullptr;
-void Record(const ShortText& name, bool fExplicit) { handedTo->push_back({name.Str(), fExplicit}); }
+// Records every name handed on; the list is not involved.
+class Record final : public NameSink {
+ public:
+  explicit Record(std::vector<Handed>& handed) : handed_(handed) {}
+  void AddFile(const ShortText& name, bool fExplicit) override {
+    handed_.push_back({name.Str(), fExplicit});
+  }
+
+ private:
+  std::vector<Handed>& handed_;
+};
 
 struct Case {
   std::string label;
@@ -42,18 +51,26 @@ const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"keyword in lower case", {"{tallypack include: a.doc}"}, {{"A.DOC", T}}, F},
       {"short keyword in mixed case, paren comment",
-       {"x := 1; (* TalyPack Include: b.txt *)"}, {{"B.TXT ", T}}, F},
+       {"x := 1; (* TalyPack Include: b.txt *)"},
+       {{"B.TXT ", T}},
+       F},
       {"keyword ends the line", {"{TALLYPACK INCLUDE", "A.DOC}"}, {{"A.DOC", T}}, F},
       {"keyword without comment marks", {"see talypack include c.doc"}, {{"C.DOC", T}}, T},
       {"uses in odd case behind blanks", {"   uSeS Alpha;"}, {{"ALPHA", F}}, F},
       {"uses alone on its line", {"uses", "  a, b;"}, {{"A", F}, {" B", F}}, F},
       {"a tab is no blank", {"\tuses X;"}, {}, F},
-      {"plain line inside a uses clause", {"USES A,", "  Beta", "  Gamma;"},
-       {{"A", F}, {"BETA", F}, {"GAMMA", F}}, F},
-      {"plain line inside an include list", {"{TALLYPACK INCLUDE: A.DOC,", "B.DOC,", "C.DOC}"},
-       {{"A.DOC", T}, {"B.DOC", T}, {"C.DOC", T}}, F},
-      {"plain lines inside a brace comment", {"{ open", "uses nothing here", "done }uses X;"},
-       {{"X", F}}, F},
+      {"plain line inside a uses clause",
+       {"USES A,", "  Beta", "  Gamma;"},
+       {{"A", F}, {"BETA", F}, {"GAMMA", F}},
+       F},
+      {"plain line inside an include list",
+       {"{TALLYPACK INCLUDE: A.DOC,", "B.DOC,", "C.DOC}"},
+       {{"A.DOC", T}, {"B.DOC", T}, {"C.DOC", T}},
+       F},
+      {"plain lines inside a brace comment",
+       {"{ open", "uses nothing here", "done }uses X;"},
+       {{"X", F}},
+       F},
       {"a star inside a paren comment", {"(* open", "a * b;", "x *)uses Y;"}, {{"Y", F}}, F},
       {"brace comment left open", {"{ open", "still open"}, {}, T},
       {"closer without opener is plain text", {"x := 1; } uses Z;"}, {}, F},
@@ -66,29 +83,25 @@ const std::vector<Case>& Cases() {
 
 class LineScannerMarksTest : public ScanFixture {
  protected:
-  void SetUp() override {
-    ScanFixture::SetUp();
-    handedTo = &handed_;
-    AddFileHook = Record;
+  void Scan(const ShortText& line) { ScanLine(scan_, line, sink_); }
+  bool AnyOpen() const {
+    return scan_.fInIncludeList || scan_.fInBrace || scan_.fInParen || scan_.fInUses;
   }
-  void TearDown() override {
-    AddFileHook = AddFile;
-    handedTo = nullptr;
-    ScanFixture::TearDown();
-  }
+
   std::vector<Handed> handed_;
+  Record sink_{handed_};
 };
 
 TEST_F(LineScannerMarksTest, MarksAreFoundInAnyCaseAndOpenStateKeepsPlainLines) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE(c.label);
-    ClearScanFlags();
+    ClearScanFlags(scan_);
     handed_.clear();
-    TotalLines = 0;
-    for (const std::string& line : c.lines) ScanLine(ShortText(line));
+    scan_.TotalLines = 0;
+    for (const std::string& line : c.lines) Scan(ShortText(line));
     EXPECT_EQ(handed_, c.handed);
-    EXPECT_EQ(fInIncludeList || fInBrace || fInParen || fInUses, c.fOpenAfter);
-    EXPECT_EQ(static_cast<std::size_t>(TotalLines), c.lines.size());
+    EXPECT_EQ(AnyOpen(), c.fOpenAfter);
+    EXPECT_EQ(static_cast<std::size_t>(scan_.TotalLines), c.lines.size());
   }
 }
 
@@ -105,18 +118,18 @@ TEST_F(LineScannerMarksTest, MarksCountAtEveryPositionInTheLine) {
     const std::string closing = "}USES Z;";
     for (std::size_t filler = 0; filler + std::max(mark.size(), closing.size()) <= 255; ++filler) {
       SCOPED_TRACE(mark + " behind " + std::to_string(filler) + " bytes");
-      ClearScanFlags();
+      ClearScanFlags(scan_);
       handed_.clear();
       std::string line = std::string(filler, 'x') + mark;
-      ScanLine(ShortText(line));
+      Scan(ShortText(line));
       EXPECT_EQ(handed_, handed);
-      EXPECT_FALSE(fInIncludeList || fInBrace || fInParen || fInUses);
+      EXPECT_FALSE(AnyOpen());
       // A comment opened and closed at that position too.
-      ScanLine(ShortText(std::string(filler, ' ') + "x {"));
-      EXPECT_TRUE(fInBrace);
+      Scan(ShortText(std::string(filler, ' ') + "x {"));
+      EXPECT_TRUE(scan_.fInBrace);
       handed_.clear();
-      ScanLine(ShortText(std::string(filler, 'y') + closing));
-      EXPECT_FALSE(fInBrace);
+      Scan(ShortText(std::string(filler, 'y') + closing));
+      EXPECT_FALSE(scan_.fInBrace);
       EXPECT_EQ(handed_, (std::vector<Handed>{{"Z", F}}));
     }
   }

@@ -1,5 +1,5 @@
-// A fresh simulated machine per test, with the scanner's flags clear, the
-// line total at 0 and an empty list; the list's memory goes back to the
+// A fresh run's scanning side per test: a simulated machine, a context, an
+// empty list and cleared scanner state. The list's memory goes back to the
 // machine at the end of each test, while the machine still lives.
 #pragma once
 
@@ -8,39 +8,30 @@
 #include <string>
 #include <vector>
 
+#include "base/context.h"
 #include "scan/file_list.h"
 #include "scan/line_scanner.h"
 #include "support/simulated_dos.h"
 
 namespace talypack {
 
-inline void ResetScanState() {
-  ReleaseFileList();
-  ClearScanFlags();
-  TotalLines = 0;
-  AddFileHook = AddFile;
-}
-
-inline dos::sim::ResetHook resetScanState{ResetScanState};
-
 class ScanFixture : public testing::Test {
  protected:
-  void SetUp() override {
-    machine_.Install();
-    ResetScanState();
-  }
-  void TearDown() override { ReleaseFileList(); }
+  void TearDown() override { list_.Release(); }
 
   // The names in the list, from Head, in order.
-  static std::vector<std::string> ListedNames() {
+  std::vector<std::string> ListedNames() const {
     std::vector<std::string> names;
-    for (const FileNode* node = FileList.Head; node != nullptr; node = node->Next) {
+    for (const FileNode* node = list_.Head; node != nullptr; node = node->Next) {
       names.push_back(node->Name.Str());
     }
     return names;
   }
 
   dos::sim::SimulatedDos machine_;
+  Context context_{machine_};
+  FileList list_{context_};
+  ScanState scan_;
 };
 
 }  // namespace talypack

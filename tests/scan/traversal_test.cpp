@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "run/driver.h"
 #include "scan/scan_fixture.h"
 
 namespace talypack {
@@ -17,10 +16,13 @@ namespace {
 class TraversalTest : public ScanFixture {
  protected:
   // Scans the lines as the driver scans the main source file.
-  static void ScanMain(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) ScanLine(ShortText(line));
+  void ScanMain(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) ScanLine(scan_, ShortText(line), list_);
   }
+  void ScanListedFiles() { talypack::ScanListedFiles(context_, scan_, reader_, list_); }
   std::vector<std::string> Console() const { return machine_.ConsoleLines(); }
+
+  SourceReader reader_;
 };
 
 TEST_F(TraversalTest, WorkedExample) {
@@ -38,7 +40,7 @@ TEST_F(TraversalTest, WorkedExample) {
             (std::vector<std::string>{"UTIL.PAS", "DEFS.INC", "TOOLS.PAS", "TOOLS.INC"}));
   EXPECT_EQ(machine_.FilesRead(),
             (std::vector<std::string>{"UTIL.PAS", "DEFS.INC", "TOOLS.PAS", "TOOLS.INC"}));
-  EXPECT_EQ(TotalLines, 2 + 3);
+  EXPECT_EQ(scan_.TotalLines, 2 + 3);
   EXPECT_EQ(machine_.OpenFileCount(), 0);
 }
 
@@ -105,8 +107,8 @@ TEST_F(TraversalTest, OpenConstructsCarryIntoTheNextFile) {
   ScanListedFiles();
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"A.PAS", "B.PAS", "C.PAS", "D.PAS", "E.PAS",
                                                      "Z.PAS", "P.PAS", "UNITQ.PAS", "R.DOC"}));
-  EXPECT_TRUE(fInIncludeList) << "left open at the end of the run, without a report";
-  EXPECT_EQ(TotalLines, 1 + 1 + 1 + 3 + 1 + 2 + 0 + 0 + 0);
+  EXPECT_TRUE(scan_.fInIncludeList) << "left open at the end of the run, without a report";
+  EXPECT_EQ(scan_.TotalLines, 1 + 1 + 1 + 3 + 1 + 2 + 0 + 0 + 0);
 }
 
 TEST_F(TraversalTest, AFileAppendedAtTheLastNodeIsScannedWithWhatItNames) {
@@ -118,16 +120,16 @@ TEST_F(TraversalTest, AFileAppendedAtTheLastNodeIsScannedWithWhatItNames) {
   ScanListedFiles();
   EXPECT_EQ(Console(), (std::vector<std::string>{"PROCESSING: ONE.PAS", "PROCESSING: TWO.PAS",
                                                  "PROCESSING: THREE.INC", "PROCESSING: FIVE.PAS"}));
-  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"ONE.PAS", "TWO.PAS", "THREE.INC", "FOUR.TXT",
-                                                     "FIVE.PAS"}));
+  EXPECT_EQ(ListedNames(),
+            (std::vector<std::string>{"ONE.PAS", "TWO.PAS", "THREE.INC", "FOUR.TXT", "FIVE.PAS"}));
 }
 
 // A read failure ends the file as its end would: the lines before it count,
 // the file is closed and the walk goes on.
 TEST_F(TraversalTest, AReadFailureEndsThatFileOnly) {
   const std::string good = "USES GOOD;\r\n";
-  machine_.AddFiles({{"BAD.PAS", good + "USES NEVER;\r\n"}, {"GOOD.PAS", "USES LAST;\r\n"},
-                     {"LAST.PAS", ""}});
+  machine_.AddFiles(
+      {{"BAD.PAS", good + "USES NEVER;\r\n"}, {"GOOD.PAS", "USES LAST;\r\n"}, {"LAST.PAS", ""}});
   machine_.FailReadAfter("BAD.PAS", good.size());
   ScanMain({"USES BAD;"});
   ScanListedFiles();
@@ -142,8 +144,8 @@ TEST_F(TraversalTest, ThousandsOfFilesNamingEachOther) {
   constexpr int kCount = 3000;
   auto nameOf = [](int i) { return "F" + std::to_string(i); };
   for (int i = 0; i < kCount; ++i) {
-    std::string body = "USES " + nameOf((i + 1) % kCount) + ", " + nameOf(i) + ",\r\n  " + nameOf(0) +
-                       ";\r\n";
+    std::string body =
+        "USES " + nameOf((i + 1) % kCount) + ", " + nameOf(i) + ",\r\n  " + nameOf(0) + ";\r\n";
     machine_.AddFile(nameOf(i) + ".PAS", body);
   }
   ScanMain({"USES F0;"});
@@ -153,7 +155,7 @@ TEST_F(TraversalTest, ThousandsOfFilesNamingEachOther) {
   EXPECT_EQ(machine_.FilesRead(), expected);
   EXPECT_EQ(ListedNames(), expected);
   EXPECT_EQ(Console().size(), static_cast<std::size_t>(kCount));
-  EXPECT_EQ(TotalLines, 1 + 2 * kCount);
+  EXPECT_EQ(scan_.TotalLines, 1 + 2 * kCount);
 }
 
 }  // namespace

@@ -4,8 +4,6 @@ namespace dos::sim {
 
 namespace {
 
-char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
@@ -17,7 +15,7 @@ NameParts SplitName(std::string_view name) {
     name.remove_prefix(2);
   }
   if (!name.empty() && name.front() == '\\') {
-    parts.fromRoot = true;
+    parts.fFromRoot = true;
     name.remove_prefix(1);
   }
   if (name.empty()) return parts;

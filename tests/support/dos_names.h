@@ -11,13 +11,13 @@
 
 namespace dos::sim {
 
-// A name taken apart. drive is 0 when the name has no "X:" prefix; fromRoot
+// A name taken apart. drive is 0 when the name has no "X:" prefix; fFromRoot
 // when the part after the drive begins with "\". components are the parts
 // between backslashes, as written (an empty one where two backslashes meet
 // or the name ends in one).
 struct NameParts {
   char drive = 0;
-  bool fromRoot = false;
+  bool fFromRoot = false;
   std::vector<std::string> components;
 };
 NameParts SplitName(std::string_view name);

@@ -30,7 +30,7 @@ Error Disk::ResolveName(std::string_view name, Location& where, bool ignoreReady
 
   // DOS settles "." and ".." on the name before it looks at the disk, so a
   // missing directory before ".." does not matter.
-  if (!parts.fromRoot) where.path = where.driveState->currentDirectory;
+  if (!parts.fFromRoot) where.path = where.driveState->currentDirectory;
   for (const std::string& component : parts.components) {
     if (component.empty()) return kPathNotFound;
     if (component == ".") continue;

@@ -149,7 +149,10 @@ bool SimulatedDos::IsSameFile(std::string_view name, std::string_view other) {
 Error SimulatedDos::FindFirst(std::string_view name, std::uint8_t attributes,
                               std::string& entryName) {
   Service();
-  if (std::optional<Error> error = disk_.NoEntryError(name)) return *error;
+  // A name that names no entry finds nothing.
+  if (std::optional<Error> error = disk_.NoEntryError(name)) {
+    return *error == kFileNotFound ? kNoMoreFiles : *error;
+  }
   Location where;
   Error error = disk_.Locate(name, where);
   if (error != kOk) return error;

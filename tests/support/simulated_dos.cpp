@@ -1,9 +1,10 @@
 #include "support/simulated_dos.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
+#include <string>
 
 #include "support/dos_names.h"
 
@@ -14,21 +15,22 @@ namespace {
 // DOS passes at most this much of a command tail to a child.
 constexpr std::size_t kMaxTail = 126;
 
-// The machine that Install last put in place, so that its end can take it
-// out again instead of leaving the run a dangling machine.
-SimulatedDos* installedMachine = nullptr;
-
 }  // namespace
 
 SimulatedDos::SimulatedDos() = default;
 
 SimulatedDos::~SimulatedDos() {
   for (auto& [block, bytes] : blocks_) ::operator delete(block);
-  if (installedMachine == this) {
-    installedMachine = nullptr;
-    dos::Install(nullptr);
+  if (defects_.empty()) return;
+  for (const std::string& defect : defects_) {
+    std::fprintf(stderr, "simulated DOS machine: %s\n", defect.c_str());
   }
+  std::abort();
 }
+
+void SimulatedDos::Defect(std::string what) { defects_.push_back(std::move(what)); }
+
+std::vector<std::string> SimulatedDos::TakeDefects() { return std::exchange(defects_, {}); }
 
 // --- Set-up ---------------------------------------------------------------
 
@@ -37,7 +39,8 @@ bool SimulatedDos::LocateForSetUp(std::string_view name, Location& where) {
   if (parts.drive != 0) disk_.AddDrive(parts.drive);
   Error error = disk_.ResolveName(name, where, /*ignoreReady=*/true);
   if (error != kOk) {
-    ADD_FAILURE() << "set-up name \"" << name << "\" leads nowhere (error " << error << ")";
+    Defect("set-up name \"" + std::string(name) + "\" leads nowhere (error " +
+           std::to_string(error) + ")");
     return false;
   }
   return true;
@@ -47,7 +50,7 @@ bool SimulatedDos::FindForSetUp(std::string_view name, Location& where) {
   if (!LocateForSetUp(name, where)) return false;
   Error error = disk_.Locate(name, where, /*ignoreReady=*/true);
   if (error == kOk && where.node) return true;
-  ADD_FAILURE() << "no entry \"" << FullName(where.drive, where.path) << "\"";
+  Defect("no entry \"" + FullName(where.drive, where.path) + "\"");
   return false;
 }
 
@@ -62,19 +65,19 @@ void SimulatedDos::AddFile(std::string_view name, std::string_view bytes) {
   Location where;
   if (!LocateForSetUp(name, where)) return;
   if (where.path.empty()) {
-    ADD_FAILURE() << "a file cannot be the root: \"" << name << "\"";
+    Defect("a file cannot be the root: \"" + std::string(name) + "\"");
     return;
   }
   std::vector<std::string> directoryPath(where.path.begin(), where.path.end() - 1);
   std::shared_ptr<Node> directory = disk_.MakeDirectories(*where.driveState, directoryPath);
   if (!directory) {
-    ADD_FAILURE() << "a file stands in the way of \"" << name << "\"";
+    Defect("a file stands in the way of \"" + std::string(name) + "\"");
     return;
   }
   std::shared_ptr<Node>& file = directory->entries[where.LastName()];
   if (!file) file = std::make_shared<Node>();
   if (file->IsDirectory()) {
-    ADD_FAILURE() << "\"" << name << "\" is a directory";
+    Defect("\"" + std::string(name) + "\" is a directory");
     return;
   }
   file->bytes = bytes;
@@ -89,7 +92,7 @@ void SimulatedDos::AddDirectory(std::string_view name) {
   Location where;
   if (!LocateForSetUp(name, where)) return;
   if (!disk_.MakeDirectories(*where.driveState, where.path)) {
-    ADD_FAILURE() << "a file stands in the way of \"" << name << "\"";
+    Defect("a file stands in the way of \"" + std::string(name) + "\"");
   }
 }
 
@@ -97,8 +100,8 @@ void SimulatedDos::SetAttributes(std::string_view name, std::uint8_t attributes)
   std::shared_ptr<Node> node = NodeForSetUp(name);
   if (!node) return;
   // Whether an entry is a directory is what it is, not a settable bit.
-  node->attributes = static_cast<std::uint8_t>((attributes & ~kDirectory) |
-                                               (node->attributes & kDirectory));
+  node->attributes =
+      static_cast<std::uint8_t>((attributes & ~kDirectory) | (node->attributes & kDirectory));
 }
 
 void SimulatedDos::SetCurrentDrive(char drive) {
@@ -113,7 +116,7 @@ void SimulatedDos::SetCurrentDirectory(char drive, std::string_view path) {
   Location where;
   if (!LocateForSetUp(name, where)) return;
   if (!disk_.MakeDirectories(state, where.path)) {
-    ADD_FAILURE() << "a file stands in the way of \"" << name << "\"";
+    Defect("a file stands in the way of \"" + std::string(name) + "\"");
     return;
   }
   state.currentDirectory = where.path;
@@ -171,7 +174,7 @@ std::string SimulatedDos::FileBytes(std::string_view name) {
   std::shared_ptr<Node> node = NodeForSetUp(name);
   if (!node) return std::string();
   if (node->IsDirectory()) {
-    ADD_FAILURE() << "\"" << name << "\" is a directory";
+    Defect("\"" + std::string(name) + "\" is a directory");
     return std::string();
   }
   return node->bytes;
@@ -196,24 +199,18 @@ std::vector<std::string> SimulatedDos::ConsoleLines() const {
 
 // --- Running --------------------------------------------------------------
 
-void SimulatedDos::Install() {
-  installedMachine = this;
-  dos::Install(this);
-}
-
 int SimulatedDos::RunToEnd(const std::function<void()>& body) {
-  Install();
-  ResetCoreState();
   try {
     body();
   } catch (const RunEnded& ended) {
     return ended.code;
   }
-  ADD_FAILURE() << "the run returned without ending through Terminate";
+  Defect("the run returned without ending through Terminate");
   return -1;
 }
 
 void SimulatedDos::Service() {
+  if (exitCode_) Defect("a service call after the run ended");
   if (fInChild_) return;
   ++serviceCalls_;
   if (!breakAt_ || serviceCalls_ < *breakAt_) return;
@@ -229,7 +226,7 @@ void SimulatedDos::Service() {
   if (breakHandler_ == nullptr) return;
   breakAt_.reset();
   breakOutcome_ = BreakOutcome::kHandled;
-  breakHandler_();
+  breakHandler_(breakData_);
 }
 
 // --- Parameters, console, environment -------------------------------------
@@ -299,16 +296,20 @@ void SimulatedDos::SwapHandlers() {
   fOwnHandlers_ = !fOwnHandlers_;
 }
 
-void SimulatedDos::SetBreakHandler(BreakHandler handler) { breakHandler_ = handler; }
+void SimulatedDos::SetBreakHandler(BreakHandler handler, void* data) {
+  breakHandler_ = handler;
+  breakData_ = data;
+}
 
 // --- Memory ---------------------------------------------------------------
 
 void* SimulatedDos::AllocateBlock(std::size_t bytes) {
   Service();
+  if (bytes == 0) return nullptr;
   if (memoryBudget_ && bytes > *memoryBudget_ - std::min(*memoryBudget_, blockBytes_)) {
     return nullptr;
   }
-  void* block = ::operator new(std::max<std::size_t>(bytes, 1));
+  void* block = ::operator new(bytes);
   blocks_[block] = bytes;
   blockBytes_ += bytes;
   peakBlockBytes_ = std::max(peakBlockBytes_, blockBytes_);
@@ -320,20 +321,19 @@ void* SimulatedDos::AllocateBlock(std::size_t bytes) {
 void SimulatedDos::FreeBlock(void* block, std::size_t bytes) {
   auto held = blocks_.find(block);
   if (held == blocks_.end()) {
-    ADD_FAILURE() << "FreeBlock of a block that is not held";
+    Defect("FreeBlock of a block that is not held");
     return;
   }
-  EXPECT_EQ(held->second, bytes) << "FreeBlock with another size than it was allocated with";
+  if (held->second != bytes) Defect("FreeBlock with another size than it was allocated with");
   blockBytes_ -= held->second;
   ::operator delete(held->first);
   blocks_.erase(held);
 }
 
-void SimulatedDos::TrimHeap() {
-  ++trimHeapCalls_;
-}
+void SimulatedDos::TrimHeap() { ++trimHeapCalls_; }
 
 void SimulatedDos::Terminate(std::uint8_t exitCode) {
+  if (exitCode_) Defect("Terminate after the run ended");
   exitCode_ = exitCode;
   throw RunEnded{exitCode};
 }

@@ -7,6 +7,11 @@
 // Set-up and inspection helpers (AddFile, FileBytes...) take DOS names as the
 // run does, relative to the current drive and directory, but see the disk as
 // it is: they ignore faults and are neither counted nor recorded.
+//
+// The machine reports misuse (a set-up name that leads nowhere, a block
+// freed with another size, a service called after the run ended) through its
+// own results, Defects(); a machine that goes with defects nobody took
+// prints them and aborts, so neither a test nor a fuzz target can miss one.
 #pragma once
 
 #include <cstddef>
@@ -134,13 +139,17 @@ class SimulatedDos final : public Machine {
   int ServiceCalls() const { return serviceCalls_; }
   BreakOutcome Break() const { return breakOutcome_; }
   std::optional<std::uint8_t> ExitCode() const { return exitCode_; }
+  // What went wrong in the use of the machine, in order; empty when nothing.
+  const std::vector<std::string>& Defects() const { return defects_; }
+  // The defects so far, which the machine then forgets.
+  std::vector<std::string> TakeDefects();
 
   // --- Running ------------------------------------------------------------
-  // Makes this the machine the run works on.
-  void Install();
-  // Installs the machine, resets the core's process-wide state (ResetHooks),
-  // runs the body and returns the exit code the run ended with. A body that
-  // returns without ending the run fails the test and gives -1.
+  // Runs the body, a run (or a piece of one) built over this machine, and
+  // returns the exit code the run ended with. A body that returns without
+  // ending the run is a defect and gives -1. Terminate ends the run as the
+  // host's ends the process: nothing of the run goes on, and a service
+  // called after it is a defect.
   int RunToEnd(const std::function<void()>& body);
 
   // --- dos::Machine ---------------------------------------------------------
@@ -162,7 +171,7 @@ class SimulatedDos final : public Machine {
   std::vector<std::string> Environment() override;
   Error Execute(std::string_view program, std::string_view tail, int& exitStatus) override;
   void SwapHandlers() override;
-  void SetBreakHandler(BreakHandler handler) override;
+  void SetBreakHandler(BreakHandler handler, void* data) override;
   void* AllocateBlock(std::size_t bytes) override;
   void FreeBlock(void* block, std::size_t bytes) override;
   std::size_t BlockBytes() const override { return blockBytes_; }
@@ -179,6 +188,7 @@ class SimulatedDos final : public Machine {
 
   // Counts a service call and delivers a break due at it.
   void Service();
+  void Defect(std::string what);
   // Where a set-up name leads (its drive made when missing), by the name
   // alone; fails the test when it leads nowhere.
   bool LocateForSetUp(std::string_view name, Location& where);
@@ -213,6 +223,7 @@ class SimulatedDos final : public Machine {
   bool fOwnHandlers_ = true;
   int swapHandlerCalls_ = 0;
   BreakHandler breakHandler_ = nullptr;
+  void* breakData_ = nullptr;
   std::optional<int> breakAt_;
   BreakOutcome breakOutcome_ = BreakOutcome::kNotRaised;
   int serviceCalls_ = 0;
@@ -221,16 +232,7 @@ class SimulatedDos final : public Machine {
   std::vector<std::string> filesRead_;
   std::vector<ChildRun> childRuns_;
   std::optional<std::uint8_t> exitCode_;
-};
-
-// Steps that put the core's process-wide state back to that of a fresh
-// process. A core test file registers one at namespace scope:
-//   dos::sim::ResetHook resetList{[] { talypack::EmptyFileList(); }};
-std::vector<std::function<void()>>& ResetHooks();
-void ResetCoreState();
-
-struct ResetHook {
-  explicit ResetHook(std::function<void()> step) { ResetHooks().push_back(std::move(step)); }
+  std::vector<std::string> defects_;
 };
 
 }  // namespace dos::sim

@@ -228,7 +228,7 @@ TEST(WineEndings, AConsoleThatCannotBeWrittenEndsWith101) {
   TempTree tree;
   LayOutProgram(tree);
   e2e::RunOptions options = TalypackOptions(tree.Path(), "main /L");
-  options.stdoutToDevFull = true;
+  options.fStdoutToDevFull = true;
   EXPECT_EQ(e2e::RunProgram(options).exitCode, 101);
 }
 

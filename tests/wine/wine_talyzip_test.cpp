@@ -72,11 +72,11 @@ TEST(WineTalyzip, TheSameOptionsExitCodesAndOutputAsOnLinux) {
     linux.program = LinuxBuild() + "/bin/talyzip";
     linux.cwd = onLinux.Path();
     linux.args = step;
-    linux.stderrToStdout = true;  // its messages as well
+    linux.fStderrToStdout = true;  // its messages as well
     e2e::RunResult expected = e2e::RunProgram(linux);
     e2e::RunOptions onWindows =
         WineOptions(WindowsBuild() + "/bin/talyzip.exe", onWine.Path(), step);
-    onWindows.stderrToStdout = true;
+    onWindows.fStderrToStdout = true;
     e2e::RunResult windows = e2e::RunProgram(onWindows);
     EXPECT_EQ(windows.exitCode, expected.exitCode);
     EXPECT_EQ(windows.out, expected.out);

@@ -17,17 +17,42 @@ TEST(TalyzipCommandLine, OptionsAnywhereAndCombined) {
     std::vector<std::string> lists, names;
   };
   const Case cases[] = {
-      {{"calc", "@TALYPACK.DAT"}, Action::kAdd, kLevelNormal, false, false, "CALC.ZIP",
-       {"TALYPACK.DAT"}, {}},
+      {{"calc", "@TALYPACK.DAT"},
+       Action::kAdd,
+       kLevelNormal,
+       false,
+       false,
+       "CALC.ZIP",
+       {"TALYPACK.DAT"},
+       {}},
       // talypack passes its user's parameters after the list file
-      {{"CALC", "@TALYPACK.DAT", "-ex"}, Action::kAdd, kLevelMaximum, false, false, "CALC.ZIP",
-       {"TALYPACK.DAT"}, {}},
-      {{"-u", "arc.zip", "a.pas", "-e0", "b.pas"}, Action::kUpdate, kLevelStored, false, false,
-       "ARC.ZIP", {}, {"a.pas", "b.pas"}},
+      {{"CALC", "@TALYPACK.DAT", "-ex"},
+       Action::kAdd,
+       kLevelMaximum,
+       false,
+       false,
+       "CALC.ZIP",
+       {"TALYPACK.DAT"},
+       {}},
+      {{"-u", "arc.zip", "a.pas", "-e0", "b.pas"},
+       Action::kUpdate,
+       kLevelStored,
+       false,
+       false,
+       "ARC.ZIP",
+       {},
+       {"a.pas", "b.pas"}},
       {{"-rp", "SRC", "*.PAS"}, Action::kAdd, kLevelNormal, true, true, "SRC.ZIP", {}, {"*.PAS"}},
       {{"-uef", "X"}, Action::kUpdate, kLevelFast, false, false, "X.ZIP", {}, {}},
       {{"X", "-f", "-es"}, Action::kFreshen, kLevelSuperFast, false, false, "X.ZIP", {}, {}},
-      {{"-d", "-d", "X", "*.BAK"}, Action::kDelete, kLevelNormal, false, false, "X.ZIP", {}, {"*.BAK"}},
+      {{"-d", "-d", "X", "*.BAK"},
+       Action::kDelete,
+       kLevelNormal,
+       false,
+       false,
+       "X.ZIP",
+       {},
+       {"*.BAK"}},
       {{"-v", "X.ARC"}, Action::kView, kLevelNormal, false, false, "X.ARC", {}, {}},
       {{"-EX", "-A", "X"}, Action::kAdd, kLevelMaximum, false, false, "X.ZIP", {}, {}},
       {{"X", "-en", "@A", "@B"}, Action::kAdd, kLevelNormal, false, false, "X.ZIP", {"A", "B"}, {}},
@@ -35,7 +60,7 @@ TEST(TalyzipCommandLine, OptionsAnywhereAndCombined) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     const ParseResult result = ParseCommandLine(c.args);
-    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_TRUE(result.fOk) << result.error;
     EXPECT_EQ(result.settings.action, c.action);
     EXPECT_EQ(result.settings.level, c.level);
     EXPECT_EQ(result.settings.fPaths, c.fPaths);
@@ -48,22 +73,25 @@ TEST(TalyzipCommandLine, OptionsAnywhereAndCombined) {
 
 TEST(TalyzipCommandLine, RefusesWhatItDoesNotKnow) {
   const std::vector<std::string> refused[] = {
-      {"-x", "X"}, {"X", "-ez"}, {"X", "-e"}, {"-"}, {"-a", "-d", "X"}, {"-uf", "X"},
-      {"-ex"}, {}, {"X", "@"}, {"X", "-rq"},
+      {"-x", "X"},  {"X", "-ez"}, {"X", "-e"}, {"-"},      {"-a", "-d", "X"},
+      {"-uf", "X"}, {"-ex"},      {},          {"X", "@"}, {"X", "-rq"},
   };
   for (const auto& args : refused) {
     SCOPED_TRACE(testing::PrintToString(args));
     const ParseResult result = ParseCommandLine(args);
-    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.fOk);
     EXPECT_FALSE(result.error.empty());
   }
 }
 
 TEST(TalyzipCommandLine, ZipExtensionOnlyWhenTheLastPartHasNone) {
   const std::pair<const char*, const char*> cases[] = {
-      {"CALC", "CALC.ZIP"},           {"CALC.ZIP", "CALC.ZIP"},
-      {"CALC.", "CALC."},             {"OUT.D\\CALC", "OUT.D\\CALC.ZIP"},
-      {"out.d/calc", "out.d/calc.ZIP"}, {"C:CALC", "C:CALC.ZIP"},
+      {"CALC", "CALC.ZIP"},
+      {"CALC.ZIP", "CALC.ZIP"},
+      {"CALC.", "CALC."},
+      {"OUT.D\\CALC", "OUT.D\\CALC.ZIP"},
+      {"out.d/calc", "out.d/calc.ZIP"},
+      {"C:CALC", "C:CALC.ZIP"},
       {"A.B.C", "A.B.C"},
   };
   for (const auto& [name, expected] : cases) {
@@ -100,11 +128,16 @@ TEST(TalyzipEntryNames, NamesSelectEntriesByTheWholeName) {
     bool selected;
   };
   const Case cases[] = {
-      {"CALC.PAS", "CALC.PAS", true},   {"calc.pas", "CALC.PAS", true},
-      {"CALC.PAS", "SRC/CALC.PAS", false}, {"SRC\\CALC.PAS", "SRC/CALC.PAS", true},
-      {"*.BAK", "OLD.BAK", true},       {"*.BAK", "SRC/OLD.BAK", true},
-      {"*.BAK", "OLD.BAKX", false},     {"P*", "PARSER.PAS", true},
-      {"?.PAS", "A.PAS", true},         {"?.PAS", "AB.PAS", false},
+      {"CALC.PAS", "CALC.PAS", true},
+      {"calc.pas", "CALC.PAS", true},
+      {"CALC.PAS", "SRC/CALC.PAS", false},
+      {"SRC\\CALC.PAS", "SRC/CALC.PAS", true},
+      {"*.BAK", "OLD.BAK", true},
+      {"*.BAK", "SRC/OLD.BAK", true},
+      {"*.BAK", "OLD.BAKX", false},
+      {"P*", "PARSER.PAS", true},
+      {"?.PAS", "A.PAS", true},
+      {"?.PAS", "AB.PAS", false},
       {"C:\\SRC\\*.PAS", "SRC/A.PAS", true},
   };
   for (const Case& c : cases) {

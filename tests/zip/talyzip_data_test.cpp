@@ -90,8 +90,8 @@ TEST_F(Talyzip, ALargeFileIsDeflatedInBlocksThatJoinIntoItsBytes) {
   for (const char* budget : {"64", "1"}) {
     SCOPED_TRACE(budget);
     const std::string zip = std::string("B") + budget + ".ZIP";
-    const e2e::RunResult run =
-        RunWithMessages({"-ex", zip, "big.pas"}, std::nullopt, {std::string("TALYZIP_MEMORY=") + budget});
+    const e2e::RunResult run = RunWithMessages({"-ex", zip, "big.pas"}, std::nullopt,
+                                               {std::string("TALYZIP_MEMORY=") + budget});
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(EntryMethod(Path(zip), "BIG.PAS"), "defX");
     EXPECT_TRUE(EntryBytes(Path(zip), "BIG.PAS") == text);
@@ -114,9 +114,9 @@ TEST_F(Talyzip, AFileTooLargeForTheBudgetIsJudgedByItsFirstPart) {
   for (const Case& c : {Case{"64", "defN", "defN"}, Case{"2", "stor", "defN"}}) {
     SCOPED_TRACE(c.budget);
     const std::string zip = std::string("J") + c.budget + ".ZIP";
-    const e2e::RunResult run = RunWithMessages({zip, "noise-first.dat", "text-first.dat"},
-                                               std::nullopt,
-                                               {std::string("TALYZIP_MEMORY=") + c.budget});
+    const e2e::RunResult run =
+        RunWithMessages({zip, "noise-first.dat", "text-first.dat"}, std::nullopt,
+                        {std::string("TALYZIP_MEMORY=") + c.budget});
     ASSERT_EQ(run.exitCode, 0) << run.out;
     EXPECT_EQ(EntryMethod(Path(zip), "NOISE-FIRST.DAT"), c.noiseFirst);
     EXPECT_EQ(EntryMethod(Path(zip), "TEXT-FIRST.DAT"), c.textFirst);
@@ -137,8 +137,8 @@ TEST_F(Talyzip, MemoryStaysNearTheBudgetHoweverMuchDataThereIs) {
     list += name + "\n";
   }
   tree.Write("files.lst", list);
-  const e2e::RunResult run = RunWithMessages({"-es", "X", "@files.lst"}, std::nullopt,
-                                             {"TALYZIP_MEMORY=8"});
+  const e2e::RunResult run =
+      RunWithMessages({"-es", "X", "@files.lst"}, std::nullopt, {"TALYZIP_MEMORY=8"});
   ASSERT_EQ(run.exitCode, 0) << run.out;
   // 64 MiB of files against a budget of 8 MiB, the deflate state of every
   // processor and the program itself.
@@ -184,8 +184,8 @@ TEST_F(Talyzip, AFileThatCannotBeReadIsNamedWhateverItsSize) {
     options.program = TALYZIP_BINARY;
     options.cwd = tree.Path();
     options.args = {"X", "a.pas", name};
-    options.asNobody = true;
-    options.stderrToStdout = true;
+    options.fAsNobody = true;
+    options.fStderrToStdout = true;
     tree.Chmod(".", 0777);
     const e2e::RunResult run = e2e::RunProgram(options);
     EXPECT_EQ(run.exitCode, talyzip::kFileUnreadable) << run.out;

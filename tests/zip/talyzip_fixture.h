@@ -29,7 +29,7 @@ class Talyzip : public testing::Test {
     options.cwd = tree.Path();
     options.fileSizeLimit = fileSizeLimit;
     options.env = std::move(env);
-    options.stderrToStdout = true;
+    options.fStderrToStdout = true;
     return e2e::RunProgram(options);
   }
   void WriteAt(const std::string& relative, const std::string& bytes, time_t moment) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/dos_rules.h"
 #include "zip/entry_names.h"
 #include "zip/exit_codes.h"
 #include "zip/talyzip_fixture.h"
@@ -105,7 +106,7 @@ TEST_F(Talyzip, EndingsAreTheDocumentedOnes) {
   options.program = TALYZIP_BINARY;
   options.cwd = tree.Path();
   options.args = {"X", "y.txt"};
-  options.stdoutToDevFull = true;
+  options.fStdoutToDevFull = true;
   EXPECT_EQ(e2e::RunProgram(options).exitCode, talyzip::kOutputFailed);
   EXPECT_EQ(EntryNames(Path("X.ZIP")), (std::set<std::string>{"Z.TXT", "Y.TXT"}));
   ExpectTestsClean("X.ZIP");
@@ -124,7 +125,9 @@ TEST_F(Talyzip, SmallThingsOfListsLinksAndLongNames) {
   // A byte-order mark before the first name of a list file.
   WriteAt("first.pas", "first", t0);
   WriteAt("second.pas", "second", t0);
-  tree.Write("bom.lst", "\xEF\xBB\xBF" "first.pas\r\nsecond.pas\r\n");
+  tree.Write("bom.lst",
+             "\xEF\xBB\xBF"
+             "first.pas\r\nsecond.pas\r\n");
   const e2e::RunResult listed = Run({"L", "@bom.lst"});
   EXPECT_EQ(listed.exitCode, 0) << listed.out;
   EXPECT_EQ(EntryNames(Path("L.ZIP")), (std::set<std::string>{"FIRST.PAS", "SECOND.PAS"}));
@@ -147,7 +150,7 @@ TEST_F(Talyzip, SmallThingsOfListsLinksAndLongNames) {
   for (int i = 0; i < 5; ++i) deep += std::string(90, static_cast<char>('a' + i)) + "/";
   WriteAt(deep + "leaf.pas", "leaf", t0);
   ASSERT_EQ(Run({"-p", "D", deep + "leaf.pas"}).exitCode, 0);
-  const std::string entry = talyzip::DosForm(deep) + "LEAF.PAS";
+  const std::string entry = dos::UpperName(deep) + "LEAF.PAS";
   const e2e::RunResult view = Run({"-v", "D"});
   EXPECT_EQ(view.exitCode, 0);
   EXPECT_NE(view.out.find("  " + entry + "\n"), std::string::npos) << view.out;

@@ -153,8 +153,8 @@ std::string NoiseBytes(std::size_t size, unsigned seed) {
 
 std::string TextBytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
-  static const char* const kWords[] = {"begin", "end", "Count", "Index", "WriteLn", ":=", "if",
-                                       "then", "Value", "Inc", "Buffer", "for", "to", "do"};
+  static const char* const kWords[] = {"begin", "end",   "Count", "Index",  "WriteLn", ":=", "if",
+                                       "then",  "Value", "Inc",   "Buffer", "for",     "to", "do"};
   std::string text;
   text.reserve(size + 64);
   while (text.size() < size) {

@@ -22,9 +22,11 @@ TEST_F(Talyzip, AddStoresDosNamesWithBytesAndTimesFromListFilesOfEitherLineEnd) 
   ExpectTestsClean("CALC.ZIP");
   EXPECT_EQ(EntryNames(Path("CALC.ZIP")),
             (std::set<std::string>{"CALC.PAS", "PARSER.PAS", "ERRORS.INC", "DATA.BIN"}));
-  for (const auto& [entry, file] : std::vector<std::pair<std::string, std::string>>{
-           {"CALC.PAS", "calc.pas"}, {"PARSER.PAS", "Parser.Pas"}, {"ERRORS.INC", "errors.inc"},
-           {"DATA.BIN", "data.bin"}}) {
+  for (const auto& [entry, file] :
+       std::vector<std::pair<std::string, std::string>>{{"CALC.PAS", "calc.pas"},
+                                                        {"PARSER.PAS", "Parser.Pas"},
+                                                        {"ERRORS.INC", "errors.inc"},
+                                                        {"DATA.BIN", "data.bin"}}) {
     EXPECT_EQ(EntryBytes(Path("CALC.ZIP"), entry), FileBytes(Path(file))) << entry;
   }
   EXPECT_EQ(EntryStamp(Path("CALC.ZIP"), "CALC.PAS"), DosStampText(t0));
@@ -105,9 +107,8 @@ TEST_F(Talyzip, DeleteRemovesTheSelectedEntriesOnly) {
   for (const char* name : {"a.pas", "b.pas", "old.bak", "sub/deep.bak", "sub/keep.pas"}) {
     WriteAt(name, name, t0);
   }
-  ASSERT_EQ(Run({"-p", "X", "a.pas", "b.pas", "old.bak", "sub\\deep.bak", "SUB\\KEEP.PAS"})
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      Run({"-p", "X", "a.pas", "b.pas", "old.bak", "sub\\deep.bak", "SUB\\KEEP.PAS"}).exitCode, 0);
   const e2e::RunResult run = Run({"X", "-d", "*.BAK", "b.pas"});
   ASSERT_EQ(run.exitCode, 0) << run.out;
   EXPECT_EQ(EntryNames(Path("X.ZIP")), (std::set<std::string>{"A.PAS", "SUB/KEEP.PAS"}));
@@ -148,7 +149,7 @@ TEST_F(Talyzip, ABadCommandLineLeavesTheArchiveByteIdentical) {
   WriteAt("b.pas", "b", t0);
   const std::string before = FileBytes(Path("X.ZIP"));
   const std::vector<std::string> badLines[] = {
-      {"X", "a.pas", "b.pas", "-x"}, {"-ez", "X", "a.pas"}, {"-a", "-d", "X", "a.pas"},
+      {"X", "a.pas", "b.pas", "-x"}, {"-ez", "X", "a.pas"},      {"-a", "-d", "X", "a.pas"},
       {"X", "b.pas", "-"},           {"-u", "-f", "X", "a.pas"},
   };
   for (const auto& args : badLines) {
@@ -265,7 +266,7 @@ TEST_F(Talyzip, AFileThatCannotBeReadStopsTheRunBeforeAnythingChanges) {
   options.program = TALYZIP_BINARY;
   options.cwd = tree.Path();
   options.args = {"X", "a.pas", "b.pas"};
-  options.asNobody = true;
+  options.fAsNobody = true;
   tree.Chmod(".", 0777);
   const e2e::RunResult run = e2e::RunProgram(options);
   EXPECT_EQ(run.exitCode, talyzip::kFileUnreadable) << run.out;

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "e2e/harness.h"
-#include "zip/entry_names.h"
+#include "platform/dos_rules.h"
 #include "zip/talyzip_run.h"
 
 namespace zip_tests {
@@ -26,7 +26,7 @@ std::string ExampleCopy(const e2e::TempTree& tree) {
 std::map<std::string, std::string> FilesByDosName(const std::string& directory) {
   std::map<std::string, std::string> files;
   for (const std::string& name : Listing(directory)) {
-    files[talyzip::DosForm(name)] = directory + "/" + name;
+    files[dos::UpperName(name)] = directory + "/" + name;
   }
   return files;
 }
@@ -59,7 +59,7 @@ TEST(WholeJob, TalypackWithTalyzipAsPkzipArchivesExactlyTheListedFiles) {
   }
   EXPECT_FALSE(fs::exists(work + "/TALYPACK.DAT"));
   for (const std::string& name : Listing(work)) {
-    EXPECT_TRUE(name == "CALC.ZIP" || sources.count(talyzip::DosForm(name))) << "stray " << name;
+    EXPECT_TRUE(name == "CALC.ZIP" || sources.count(dos::UpperName(name))) << "stray " << name;
   }
 }
 

@@ -15,14 +15,11 @@ namespace {
 
 Error SpawnError(int err, const std::string& hostPath) {
   switch (err) {
-    case ENOEXEC:
-      return kInvalidFormat;
+    case ENOEXEC: return kInvalidFormat;
     case ENOMEM:
     case E2BIG:
-    case EAGAIN:
-      return kNotEnoughMemory;
-    default:
-      return NameError(err, hostPath);
+    case EAGAIN: return kNotEnoughMemory;
+    default: return NameError(err, hostPath);
   }
 }
 

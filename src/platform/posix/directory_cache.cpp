@@ -94,20 +94,15 @@ Listing* CachedListingOf(const std::string& directory) {
 
 // The first name of the listing that folds to the same as name, or end.
 Listing::iterator FirstFolded(Listing& listing, std::string_view name) {
-  auto first = std::lower_bound(
-      listing.begin(), listing.end(), name,
-      [](const std::string& entry, std::string_view wanted) { return CompareFolded(entry, wanted) < 0; });
+  auto first = std::lower_bound(listing.begin(), listing.end(), name,
+                                [](const std::string& entry, std::string_view wanted) {
+                                  return CompareFolded(entry, wanted) < 0;
+                                });
   if (first != listing.end() && CompareFolded(*first, name) != 0) return listing.end();
   return first;
 }
 
 }  // namespace
-
-std::string FoldCase(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = static_cast<char>(Folded(c));
-  return folded;
-}
 
 std::optional<std::string> FindFolded(const std::string& directory, std::string_view name) {
   Listing* listing = ListingOf(directory);

@@ -10,9 +10,6 @@
 
 namespace dos::posix {
 
-// ASCII letters to lower case, every other byte unchanged.
-std::string FoldCase(std::string_view name);
-
 // The entry of the directory whose name equals name without regard to ASCII
 // case, the first by bytes when several do; none when nothing matches or
 // the directory cannot be read.

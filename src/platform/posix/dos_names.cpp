@@ -17,7 +17,8 @@ bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
 // The DOS name with the host's separators and without its drive.
 std::string Normalise(std::string_view dosName) {
   dosName = CutAtNul(dosName);
-  if (dosName.size() >= 2 && IsAsciiLetter(dosName[0]) && dosName[1] == ':') dosName.remove_prefix(2);
+  if (dosName.size() >= 2 && IsAsciiLetter(dosName[0]) && dosName[1] == ':')
+    dosName.remove_prefix(2);
   std::string name(dosName);
   for (char& c : name) {
     if (c == '\\') c = '/';

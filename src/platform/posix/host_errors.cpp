@@ -29,42 +29,31 @@ Error MissingNameError(const std::string& hostPath) {
 
 Error NameError(int err, const std::string& hostPath) {
   switch (err) {
-    case ENOENT:
-      return MissingNameError(hostPath);
+    case ENOENT: return MissingNameError(hostPath);
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return kPathNotFound;
+    case ELOOP: return kPathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
     case ETXTBSY:
-    case EBUSY:
-      return kAccessDenied;
+    case EBUSY: return kAccessDenied;
     case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    case ENOMEM:
-      return kNotEnoughMemory;
+    case ENFILE: return kTooManyOpenFiles;
+    case ENOMEM: return kNotEnoughMemory;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return kWriteIncomplete;
-    case EROFS:
-      return kWriteProtected;
-    default:
-      return kGeneralFailure;
+    case EFBIG: return kWriteIncomplete;
+    case EROFS: return kWriteProtected;
+    default: return kGeneralFailure;
   }
 }
 
 Error WriteError(int err) {
   switch (err) {
-    case EBADF:
-      return kInvalidHandle;
-    case EROFS:
-      return kWriteProtected;
-    case EIO:
-      return kGeneralFailure;
+    case EBADF: return kInvalidHandle;
+    case EROFS: return kWriteProtected;
+    case EIO: return kGeneralFailure;
     default:  // ENOSPC, EDQUOT, EFBIG, EPIPE, a device that takes no more
       return kWriteIncomplete;
   }
@@ -72,12 +61,9 @@ Error WriteError(int err) {
 
 Error ReadError(int err) {
   switch (err) {
-    case EBADF:
-      return kInvalidHandle;
-    case EISDIR:
-      return kAccessDenied;
-    default:
-      return kGeneralFailure;
+    case EBADF: return kInvalidHandle;
+    case EISDIR: return kAccessDenied;
+    default: return kGeneralFailure;
   }
 }
 

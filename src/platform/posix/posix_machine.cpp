@@ -58,7 +58,7 @@ bool PosixMachine::ParamsCarried() const { return fParamsCarried_; }
 
 void PosixMachine::PollBreak() {
   if (breakHandler_ == nullptr || !SignalState::TakeBreak()) return;
-  breakHandler_();
+  breakHandler_(breakData_);
 }
 
 Error PosixMachine::WriteAll(int fd, const char* bytes, std::size_t size) {
@@ -177,9 +177,11 @@ Error PosixMachine::FindFirst(std::string_view name, std::uint8_t, std::string& 
   PollBreak();
   // The host has no hidden, system or label attributes to filter by: entries
   // of every kind are found, as with the mask the tool uses.
-  if (Error error = NoEntryError(name); error != kOk) return error;
+  Error error = NoEntryError(name);
   std::vector<DirectoryMatch> matches;
-  Error error = MatchEntries(name, matches);
+  if (error == kOk) error = MatchEntries(name, matches);
+  // DOS answers a search that finds nothing with 18, for a plain name too.
+  if (error == kFileNotFound) return kNoMoreFiles;
   if (error != kOk) return error;
   entryName = matches.front().dosName;
   return kOk;
@@ -229,7 +231,10 @@ void PosixMachine::SwapHandlers() {
   PollBreak();
 }
 
-void PosixMachine::SetBreakHandler(BreakHandler handler) { breakHandler_ = handler; }
+void PosixMachine::SetBreakHandler(BreakHandler handler, void* data) {
+  breakHandler_ = handler;
+  breakData_ = data;
+}
 
 void* PosixMachine::AllocateBlock(std::size_t bytes) {
   PollBreak();

@@ -38,7 +38,7 @@ class PosixMachine final : public Machine {
 
   Error Execute(std::string_view program, std::string_view tail, int& exitStatus) override;
   void SwapHandlers() override;
-  void SetBreakHandler(BreakHandler handler) override;
+  void SetBreakHandler(BreakHandler handler, void* data) override;
 
   void* AllocateBlock(std::size_t bytes) override;
   void FreeBlock(void* block, std::size_t bytes) override;
@@ -61,6 +61,7 @@ class PosixMachine final : public Machine {
   FileHolds holds_;
   SignalState signals_;
   BreakHandler breakHandler_ = nullptr;
+  void* breakData_ = nullptr;
   std::size_t blockBytes_ = 0;
 };
 

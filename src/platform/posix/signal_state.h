@@ -25,7 +25,6 @@ class SignalState {
   // which the tool ignores SIGINT and SIGQUIT (as system(3) does); a second
   // call exchanges them back.
   void Swap();
-  bool Swapped() const { return swapped_; }
 
   // Yes once for every break received since the last call.
   static bool TakeBreak();

@@ -13,7 +13,7 @@ std::atomic<bool> childRunning{false};
 
 BOOL WINAPI OnControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  if (!childRunning.load()) breakMarked.store(true);
+  ConsoleBreak::Mark();
   return TRUE;
 }
 
@@ -24,6 +24,10 @@ ConsoleBreak::ConsoleBreak() { SetConsoleCtrlHandler(OnControl, TRUE); }
 ConsoleBreak::~ConsoleBreak() { SetConsoleCtrlHandler(OnControl, FALSE); }
 
 void ConsoleBreak::Swap() { childRunning.store(!childRunning.load()); }
+
+void ConsoleBreak::Mark() {
+  if (!childRunning.load()) breakMarked.store(true);
+}
 
 bool ConsoleBreak::TakeBreak() { return breakMarked.exchange(false); }
 

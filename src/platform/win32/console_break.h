@@ -18,6 +18,8 @@ class ConsoleBreak {
   // pass; a second call exchanges them back.
   void Swap();
 
+  // Marks a break, as the handler does for Ctrl-C and Ctrl-Break.
+  static void Mark();
   // Yes once for every break marked since the last call.
   static bool TakeBreak();
 };

@@ -69,8 +69,9 @@ std::string Win32Machine::ParamStr(int index) const {
 bool Win32Machine::ParamsCarried() const { return fParamsCarried_; }
 
 void Win32Machine::PollBreak() {
+  // Without a handler a break waits for one.
   if (breakHandler_ == nullptr || !ConsoleBreak::TakeBreak()) return;
-  breakHandler_();
+  breakHandler_(breakData_);
 }
 
 Error Win32Machine::WriteAll(void* host, const char* bytes, std::size_t size) {
@@ -257,7 +258,10 @@ void Win32Machine::SwapHandlers() {
   PollBreak();
 }
 
-void Win32Machine::SetBreakHandler(BreakHandler handler) { breakHandler_ = handler; }
+void Win32Machine::SetBreakHandler(BreakHandler handler, void* data) {
+  breakHandler_ = handler;
+  breakData_ = data;
+}
 
 void* Win32Machine::AllocateBlock(std::size_t bytes) {
   PollBreak();

@@ -13,7 +13,7 @@
 
 namespace dos::win32 {
 
-class Win32Machine final : public Machine {
+class Win32Machine : public Machine {
  public:
   // Takes the command tail from the process's own command line.
   Win32Machine();
@@ -44,7 +44,7 @@ class Win32Machine final : public Machine {
 
   Error Execute(std::string_view program, std::string_view tail, int& exitStatus) override;
   void SwapHandlers() override;
-  void SetBreakHandler(BreakHandler handler) override;
+  void SetBreakHandler(BreakHandler handler, void* data) override;
 
   void* AllocateBlock(std::size_t bytes) override;
   void FreeBlock(void* block, std::size_t bytes) override;
@@ -70,6 +70,7 @@ class Win32Machine final : public Machine {
   std::vector<void*> holds_;    // DOS handle kFirstHandle + i is files_[i]
   ConsoleBreak break_;
   BreakHandler breakHandler_ = nullptr;
+  void* breakData_ = nullptr;
   std::size_t blockBytes_ = 0;
 };
 

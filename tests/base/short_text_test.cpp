@@ -1,4 +1,4 @@
-#include "run/short_text.h"
+#include "base/short_text.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +28,14 @@ TEST(ShortText, AnyByteIsACharacter) {
 }
 
 TEST(TextFind, FirstOccurrenceOrZero) {
-  struct Case { const char* pattern; const char* text; int position; };
+  struct Case {
+    const char* pattern;
+    const char* text;
+    int position;
+  };
   const Case cases[] = {
-      {"/T", "FOO/T/T", 4}, {"/T", "", 0},     {"ABCD", "ABC", 0},
-      {"C", "ABC", 3},      {"X", "ABC", 0},   {"ABC", "ABC", 1},
+      {"/T", "FOO/T/T", 4}, {"/T", "", 0},   {"ABCD", "ABC", 0},
+      {"C", "ABC", 3},      {"X", "ABC", 0}, {"ABC", "ABC", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " in " + c.text);
@@ -40,7 +44,11 @@ TEST(TextFind, FirstOccurrenceOrZero) {
 }
 
 TEST(TextCopy, EdgeRules) {
-  struct Case { int index; int count; const char* result; };
+  struct Case {
+    int index;
+    int count;
+    const char* result;
+  };
   const Case cases[] = {
       {0, 2, "AB"}, {4, 1, ""}, {1, -1, ""}, {2, 9, "BC"}, {-5, 1, "A"}, {3, 1, "C"}, {1, 0, ""},
   };
@@ -51,10 +59,14 @@ TEST(TextCopy, EdgeRules) {
 }
 
 TEST(TextDelete, EdgeRules) {
-  struct Case { int index; int count; const char* result; };
+  struct Case {
+    int index;
+    int count;
+    const char* result;
+  };
   const Case cases[] = {
-      {3, 2, "ABEF"}, {7, 1, "ABCDEF"}, {5, 9, "ABCD"}, {3, 0, "ABCDEF"}, {2, -1, "ABCDEF"},
-      {1, 6, ""},     {6, 1, "ABCDE"},
+      {3, 2, "ABEF"},    {7, 1, "ABCDEF"}, {5, 9, "ABCD"},  {3, 0, "ABCDEF"},
+      {2, -1, "ABCDEF"}, {1, 6, ""},       {6, 1, "ABCDE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "index " << c.index << " count " << c.count);
@@ -85,8 +97,8 @@ TEST(TextEqual, LengthAndBytesLetterCaseCounts) {
 
 TEST(UpperCase, OnlyAsciiLetters) {
   for (int c = 0; c < 256; ++c) {
-    unsigned char expected = (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32)
-                                                    : static_cast<unsigned char>(c);
+    unsigned char expected =
+        (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : static_cast<unsigned char>(c);
     EXPECT_EQ(UpperCase(static_cast<unsigned char>(c)), expected) << c;
   }
   ShortText text("uses Dos, \xe4");
@@ -95,7 +107,12 @@ TEST(UpperCase, OnlyAsciiLetters) {
 }
 
 TEST(SplitPath, Table) {
-  struct Case { const char* path; const char* dir; const char* name; const char* ext; };
+  struct Case {
+    const char* path;
+    const char* dir;
+    const char* name;
+    const char* ext;
+  };
   const Case cases[] = {
       {"C:\\TP\\SRC\\MAIN.PAS", "C:\\TP\\SRC\\", "MAIN", ".PAS"},
       {"MAIN", "", "MAIN", ""},

@@ -1,4 +1,4 @@
-#include "run/text_file.h"
+#include "base/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +15,16 @@ TextFile file;  // large: one for the whole test program, as in the tool
 
 std::vector<std::string> ReadAllLines(dos::sim::SimulatedDos& machine, std::string_view bytes) {
   machine.AddFile("C:\\T.TXT", bytes);
-  machine.Install();
+  Context context(machine);
   std::vector<std::string> lines;
-  EXPECT_EQ(OpenForReading(file, ShortText("T.TXT")), dos::kOk);
+  EXPECT_EQ(OpenForReading(context, file, ShortText("T.TXT")), dos::kOk);
   ShortText line;
-  while (!AtEndOfText(file)) {
-    ReadTextLine(file, line);
+  while (!AtEndOfText(context, file)) {
+    ReadTextLine(context, file, line);
     lines.push_back(line.Str());
     if (lines.size() > 10000) break;  // a reader that never ends fails here, not by hanging
   }
-  CloseTextFile(file);
+  CloseTextFile(context, file);
   return lines;
 }
 
@@ -49,14 +49,22 @@ TEST(ReadTextLine, DosLineRules) {
       {"300-byte line ended by LF", longLine + "\nNEXT", {std::string(255, 'x'), "NEXT"}},
       {"300-byte line ended by CR", longLine + "\rNEXT", {std::string(255, 'x'), "NEXT"}},
       {"255 bytes, then LF", std::string(255, 'y') + "\nZ", {std::string(255, 'y'), "Z"}},
-      {"^Z behind LF", "A\n\x1a" "B\n", {"A"}},
+      {"^Z behind LF",
+       "A\n\x1a"
+       "B\n",
+       {"A"}},
       {"mixed line ends", "A\r\nB\nC\rD", {"A", "B", "C", "D"}},
-      {"^Z inside", "A\r\nB\x1a" "C\r\nD\r\n", {"A", "B"}},
+      {"^Z inside",
+       "A\r\nB\x1a"
+       "C\r\nD\r\n",
+       {"A", "B"}},
       {"^Z at a line start", "A\r\n\x1aZ", {"A"}},
       {"last line without line end", "A\r\nB", {"A", "B"}},
       {"empty file", "", {}},
       {"ends in CR LF", "A\r\nB\r\n", {"A", "B"}},
-      {"control bytes and NUL", std::string("\t\0\x01\xff", 4) + "\r\n", {std::string("\t\0\x01\xff", 4)}},
+      {"control bytes and NUL",
+       std::string("\t\0\x01\xff", 4) + "\r\n",
+       {std::string("\t\0\x01\xff", 4)}},
       {"255 bytes exactly", std::string(255, 'y') + "\r\nZ", {std::string(255, 'y'), "Z"}},
       {"long line cut before ^Z", std::string(256, 'w') + "\x1a", {std::string(255, 'w')}},
   };
@@ -123,25 +131,25 @@ TEST(ReadTextLine, ReadErrorEndsTheFileAsItsEndWould) {
   dos::sim::SimulatedDos machine;
   machine.AddFile("C:\\T.TXT", "A\r\nBBBB\r\nC\r\n");
   machine.FailReadAfter("C:\\T.TXT", 5);
-  machine.Install();
-  ASSERT_EQ(OpenForReading(file, ShortText("T.TXT")), dos::kOk);
+  Context context(machine);
+  ASSERT_EQ(OpenForReading(context, file, ShortText("T.TXT")), dos::kOk);
   Lines lines;
   ShortText line;
-  while (!AtEndOfText(file) && lines.size() < 10) {
-    ReadTextLine(file, line);
+  while (!AtEndOfText(context, file) && lines.size() < 10) {
+    ReadTextLine(context, file, line);
     lines.push_back(line.Str());
   }
-  CloseTextFile(file);
+  CloseTextFile(context, file);
   EXPECT_EQ(lines, (Lines{"A", "BB"}));
 }
 
 TEST(TextFile, OpenErrors) {
   dos::sim::SimulatedDos machine;
   machine.AddDirectory("C:\\SUB");
-  machine.Install();
-  EXPECT_EQ(OpenForReading(file, ShortText("MISSING.PAS")), dos::kFileNotFound);
-  EXPECT_EQ(OpenForReading(file, ShortText("NODIR\\MISSING.PAS")), dos::kPathNotFound);
-  EXPECT_EQ(OpenForReading(file, ShortText("SUB")), dos::kAccessDenied);
+  Context context(machine);
+  EXPECT_EQ(OpenForReading(context, file, ShortText("MISSING.PAS")), dos::kFileNotFound);
+  EXPECT_EQ(OpenForReading(context, file, ShortText("NODIR\\MISSING.PAS")), dos::kPathNotFound);
+  EXPECT_EQ(OpenForReading(context, file, ShortText("SUB")), dos::kAccessDenied);
   EXPECT_EQ(file.mode, TextFile::Mode::kClosed);
 }
 
@@ -149,25 +157,26 @@ TEST(TextFile, NameIsCutAt79) {
   std::string name = std::string(79, 'N');
   dos::sim::SimulatedDos machine;
   machine.AddFile("C:\\" + name, "X\r\n");
-  machine.Install();
-  ASSERT_EQ(OpenForReading(file, ShortText(name + "IGNORED")), dos::kOk);
-  CloseTextFile(file);
+  Context context(machine);
+  ASSERT_EQ(OpenForReading(context, file, ShortText(name + "IGNORED")), dos::kOk);
+  CloseTextFile(context, file);
 }
 
 TEST(TextFile, WrittenLinesEndInCrLf) {
   dos::sim::SimulatedDos machine;
-  machine.Install();
-  ASSERT_EQ(CreateForWriting(file, ShortText("OUT.DAT")), dos::kOk);
-  EXPECT_EQ(WriteTextLine(file, ShortText("MAIN.PAS")), dos::kOk);
-  EXPECT_EQ(WriteTextLine(file, ShortText("")), dos::kOk);
-  EXPECT_EQ(CloseTextFile(file), dos::kOk);
+  Context context(machine);
+  ASSERT_EQ(CreateForWriting(context, file, ShortText("OUT.DAT")), dos::kOk);
+  EXPECT_EQ(WriteTextLine(context, file, ShortText("MAIN.PAS")), dos::kOk);
+  EXPECT_EQ(WriteTextLine(context, file, ShortText("")), dos::kOk);
+  EXPECT_EQ(CloseTextFile(context, file), dos::kOk);
   EXPECT_EQ(machine.FileBytes("C:\\OUT.DAT"), "MAIN.PAS\r\n\r\n");
-  ASSERT_EQ(CreateForWriting(file, ShortText("OUT.DAT")), dos::kOk);  // an existing file is emptied
-  EXPECT_EQ(CloseTextFile(file), dos::kOk);
+  ASSERT_EQ(CreateForWriting(context, file, ShortText("OUT.DAT")),
+            dos::kOk);  // an existing file is emptied
+  EXPECT_EQ(CloseTextFile(context, file), dos::kOk);
   EXPECT_EQ(machine.FileBytes("C:\\OUT.DAT"), "");
-  EXPECT_EQ(EraseFile(file), dos::kOk);
+  EXPECT_EQ(EraseFile(context, file), dos::kOk);
   EXPECT_FALSE(machine.Exists("C:\\OUT.DAT"));
-  EXPECT_EQ(EraseFile(file), dos::kFileNotFound);
+  EXPECT_EQ(EraseFile(context, file), dos::kFileNotFound);
 }
 
 TEST(TextFile, FullDiskShowsAtTheWriteOrAtTheClose) {
@@ -175,13 +184,13 @@ TEST(TextFile, FullDiskShowsAtTheWriteOrAtTheClose) {
     SCOPED_TRACE(room);
     dos::sim::SimulatedDos machine;
     machine.FillDiskAfter('C', room);
-    machine.Install();
-    ASSERT_EQ(CreateForWriting(file, ShortText("OUT.DAT")), dos::kOk);
+    Context context(machine);
+    ASSERT_EQ(CreateForWriting(context, file, ShortText("OUT.DAT")), dos::kOk);
     dos::Error error = dos::kOk;
     for (int i = 0; i < 1000 && error == dos::kOk; ++i) {
-      error = WriteTextLine(file, ShortText("SOME\\DIRECTORY\\NAME.PAS"));
+      error = WriteTextLine(context, file, ShortText("SOME\\DIRECTORY\\NAME.PAS"));
     }
-    dos::Error closeError = CloseTextFile(file);
+    dos::Error closeError = CloseTextFile(context, file);
     EXPECT_EQ(error != dos::kOk ? error : closeError, dos::kWriteIncomplete);
     EXPECT_EQ(file.mode, TextFile::Mode::kClosed);
   }
@@ -191,8 +200,8 @@ TEST(TextFile, CreateOverReadOnlyIsDenied) {
   dos::sim::SimulatedDos machine;
   machine.AddFile("C:\\TALYPACK.DAT", "old");
   machine.SetAttributes("C:\\TALYPACK.DAT", 0x01);
-  machine.Install();
-  EXPECT_EQ(CreateForWriting(file, ShortText("TALYPACK.DAT")), dos::kAccessDenied);
+  Context context(machine);
+  EXPECT_EQ(CreateForWriting(context, file, ShortText("TALYPACK.DAT")), dos::kAccessDenied);
   EXPECT_EQ(machine.FileBytes("C:\\TALYPACK.DAT"), "old");
 }
 

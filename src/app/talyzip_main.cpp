@@ -15,7 +15,7 @@ namespace {
 
 ExitCode Run(const std::vector<std::string>& arguments) {
   const ParseResult parsed = ParseCommandLine(arguments);
-  if (!parsed.ok) {
+  if (!parsed.fOk) {
     std::cerr << "talyzip: " << parsed.error << "\n" << UsageText();
     return kBadCommandLine;
   }
@@ -42,6 +42,4 @@ ExitCode Run(const std::vector<std::string>& arguments) {
 }  // namespace
 }  // namespace talyzip
 
-int main(int argc, char** argv) {
-  return talyzip::Run(talyzip::host::StartProgram(argc, argv));
-}
+int main(int argc, char** argv) { return talyzip::Run(talyzip::host::StartProgram(argc, argv)); }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_rules.h"
+
 namespace talypack {
 
 class ShortText {
@@ -16,7 +18,7 @@ class ShortText {
 
   ShortText() = default;
   explicit ShortText(int capacity);
-  ShortText(std::string_view text, int capacity = kMaxLength);  // NOLINT: a literal is a text
+  ShortText(std::string_view text, int capacity = kMaxLength);        // NOLINT: a literal is a text
   ShortText(const char* text) : ShortText(std::string_view(text)) {}  // NOLINT
   ShortText(const ShortText& other) = default;
 
@@ -30,9 +32,7 @@ class ShortText {
   bool Empty() const { return length_ == 0; }
 
   // The character at a position from 1 to Length().
-  unsigned char At(int position) const {
-    return static_cast<unsigned char>(chars_[position - 1]);
-  }
+  unsigned char At(int position) const { return static_cast<unsigned char>(chars_[position - 1]); }
   std::string_view View() const { return {chars_, static_cast<std::size_t>(length_)}; }
   operator std::string_view() const { return View(); }  // NOLINT: a text reads as bytes
   std::string Str() const { return std::string(View()); }
@@ -70,7 +70,7 @@ bool TextEqual(const ShortText& a, const ShortText& b);
 
 // a to z become A to Z; every other byte is left as it is.
 constexpr unsigned char UpperCase(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c;
+  return static_cast<unsigned char>(dos::UpperChar(static_cast<char>(c)));
 }
 
 // Upper-cases every character of the text in place.

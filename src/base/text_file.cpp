@@ -1,4 +1,4 @@
-#include "run/text_file.h"
+#include "base/text_file.h"
 
 #include <bit>
 #include <cstddef>
@@ -13,17 +13,23 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kCtrlZ = '\x1A';
 
-// Refills the buffer when every byte in it is taken. Returns no when the file
-// has nothing more to give: its end, or a read error, which reads as its end.
-bool Refill(TextFile& file) {
-  if (file.next < file.filled) return true;
-  if (file.sourceDone) return false;
+// Reads the next block into the buffer, whose bytes are all taken. Returns
+// no when the file has nothing more to give: its end, or a read error, which
+// reads as its end.
+bool ReadNextBlock(dos::Machine& machine, TextFile& file) {
+  if (file.fSourceDone) return false;
   std::size_t got = 0;
-  dos::Error error = dos::System().ReadFile(file.handle, file.buffer, sizeof file.buffer, got);
+  dos::Error error = machine.ReadFile(file.handle, file.buffer, sizeof file.buffer, got);
   file.next = 0;
   file.filled = error == dos::kOk ? got : 0;
-  if (file.filled == 0) file.sourceDone = true;
+  if (file.filled == 0) file.fSourceDone = true;
   return file.filled > 0;
+}
+
+// Yes when a byte is waiting in the buffer, after a refill when none was.
+// The machine is reached only for the refill.
+bool Refill(Context& context, TextFile& file) {
+  return file.next < file.filled || ReadNextBlock(context.machine, file);
 }
 
 bool IsLineStop(char c) { return c == kCr || c == kLf || c == kCtrlZ; }
@@ -57,49 +63,49 @@ void Reset(TextFile& file, TextFile::Mode mode, dos::Handle handle) {
   file.handle = handle;
   file.next = 0;
   file.filled = 0;
-  file.sourceDone = false;
+  file.fSourceDone = false;
 }
 
-dos::Error FlushWrites(TextFile& file) {
+dos::Error FlushWrites(dos::Machine& machine, TextFile& file) {
   if (file.filled == 0) return dos::kOk;
-  dos::Error error = dos::System().WriteFile(file.handle, file.buffer, file.filled);
+  dos::Error error = machine.WriteFile(file.handle, file.buffer, file.filled);
   file.filled = 0;
   return error;
 }
 
 }  // namespace
 
-dos::Error OpenForReading(TextFile& file, const ShortText& name) {
+dos::Error OpenForReading(Context& context, TextFile& file, const ShortText& name) {
   file.name = name;
   dos::Handle handle = -1;
-  dos::Error error = dos::System().OpenForRead(file.name, handle);
+  dos::Error error = context.machine.OpenForRead(file.name, handle);
   if (error != dos::kOk) return error;
   Reset(file, TextFile::Mode::kReading, handle);
   return dos::kOk;
 }
 
-dos::Error CreateForWriting(TextFile& file, const ShortText& name) {
+dos::Error CreateForWriting(Context& context, TextFile& file, const ShortText& name) {
   file.name = name;
   dos::Handle handle = -1;
-  dos::Error error = dos::System().CreateForWrite(file.name, handle);
+  dos::Error error = context.machine.CreateForWrite(file.name, handle);
   if (error != dos::kOk) return error;
   Reset(file, TextFile::Mode::kWriting, handle);
   return dos::kOk;
 }
 
-bool AtEndOfText(TextFile& file) {
-  if (file.mode != TextFile::Mode::kReading || !Refill(file)) return true;
+bool AtEndOfText(Context& context, TextFile& file) {
+  if (file.mode != TextFile::Mode::kReading || !Refill(context, file)) return true;
   return file.buffer[file.next] == kCtrlZ;
 }
 
-void ReadTextLine(TextFile& file, ShortText& line) {
+void ReadTextLine(Context& context, TextFile& file, ShortText& line) {
   line = std::string_view();
   if (file.mode != TextFile::Mode::kReading) return;
   // Take bytes up to the next line end or ^Z, at most 255 of them.
   char* out = line.Data();
   int taken = 0;
   bool atStop = false;
-  while (!atStop && taken < ShortText::kMaxLength && Refill(file)) {
+  while (!atStop && taken < ShortText::kMaxLength && Refill(context, file)) {
     const char* from = file.buffer + file.next;
     std::size_t room = static_cast<std::size_t>(ShortText::kMaxLength - taken);
     const char* to = from + std::min(room, file.filled - file.next);
@@ -113,7 +119,7 @@ void ReadTextLine(TextFile& file, ShortText& line) {
   line = std::string_view(out, static_cast<std::size_t>(taken));
   // Skip through the line end (after a cut line, the rest of it first): a CR
   // with one LF right after it, a CR alone, or an LF alone. Never past a ^Z.
-  while (Refill(file)) {
+  while (Refill(context, file)) {
     const char* from = file.buffer + file.next;
     const char* stop = FindLineStop(from, file.buffer + file.filled);
     file.next += static_cast<std::size_t>(stop - from);
@@ -124,31 +130,35 @@ void ReadTextLine(TextFile& file, ShortText& line) {
     break;
   }
   // The LF of a CR LF may be the first byte of the next buffer.
-  if (Refill(file) && file.buffer[file.next] == kLf) ++file.next;
+  if (Refill(context, file) && file.buffer[file.next] == kLf) ++file.next;
 }
 
-dos::Error WriteTextLine(TextFile& file, const ShortText& text) {
+dos::Error WriteTextLine(Context& context, TextFile& file, const ShortText& text) {
   if (file.mode != TextFile::Mode::kWriting) return dos::kInvalidHandle;
   std::size_t size = static_cast<std::size_t>(text.Length()) + 2;
   if (file.filled + size > TextFile::kWriteBufferSize) {
-    dos::Error error = FlushWrites(file);
+    dos::Error error = FlushWrites(context.machine, file);
     if (error != dos::kOk) return error;
   }
-  std::memcpy(file.buffer + file.filled, text.View().data(), static_cast<std::size_t>(text.Length()));
+  std::memcpy(file.buffer + file.filled, text.View().data(),
+              static_cast<std::size_t>(text.Length()));
   file.filled += static_cast<std::size_t>(text.Length());
   file.buffer[file.filled++] = kCr;
   file.buffer[file.filled++] = kLf;
   return dos::kOk;
 }
 
-dos::Error CloseTextFile(TextFile& file) {
+dos::Error CloseTextFile(Context& context, TextFile& file) {
   if (file.mode == TextFile::Mode::kClosed) return dos::kInvalidHandle;
-  dos::Error error = file.mode == TextFile::Mode::kWriting ? FlushWrites(file) : dos::kOk;
-  dos::Error closeError = dos::System().CloseFile(file.handle);
+  dos::Error error =
+      file.mode == TextFile::Mode::kWriting ? FlushWrites(context.machine, file) : dos::kOk;
+  dos::Error closeError = context.machine.CloseFile(file.handle);
   Reset(file, TextFile::Mode::kClosed, -1);
   return error != dos::kOk ? error : closeError;
 }
 
-dos::Error EraseFile(TextFile& file) { return dos::System().EraseFile(file.name); }
+dos::Error EraseFile(Context& context, TextFile& file) {
+  return context.machine.EraseFile(file.name);
+}
 
 }  // namespace talypack

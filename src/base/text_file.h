@@ -8,8 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/context.h"
+#include "base/short_text.h"
 #include "platform/dos.h"
-#include "run/short_text.h"
 
 namespace talypack {
 
@@ -24,26 +25,26 @@ struct TextFile {
   // Reading: the bytes buffer[next..filled) are read but not yet taken.
   std::size_t next = 0;
   std::size_t filled = 0;
-  bool sourceDone = false;  // the end of the file, or a read error, was met
+  bool fSourceDone = false;  // the end of the file, or a read error, was met
   char buffer[kReadBufferSize];
 };
 
 // Opens an existing file for reading only. 2 when it does not exist, 3 when
 // its directory does not exist, else the DOS error of the failure.
-dos::Error OpenForReading(TextFile& file, const ShortText& name);
+dos::Error OpenForReading(Context& context, TextFile& file, const ShortText& name);
 // Creates the file, or empties an existing one, for writing.
-dos::Error CreateForWriting(TextFile& file, const ShortText& name);
+dos::Error CreateForWriting(Context& context, TextFile& file, const ShortText& name);
 // Reads the next line, without its line end, at most 255 characters.
-void ReadTextLine(TextFile& file, ShortText& line);
+void ReadTextLine(Context& context, TextFile& file, ShortText& line);
 // Yes when no byte is left or the next byte is ^Z; takes no byte.
-bool AtEndOfText(TextFile& file);
+bool AtEndOfText(Context& context, TextFile& file);
 // Writes the text and CR LF. Bytes may be held in the buffer: a failure to
 // write them shows at a later call or at CloseTextFile (101 when the disk
 // cannot take them all).
-dos::Error WriteTextLine(TextFile& file, const ShortText& text);
+dos::Error WriteTextLine(Context& context, TextFile& file, const ShortText& text);
 // Writes out what is buffered, then closes; the handle is closed in any case.
-dos::Error CloseTextFile(TextFile& file);
+dos::Error CloseTextFile(Context& context, TextFile& file);
 // Deletes the file named in the (closed) handle.
-dos::Error EraseFile(TextFile& file);
+dos::Error EraseFile(Context& context, TextFile& file);
 
 }  // namespace talypack
