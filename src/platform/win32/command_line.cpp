@@ -6,21 +6,6 @@
 
 namespace dos::win32 {
 
-namespace {
-
-constexpr std::size_t kCommandLineLength = 255;
-constexpr std::size_t kArchiverPartLength = kCommandLineLength - 8 - 15;
-
-std::size_t JoinedLength(std::string_view text) {
-  std::size_t length = 0;
-  for (const std::string& param : SplitCommandTail(text)) {
-    length += (length > 0 ? 1 : 0) + param.size();
-  }
-  return length;
-}
-
-}  // namespace
-
 std::wstring_view TailAfterProgramName(std::wstring_view commandLine) {
   std::size_t end = 0;
   if (!commandLine.empty() && commandLine.front() == L'"') {
