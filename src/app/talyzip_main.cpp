@@ -7,7 +7,7 @@
 #include "zip/archive_update.h"
 #include "zip/archive_view.h"
 #include "zip/command_line.h"
-#include "zip/dos_time.h"
+#include "zip/host_files.h"
 #include "zip/interruption.h"
 
 namespace talyzip {
@@ -20,7 +20,7 @@ ExitCode Run(const std::vector<std::string>& arguments) {
     return kBadCommandLine;
   }
   CatchInterruptions();
-  SettleTimeZone();
+  host::SettleTimeZone();
   Settings settings = parsed.settings;
   std::string warning;
   settings.memoryBudget = MemoryBudget(std::getenv("TALYZIP_MEMORY"), warning);
@@ -42,6 +42,4 @@ ExitCode Run(const std::vector<std::string>& arguments) {
 }  // namespace
 }  // namespace talyzip
 
-int main(int argc, char** argv) {
-  return talyzip::Run(std::vector<std::string>(argv + 1, argv + argc));
-}
+int main(int argc, char** argv) { return talyzip::Run(talyzip::host::StartProgram(argc, argv)); }

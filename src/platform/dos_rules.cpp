@@ -50,6 +50,14 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
+std::size_t JoinedLength(std::string_view text) {
+  std::size_t length = 0;
+  for (const std::string& param : SplitCommandTail(text)) {
+    length += (length > 0 ? 1 : 0) + param.size();
+  }
+  return length;
+}
+
 std::vector<std::string> SplitCommandTail(std::string_view tail) {
   std::vector<std::string> params;
   std::size_t at = 0;

@@ -35,4 +35,13 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // value 32 or less.
 std::vector<std::string> SplitCommandTail(std::string_view tail);
 
+// The command line the tool reads, and the archiver's: an archive name of up
+// to 8 characters and " @TALYPACK.DAT " before the archiver's parameters.
+inline constexpr std::size_t kCommandLineLength = 255;
+inline constexpr std::size_t kArchiverPartLength = kCommandLineLength - 8 - 15;
+
+// The length of the text once split into DOS parameters and joined again by
+// one blank, as the command line is read.
+std::size_t JoinedLength(std::string_view text);
+
 }  // namespace dos

@@ -1,17 +1,16 @@
 #include "zip/archive_update.h"
 
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/posix/dos_names.h"
 #include "zip/archive_names.h"
 #include "zip/dos_time.h"
 #include "zip/entry_names.h"
 #include "zip/file_collection.h"
+#include "zip/host_files.h"
 #include "zip/interruption.h"
 #include "zip/library_error.h"
 #include "zip/packed_source.h"
@@ -182,11 +181,11 @@ bool StoreEntry(zip_t* zip, const Planned& plan, const EntrySpec& spec, std::ost
     return false;
   }
   const auto entry = static_cast<zip_uint64_t>(index);
-  const mode_t mode = plan.file->mode;
+  const std::uint32_t mode = plan.file->mode;
   const bool ok = entry == spec.index && zip_file_set_mtime(zip, entry, plan.file->mtime, 0) == 0 &&
                   zip_file_set_external_attributes(zip, entry, 0, ZIP_OPSYS_UNIX,
                                                    static_cast<zip_uint32_t>(mode & 0xFFFF) << 16 |
-                                                       ((mode & S_IWUSR) ? 0u : 0x01u)) ==
+                                                       (plan.file->fReadOnly ? 0x01u : 0u)) ==
                       0;  // DOS read-only bit
   if (!ok) messages << "talyzip: " << name << ": " << zip_strerror(zip) << "\n";
   return ok;
@@ -213,7 +212,7 @@ ExitCode UpdateArchive(const Settings& settings, std::ostream& progress, std::os
     messages << "talyzip: nothing to do: no file names given\n";
     return kNothingToDo;
   }
-  const std::string hostPath = dos::posix::HostPath(settings.zipName);
+  const std::string hostPath = host::HostPath(settings.zipName);
   Archive archive;
   if (ExitCode code = OpenArchive(settings.zipName, hostPath, settings.action == Action::kFreshen,
                                   archive, messages)) {
@@ -281,7 +280,7 @@ ExitCode DeleteEntries(const Settings& settings, std::ostream& progress, std::os
     messages << "talyzip: nothing to do: no entry names given\n";
     return kNothingToDo;
   }
-  const std::string hostPath = dos::posix::HostPath(settings.zipName);
+  const std::string hostPath = host::HostPath(settings.zipName);
   Archive archive;
   if (ExitCode code = OpenArchive(settings.zipName, hostPath, true, archive, messages)) return code;
   const zip_int64_t entries = zip_get_num_entries(archive.zip, 0);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/dos_names.h"
 #include "zip/archive_update.h"
 #include "zip/entry_names.h"
+#include "zip/host_files.h"
 #include "zip/library_error.h"
 
 namespace talyzip {
@@ -34,7 +34,7 @@ int Ratio(zip_uint64_t size, zip_uint64_t packed) {
 
 std::string EntryLine(const zip_stat_t& entry) {
   struct tm local {};
-  localtime_r(&entry.mtime, &local);
+  host::LocalTime(entry.mtime, local);
   char fields[128];
   std::snprintf(fields, sizeof fields,
                 "%10llu  %-6s %10llu %3d%%  %04d-%02d-%02d %02d:%02d  %08x  ",
@@ -50,7 +50,7 @@ std::string EntryLine(const zip_stat_t& entry) {
 ExitCode ViewArchive(const Settings& settings, std::ostream& out, std::ostream& messages) {
   std::vector<std::string> names;
   if (!GatherNames(settings, names, messages)) return kFilesNotFound;
-  const std::string hostPath = dos::posix::HostPath(settings.zipName);
+  const std::string hostPath = host::HostPath(settings.zipName);
   int code = 0;
   zip_t* zip = zip_open(hostPath.c_str(), ZIP_RDONLY, &code);
   if (zip == nullptr) {

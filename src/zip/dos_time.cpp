@@ -1,12 +1,12 @@
 #include "zip/dos_time.h"
 
-#include <cstdlib>
+#include "zip/host_files.h"
 
 namespace talyzip {
 
 std::uint32_t DosStamp(time_t moment) {
   struct tm local {};
-  if (localtime_r(&moment, &local) == nullptr || local.tm_year < 80) {
+  if (!host::LocalTime(moment, local) || local.tm_year < 80) {
     return (1u << 5 | 1u) << 16;  // 1980-01-01 00:00:00
   }
   const auto date = static_cast<std::uint32_t>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 |
@@ -14,11 +14,6 @@ std::uint32_t DosStamp(time_t moment) {
   const auto time =
       static_cast<std::uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
   return date << 16 | time;
-}
-
-void SettleTimeZone() {
-  setenv("TZ", ":/etc/localtime", 0);  // the default zone, named
-  tzset();
 }
 
 }  // namespace talyzip

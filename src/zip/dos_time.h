@@ -12,10 +12,4 @@ namespace talyzip {
 // 1980 count as its first second.
 std::uint32_t DosStamp(time_t moment);
 
-// Names the host's time zone once for the C library, when the environment
-// leaves it to the default: glibc otherwise looks at /etc/localtime again on
-// every conversion, and libzip converts the time of every entry it reads or
-// writes: a system call per entry.
-void SettleTimeZone();
-
 }  // namespace talyzip

@@ -1,14 +1,12 @@
 #include "zip/file_collection.h"
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <unordered_map>
 #include <utility>
 
 #include "platform/dos_rules.h"
-#include "platform/posix/dos_names.h"
 #include "zip/entry_names.h"
+#include "zip/host_files.h"
 
 namespace talyzip {
 namespace {
@@ -26,9 +24,9 @@ class Collector {
  public:
   Collector(const Settings& settings, const std::string& archiveHostPath, std::ostream& messages)
       : settings_(settings), messages_(messages) {
-    struct stat archive {};
-    if (stat(archiveHostPath.c_str(), &archive) == 0) {
-      archiveId_ = {archive.st_dev, archive.st_ino};
+    host::FileStatus archive;
+    if (host::Status(archiveHostPath, archive)) {
+      archiveId_ = {archive.volume, archive.index};
       fArchiveExists_ = true;
     }
   }
@@ -48,19 +46,19 @@ class Collector {
   Collection Take() { return std::move(collection_); }
 
  private:
-  using FileId = std::pair<dev_t, ino_t>;
+  using FileId = std::pair<std::uint64_t, std::uint64_t>;
 
   // Matches pattern in the directory, and with recursion in every directory
   // below it as well. Directories are entered by their names on disk, so
   // that each one is found again exactly, whatever others differ from it
   // only in case.
   void Search(const std::string& directory, const std::string& pattern, bool recurse) {
-    std::vector<dos::posix::DirectoryMatch> matches;
+    std::vector<host::DirectoryMatch> matches;
     const bool fromWildcard = dos::HasWildcard(pattern);
     const bool everything = pattern == "*";
     std::vector<std::string> subdirectories;
-    if (dos::posix::MatchEntries(directory + pattern, matches) == dos::kOk) {
-      for (const dos::posix::DirectoryMatch& match : matches) {
+    if (host::MatchEntries(directory + pattern, matches) == dos::kOk) {
+      for (const host::DirectoryMatch& match : matches) {
         const std::string onDisk = fromWildcard ? NameOnDisk(match) : pattern;
         if (Consider(match.hostPath, directory + onDisk, fromWildcard) && everything) {
           subdirectories.push_back(onDisk);
@@ -80,11 +78,11 @@ class Collector {
     const auto known = subdirectories_.find(directory);
     if (known != subdirectories_.end()) return known->second;
     std::vector<std::string> found;
-    std::vector<dos::posix::DirectoryMatch> entries;
-    if (dos::posix::MatchEntries(directory + "*", entries) == dos::kOk) {
-      for (const dos::posix::DirectoryMatch& entry : entries) {
-        struct stat info {};
-        if (lstat(entry.hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::vector<host::DirectoryMatch> entries;
+    if (host::MatchEntries(directory + "*", entries) == dos::kOk) {
+      for (const host::DirectoryMatch& entry : entries) {
+        host::FileStatus info;
+        if (host::Status(entry.hostPath, info, false) && info.kind == host::Kind::kDirectory) {
           found.push_back(NameOnDisk(entry));
         }
       }
@@ -92,27 +90,25 @@ class Collector {
     return subdirectories_.emplace(directory, std::move(found)).first->second;
   }
 
-  static std::string NameOnDisk(const dos::posix::DirectoryMatch& match) {
-    const std::size_t slash = match.hostPath.find_last_of('/');
-    return slash == std::string::npos ? match.hostPath : match.hostPath.substr(slash + 1);
-  }
+  static std::string NameOnDisk(const host::DirectoryMatch& match) { return match.hostName; }
 
   // A file, directory or other entry found under the name; messages name
   // it by its path on disk. True when it is a directory itself, not a link
   // to one.
   bool Consider(const std::string& hostPath, const std::string& name, bool fromWildcard) {
-    struct stat info {};
-    if (lstat(hostPath.c_str(), &info) != 0) return false;
-    const bool directory = S_ISDIR(info.st_mode);
-    if (S_ISLNK(info.st_mode) && stat(hostPath.c_str(), &info) != 0) {
+    host::FileStatus info;
+    if (!host::Status(hostPath, info, false)) return false;
+    const bool directory = info.kind == host::Kind::kDirectory;
+    if (info.kind == host::Kind::kLink && !host::Status(hostPath, info)) {
       fFound_ = true;
       messages_ << "talyzip: warning: " << hostPath
                 << " is a symbolic link to nothing, not stored\n";
       NotStored();
       return false;
     }
-    if (!(S_ISDIR(info.st_mode) && fromWildcard)) fFound_ = true;
-    if (S_ISDIR(info.st_mode)) {
+    const bool leadsToDirectory = info.kind == host::Kind::kDirectory;
+    if (!(leadsToDirectory && fromWildcard)) fFound_ = true;
+    if (leadsToDirectory) {
       // A directory named with -r means everything below it; found by a
       // wildcard it is reached by the recursion itself.
       if (!settings_.fRecurse) {
@@ -126,12 +122,12 @@ class Collector {
       }
       return directory;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (info.kind != host::Kind::kFile) {
       messages_ << "talyzip: warning: " << hostPath << " is not a regular file, not stored\n";
       NotStored();
       return false;
     }
-    const FileId id{info.st_dev, info.st_ino};
+    const FileId id{info.volume, info.index};
     if (fArchiveExists_ && id == archiveId_) return false;
     const std::string entryName = EntryName(name, settings_.fPaths);
     const auto [known, isNew] = entryFiles_.emplace(entryName, id);
@@ -143,8 +139,8 @@ class Collector {
       }
       return false;
     }
-    collection_.files.push_back({hostPath, entryName, info.st_mtime,
-                                 static_cast<std::uint64_t>(info.st_size), info.st_mode});
+    collection_.files.push_back(
+        {hostPath, entryName, info.mtime, info.size, info.unixMode, info.fReadOnly});
     return false;
   }
 
@@ -164,7 +160,7 @@ class Collector {
 }  // namespace
 
 bool ReadListFile(const std::string& dosName, std::vector<std::string>& names) {
-  std::ifstream list(dos::posix::HostPath(dosName), std::ios::binary);
+  std::ifstream list(host::FileSystemPath(host::HostPath(dosName)), std::ios::binary);
   if (!list) return false;
   std::string line;
   for (bool first = true; std::getline(list, line); first = false) {

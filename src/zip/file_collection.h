@@ -3,9 +3,8 @@
 // resolves them, each file with the entry name it is stored under.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
+#include <ctime>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,9 +17,10 @@ namespace talyzip {
 struct SourceFile {
   std::string hostPath;  // as on disk: what messages name
   std::string entryName;
-  time_t mtime = 0;
+  std::time_t mtime = 0;
   std::uint64_t size = 0;
-  mode_t mode = 0;
+  std::uint32_t mode = 0;  // the Unix mode bits a ZIP entry records
+  bool fReadOnly = false;
 };
 
 struct Collection {

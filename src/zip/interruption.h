@@ -1,4 +1,5 @@
-// SIGINT, SIGTERM and SIGHUP do not end talyzip at once: they are noted,
+// SIGINT, SIGTERM and SIGHUP (Ctrl-C and Ctrl-Break on Windows) do not end
+// talyzip at once: they are noted,
 // the archive being written is abandoned (its temporary file removed) and
 // the run ends with kInterrupted, leaving the old archive as it was.
 // SIGXFSZ and SIGPIPE are ignored: a file-size limit or a closed output

@@ -4,24 +4,6 @@
 
 namespace dos::posix {
 
-namespace {
-
-constexpr std::size_t kCommandLineLength = 255;
-// The archiver's command line: an archive name of up to 8 characters and
-// " @TALYPACK.DAT " before the parameters.
-constexpr std::size_t kArchiverPartLength = kCommandLineLength - 8 - 15;
-
-// The length of the text once split into DOS parameters and joined again by
-// one blank, as the command line is read.
-std::size_t JoinedLength(std::string_view text) {
-  std::size_t length = 0;
-  for (const std::string& param : SplitCommandTail(text))
-    length += (length > 0 ? 1 : 0) + param.size();
-  return length;
-}
-
-}  // namespace
-
 std::string CommandTail(int argc, char** argv) {
   std::string tail;
   bool quoted = false;

@@ -1,0 +1,28 @@
+#include "platform/win32/command_line.h"
+
+#include <string>
+
+#include "platform/dos_rules.h"
+
+namespace dos::win32 {
+
+std::wstring_view TailAfterProgramName(std::wstring_view commandLine) {
+  std::size_t end = 0;
+  if (!commandLine.empty() && commandLine.front() == L'"') {
+    end = commandLine.find(L'"', 1);
+    end = end == std::wstring_view::npos ? commandLine.size() : end + 1;
+  } else {
+    end = commandLine.find_first_of(L" \t");
+    if (end == std::wstring_view::npos) end = commandLine.size();
+  }
+  return commandLine.substr(end);
+}
+
+bool TailCarried(std::string_view tail) {
+  std::size_t quote = tail.find('"');
+  if (quote == std::string_view::npos) return true;
+  return JoinedLength(tail) <= kCommandLineLength &&
+         JoinedLength(tail.substr(quote)) <= kArchiverPartLength;
+}
+
+}  // namespace dos::win32

@@ -1,0 +1,108 @@
+#include "platform/win32/directory_search.h"
+
+#include <algorithm>
+
+#include "platform/dos_rules.h"
+#include "platform/win32/host_errors.h"
+#include "platform/win32/oem_text.h"
+#include "platform/win32/windows_api.h"
+
+namespace dos::win32 {
+
+namespace {
+
+bool IsDotEntry(std::wstring_view name) { return name == L"." || name == L".."; }
+
+// Owns a search handle of FindFirstFileW.
+class Listing {
+ public:
+  explicit Listing(const std::wstring& pattern)
+      : handle_(FindFirstFileW(pattern.c_str(), &data_)) {}
+  ~Listing() {
+    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
+  }
+  Listing(const Listing&) = delete;
+  Listing& operator=(const Listing&) = delete;
+
+  bool Opened() const { return handle_ != INVALID_HANDLE_VALUE; }
+  const wchar_t* Name() const { return data_.cFileName; }
+  bool Next() { return FindNextFileW(handle_, &data_) != FALSE; }
+
+ private:
+  WIN32_FIND_DATAW data_{};
+  HANDLE handle_;
+};
+
+Error MatchPlain(std::string_view dosName, std::vector<DirectoryEntry>& entries) {
+  std::wstring hostPath = WideFromOem(dosName);
+  Listing listing(hostPath);
+  if (!listing.Opened()) {
+    // Nothing matched, as with a pattern: 18, as DOS's own search says.
+    Error error = NameError(GetLastError());
+    return error == kFileNotFound ? kNoMoreFiles : error;
+  }
+  entries.push_back({std::move(hostPath), UpperName(OemFromWide(listing.Name()))});
+  return kOk;
+}
+
+Error MatchPattern(std::string_view directory, std::string_view pattern,
+                   std::vector<DirectoryEntry>& entries) {
+  std::wstring hostDirectory = WideFromOem(directory);
+  Listing listing(hostDirectory + L"*");
+  if (!listing.Opened()) {
+    DWORD code = GetLastError();
+    // A drive's root has no "." entry: an empty one lists nothing at all.
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_NO_MORE_FILES ? kNoMoreFiles
+                                                                       : NameError(code);
+  }
+  do {
+    if (IsDotEntry(listing.Name())) continue;
+    bool exact = false;
+    std::string name = OemFromWide(listing.Name(), &exact);
+    // A name the code page cannot spell cannot be named by a DOS program
+    // either; its "?" stand-ins must not match a pattern.
+    if (!exact || !WildcardMatch(pattern, name)) continue;
+    entries.push_back({hostDirectory + listing.Name(), UpperName(name)});
+  } while (listing.Next());
+  if (entries.empty()) return kNoMoreFiles;
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.dosName < b.dosName; });
+  return kOk;
+}
+
+}  // namespace
+
+Error NoEntryError(std::string_view dosName) {
+  dosName = CutAtNul(dosName);
+  if (dosName.empty() || (dosName.back() != '\\' && dosName.back() != '/')) return kOk;
+  std::size_t end = dosName.find_last_not_of("\\/");
+  if (end == std::string_view::npos) return kFileNotFound;  // the root
+  DWORD attributes = GetFileAttributesW(WideFromOem(dosName.substr(0, end + 1)).c_str());
+  bool directory =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return directory ? kFileNotFound : kPathNotFound;
+}
+
+Error MatchEntries(std::string_view dosName, std::vector<DirectoryEntry>& entries) {
+  entries.clear();
+  // Such a name matches nothing: 18, as for any name that finds nothing.
+  if (Error error = NoEntryError(dosName); error != kOk) {
+    return error == kFileNotFound ? kNoMoreFiles : error;
+  }
+  dosName = CutAtNul(dosName);
+  std::size_t cut = dosName.find_last_of("\\/:");
+  std::string_view directory = cut == std::string_view::npos ? "" : dosName.substr(0, cut + 1);
+  std::string_view last = dosName.substr(directory.size());
+  if (last.empty()) return kFileNotFound;  // "C:" alone names no entry
+  if (!HasWildcard(last)) return MatchPlain(dosName, entries);
+  return MatchPattern(directory, last, entries);
+}
+
+Error FindFirstEntry(std::string_view dosName, std::string& entryName) {
+  std::vector<DirectoryEntry> entries;
+  Error error = MatchEntries(dosName, entries);
+  if (error == kOk) entryName = entries.front().dosName;
+  return error;
+}
+
+}  // namespace dos::win32

@@ -1,0 +1,286 @@
+#include "platform/win32/win32_machine.h"
+
+#include <malloc.h>
+
+#include <cwchar>
+
+#include "platform/dos_rules.h"
+#include "platform/win32/child_run.h"
+#include "platform/win32/command_line.h"
+#include "platform/win32/current_directory.h"
+#include "platform/win32/directory_search.h"
+#include "platform/win32/file_identity.h"
+#include "platform/win32/host_errors.h"
+#include "platform/win32/oem_text.h"
+#include "platform/win32/windows_api.h"
+
+namespace dos::win32 {
+
+namespace {
+
+// DOS hands out 0 to 4 to the standard devices.
+constexpr Handle kFirstHandle = 5;
+
+// The longest text the tool holds: a host path is taken whole up to it and
+// skipped beyond it, and PATH is read whole.
+constexpr int kHostTextLength = 255;
+constexpr PathCapacities kHostCapacities = {kHostTextLength, static_cast<std::size_t>(-1),
+                                            kHostTextLength, kHostTextLength, false};
+
+// Every write goes out in pieces a single WriteFile call can take.
+constexpr std::size_t kMostPerWrite = 1 << 30;
+
+std::string ProgramName() {
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  while (length == path.size()) {
+    path.resize(path.size() * 2);
+    length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  }
+  path.resize(length);
+  return OemFromWide(path);
+}
+
+}  // namespace
+
+Win32Machine::Win32Machine() : Win32Machine(GetCommandLineW()) {}
+
+Win32Machine::Win32Machine(std::wstring_view commandLine) {
+  std::string tail = OemFromWide(TailAfterProgramName(commandLine));
+  params_ = SplitCommandTail(tail);
+  fParamsCarried_ = TailCarried(tail);
+}
+
+Win32Machine::~Win32Machine() {
+  for (HANDLE file : files_) {
+    if (file != nullptr) CloseHandle(file);
+  }
+  for (HANDLE hold : holds_) CloseHandle(hold);
+}
+
+int Win32Machine::ParamCount() const { return static_cast<int>(params_.size()); }
+
+std::string Win32Machine::ParamStr(int index) const {
+  if (index == 0) return ProgramName();
+  if (index < 0 || index > ParamCount()) return "";
+  return params_[static_cast<std::size_t>(index - 1)];
+}
+
+bool Win32Machine::ParamsCarried() const { return fParamsCarried_; }
+
+void Win32Machine::PollBreak() {
+  // Without a handler a break waits for one.
+  if (breakHandler_ == nullptr || !ConsoleBreak::TakeBreak()) return;
+  breakHandler_(breakData_);
+}
+
+Error Win32Machine::WriteAll(void* host, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    DWORD written = 0;
+    DWORD piece = static_cast<DWORD>(size < kMostPerWrite ? size : kMostPerWrite);
+    if (!::WriteFile(host, bytes, piece, &written, nullptr)) return WriteError(GetLastError());
+    if (written == 0) return kWriteIncomplete;
+    bytes += written;
+    size -= written;
+  }
+  return kOk;
+}
+
+Error Win32Machine::WriteConsole(std::string_view bytes) {
+  PollBreak();
+  HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (console == nullptr || console == INVALID_HANDLE_VALUE) return kInvalidHandle;
+  return WriteAll(console, bytes.data(), bytes.size());
+}
+
+Error Win32Machine::Open(std::string_view name, bool forWriting, Handle& handle) {
+  if (Error error = NoEntryError(name); error != kOk) return error;
+  std::wstring path = WideFromOem(CutAtNul(name));
+  // Others may read and even erase a file the tool reads, as on DOS without
+  // SHARE; a file it creates others may read but not write, so that another
+  // run's create of it fails while this run holds it (and this run may
+  // erase it).
+  DWORD access = forWriting ? GENERIC_WRITE : GENERIC_READ;
+  DWORD sharing = forWriting ? FILE_SHARE_READ | FILE_SHARE_DELETE
+                             : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  DWORD disposition = forWriting ? CREATE_ALWAYS : OPEN_EXISTING;
+  HANDLE file = CreateFileW(path.c_str(), access, sharing, nullptr, disposition,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return NameError(GetLastError());
+  std::size_t slot = 0;
+  while (slot < files_.size() && files_[slot] != nullptr) ++slot;
+  if (slot == files_.size()) {
+    files_.push_back(nullptr);
+    fCreated_.push_back(false);
+  }
+  files_[slot] = file;
+  fCreated_[slot] = forWriting;
+  handle = kFirstHandle + static_cast<Handle>(slot);
+  return kOk;
+}
+
+void* Win32Machine::HostHandle(Handle handle) const {
+  if (handle < kFirstHandle) return nullptr;
+  std::size_t slot = static_cast<std::size_t>(handle - kFirstHandle);
+  return slot < files_.size() ? files_[slot] : nullptr;
+}
+
+Error Win32Machine::OpenForRead(std::string_view name, Handle& handle) {
+  PollBreak();
+  // A directory cannot be opened as a file: Windows says access denied.
+  return Open(name, false, handle);
+}
+
+Error Win32Machine::CreateForWrite(std::string_view name, Handle& handle) {
+  PollBreak();
+  // A directory in the way is refused by Windows with access denied; a
+  // read-only file is refused here, as DOS does, since the check Windows
+  // makes may be waived (wine run as root writes through it).
+  DWORD attributes = GetFileAttributesW(WideFromOem(CutAtNul(name)).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return kAccessDenied;
+  }
+  // Never written through a link, nor over a file with other names.
+  FileIdentity existing;
+  if (IdentityOf(name, existing) && (existing.fLink || existing.links > 1)) return kAccessDenied;
+  return Open(name, true, handle);
+}
+
+Error Win32Machine::ReadFile(Handle handle, char* buffer, std::size_t size, std::size_t& got) {
+  PollBreak();
+  got = 0;
+  HANDLE file = HostHandle(handle);
+  if (file == nullptr) return kInvalidHandle;
+  DWORD piece = static_cast<DWORD>(size < kMostPerWrite ? size : kMostPerWrite);
+  DWORD read = 0;
+  if (!::ReadFile(file, buffer, piece, &read, nullptr)) {
+    DWORD code = GetLastError();
+    if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return kOk;
+    return ReadError(code);
+  }
+  got = read;
+  return kOk;
+}
+
+Error Win32Machine::WriteFile(Handle handle, const char* bytes, std::size_t size) {
+  PollBreak();
+  HANDLE file = HostHandle(handle);
+  if (file == nullptr) return kInvalidHandle;
+  return WriteAll(file, bytes, size);
+}
+
+Error Win32Machine::CloseFile(Handle handle) {
+  PollBreak();
+  HANDLE file = HostHandle(handle);
+  if (file == nullptr) return kInvalidHandle;
+  std::size_t slot = static_cast<std::size_t>(handle - kFirstHandle);
+  files_[slot] = nullptr;
+  if (fCreated_[slot]) {
+    // The data is written; the handle stays as the run's hold on the file.
+    if (!FlushFileBuffers(file)) {
+      Error error = WriteError(GetLastError());
+      CloseHandle(file);
+      return error;
+    }
+    holds_.push_back(file);
+    return kOk;
+  }
+  if (!CloseHandle(file)) return WriteError(GetLastError());
+  return kOk;
+}
+
+Error Win32Machine::EraseFile(std::string_view name) {
+  PollBreak();
+  std::wstring path = WideFromOem(CutAtNul(name));
+  FileIdentity erased;
+  bool known = IdentityOf(name, erased);
+  if (!DeleteFileW(path.c_str())) return NameError(GetLastError());
+  // The file goes once the run's hold on it is let go.
+  for (auto it = holds_.begin(); known && it != holds_.end();) {
+    FileIdentity held;
+    if (IdentityOfHandle(*it, held) && held == erased) {
+      CloseHandle(*it);
+      it = holds_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return kOk;
+}
+
+bool Win32Machine::IsSameFile(std::string_view name, std::string_view other) {
+  PollBreak();
+  FileIdentity first;
+  FileIdentity second;
+  return IdentityOf(name, first) && IdentityOf(other, second) && first == second;
+}
+
+Error Win32Machine::FindFirst(std::string_view name, std::uint8_t, std::string& entryName) {
+  PollBreak();
+  // Entries of every kind are found, as with the mask the tool uses.
+  return FindFirstEntry(name, entryName);
+}
+
+PathCapacities Win32Machine::Capacities() const { return kHostCapacities; }
+
+char Win32Machine::CurrentDrive() {
+  PollBreak();
+  return win32::CurrentDrive();
+}
+
+Error Win32Machine::CurrentDirectory(char drive, std::string& path) {
+  PollBreak();
+  return CurrentDirectoryOf(drive, path);
+}
+
+std::vector<std::string> Win32Machine::Environment() {
+  PollBreak();
+  std::vector<std::string> entries;
+  wchar_t* block = GetEnvironmentStringsW();
+  if (block == nullptr) return entries;
+  for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    // "=C:=C:\WORK" and its kind hold Windows' current directory of each
+    // drive: not variables a DOS program has.
+    if (*entry == L'=') continue;
+    entries.push_back(OemFromWide(entry));
+  }
+  FreeEnvironmentStringsW(block);
+  return entries;
+}
+
+Error Win32Machine::Execute(std::string_view program, std::string_view tail, int& exitStatus) {
+  PollBreak();
+  return RunChild(CutAtNul(program), tail, exitStatus);
+}
+
+void Win32Machine::SwapHandlers() {
+  break_.Swap();
+  PollBreak();
+}
+
+void Win32Machine::SetBreakHandler(BreakHandler handler, void* data) {
+  breakHandler_ = handler;
+  breakData_ = data;
+}
+
+void* Win32Machine::AllocateBlock(std::size_t bytes) {
+  PollBreak();
+  if (bytes == 0) return nullptr;
+  void* block = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (block == nullptr) return nullptr;
+  blockBytes_ += bytes;
+  return block;
+}
+
+void Win32Machine::FreeBlock(void* block, std::size_t bytes) {
+  if (block == nullptr || !VirtualFree(block, 0, MEM_RELEASE)) return;
+  blockBytes_ -= bytes;
+}
+
+std::size_t Win32Machine::BlockBytes() const { return blockBytes_; }
+
+void Win32Machine::TrimHeap() { _heapmin(); }
+
+void Win32Machine::Terminate(std::uint8_t exitCode) { ExitProcess(exitCode); }
+
+}  // namespace dos::win32

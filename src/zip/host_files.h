@@ -1,0 +1,71 @@
+// What talyzip needs of the host beyond libzip, the same on every host: DOS
+// names resolved to host paths as talypack resolves them, the entries a
+// name with wildcards matches, the kind, identity, size and time of a file,
+// a file opened for reading. Each host has its file of these beside this
+// one (posix/, win32/).
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace talyzip::host {
+
+// The program's arguments after its name, in the spelling of DOS names on
+// this host (the OEM code page on Windows, as talypack writes the names it
+// passes), with standard output and error set to pass bytes as they are, so
+// that talyzip prints the same bytes on every host.
+std::vector<std::string> StartProgram(int argc, char** argv);
+
+// A host path is text: libzip takes it as it is (UTF-8 on Windows).
+std::string HostPath(std::string_view dosName);
+std::filesystem::path FileSystemPath(const std::string& hostPath);
+
+struct DirectoryMatch {
+  std::string hostPath;  // the entry, as HostPath would name it
+  std::string hostName;  // the entry's own name, as on disk
+  std::string dosName;   // the entry's name upper-cased
+};
+
+// The entries the DOS name matches, in byte order of their names; a name
+// without wildcards matches its entry, whatever its kind.
+dos::Error MatchEntries(std::string_view dosPattern, std::vector<DirectoryMatch>& matches);
+
+enum class Kind { kFile, kDirectory, kLink, kOther };
+
+struct FileStatus {
+  Kind kind = Kind::kOther;
+  std::uint64_t volume = 0;  // with index, the file's identity on this host
+  std::uint64_t index = 0;
+  std::uint64_t size = 0;
+  std::time_t mtime = 0;
+  bool fReadOnly = false;
+  std::uint32_t unixMode = 0;  // as a ZIP entry records it
+};
+
+// False, with errno set, when there is no such entry. A link is followed
+// unless told not to.
+bool Status(const std::string& hostPath, FileStatus& status, bool followLinks = true);
+
+// A descriptor to read the file with ReadAt and close(), in binary, or -1
+// with errno set.
+int OpenToRead(const std::string& hostPath);
+// Reads up to size bytes from the offset on, as pread does: the count read
+// (0 at the end), or -1 with errno set.
+std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset);
+
+// The local time of the moment, false when the host cannot tell it.
+bool LocalTime(std::time_t moment, std::tm& local);
+
+// Names the host's time zone once for the C library, when the environment
+// leaves it to the default: glibc otherwise looks at /etc/localtime again on
+// every conversion, and libzip converts the time of every entry it reads or
+// writes: a system call per entry. (Windows' C library reads it once.)
+void SettleTimeZone();
+
+}  // namespace talyzip::host

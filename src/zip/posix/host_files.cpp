@@ -1,0 +1,68 @@
+#include "zip/host_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/posix/dos_names.h"
+
+namespace talyzip::host {
+
+std::vector<std::string> StartProgram(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::string HostPath(std::string_view dosName) { return dos::posix::HostPath(dosName); }
+
+std::filesystem::path FileSystemPath(const std::string& hostPath) { return hostPath; }
+
+dos::Error MatchEntries(std::string_view dosPattern, std::vector<DirectoryMatch>& matches) {
+  std::vector<dos::posix::DirectoryMatch> found;
+  dos::Error error = dos::posix::MatchEntries(dosPattern, found);
+  matches.clear();
+  for (dos::posix::DirectoryMatch& match : found) {
+    const std::size_t slash = match.hostPath.find_last_of('/');
+    std::string hostName =
+        slash == std::string::npos ? match.hostPath : match.hostPath.substr(slash + 1);
+    matches.push_back({std::move(match.hostPath), std::move(hostName), std::move(match.dosName)});
+  }
+  return error;
+}
+
+bool Status(const std::string& hostPath, FileStatus& status, bool followLinks) {
+  struct stat info {};
+  if ((followLinks ? stat(hostPath.c_str(), &info) : lstat(hostPath.c_str(), &info)) != 0) {
+    return false;
+  }
+  status.kind = S_ISREG(info.st_mode)   ? Kind::kFile
+                : S_ISDIR(info.st_mode) ? Kind::kDirectory
+                : S_ISLNK(info.st_mode) ? Kind::kLink
+                                        : Kind::kOther;
+  status.volume = info.st_dev;
+  status.index = info.st_ino;
+  status.size = static_cast<std::uint64_t>(info.st_size);
+  status.mtime = info.st_mtime;
+  status.fReadOnly = (info.st_mode & S_IWUSR) == 0;
+  status.unixMode = info.st_mode;
+  return true;
+}
+
+int OpenToRead(const std::string& hostPath) { return open(hostPath.c_str(), O_RDONLY | O_CLOEXEC); }
+
+std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset) {
+  return pread(fd, buffer, size, static_cast<off_t>(offset));
+}
+
+bool LocalTime(std::time_t moment, std::tm& local) {
+  return localtime_r(&moment, &local) != nullptr;
+}
+
+void SettleTimeZone() {
+  setenv("TZ", ":/etc/localtime", 0);  // the default zone, named
+  tzset();
+}
+
+}  // namespace talyzip::host

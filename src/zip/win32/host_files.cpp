@@ -1,0 +1,127 @@
+#include "zip/host_files.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/dos_rules.h"
+#include "platform/win32/directory_search.h"
+#include "platform/win32/oem_text.h"
+#include "platform/win32/windows_api.h"
+
+// After <windows.h>, which it needs.
+#include <shellapi.h>
+
+namespace talyzip::host {
+
+namespace {
+
+// The mode bits a ZIP entry made on Unix records, which talyzip writes on
+// every host alike.
+constexpr std::uint32_t kUnixDirectory = 0040000 | 0755;
+constexpr std::uint32_t kUnixFile = 0100000 | 0644;
+constexpr std::uint32_t kUnixWriteBits = 0222;
+
+std::wstring Wide(const std::string& utf8) { return FileSystemPath(utf8).wstring(); }
+
+std::string Utf8(const std::wstring& wide) {
+  std::u8string text = std::filesystem::path(wide).u8string();
+  return std::string(text.begin(), text.end());
+}
+
+std::time_t UnixTime(const FILETIME& time) {
+  // FILETIME counts 100 ns steps since 1601; Unix seconds since 1970.
+  constexpr std::uint64_t kStepsTo1970 = 116444736000000000ull;
+  std::uint64_t steps = std::uint64_t{time.dwHighDateTime} << 32 | time.dwLowDateTime;
+  return steps < kStepsTo1970 ? 0 : static_cast<std::time_t>((steps - kStepsTo1970) / 10000000);
+}
+
+}  // namespace
+
+std::vector<std::string> StartProgram(int, char**) {
+  // Not the C runtime's text mode, which writes every "\n" as "\r\n".
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  // The C runtime's arguments are in the ANSI code page; the raw command
+  // line, split by the same rules, gives them in the OEM one.
+  std::vector<std::string> arguments;
+  int count = 0;
+  wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (words == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(dos::win32::OemFromWide(words[i]));
+  LocalFree(words);
+  return arguments;
+}
+
+std::string HostPath(std::string_view dosName) {
+  return Utf8(dos::win32::WideFromOem(dos::CutAtNul(dosName)));
+}
+
+std::filesystem::path FileSystemPath(const std::string& hostPath) {
+  return std::filesystem::path(std::u8string(hostPath.begin(), hostPath.end()));
+}
+
+dos::Error MatchEntries(std::string_view dosPattern, std::vector<DirectoryMatch>& matches) {
+  std::vector<dos::win32::DirectoryEntry> entries;
+  dos::Error error = dos::win32::MatchEntries(dosPattern, entries);
+  matches.clear();
+  for (dos::win32::DirectoryEntry& entry : entries) {
+    const std::size_t backslash = entry.hostPath.find_last_of(L'\\');
+    std::wstring hostName =
+        backslash == std::wstring::npos ? entry.hostPath : entry.hostPath.substr(backslash + 1);
+    matches.push_back({Utf8(entry.hostPath), Utf8(hostName), std::move(entry.dosName)});
+  }
+  return error;
+}
+
+bool Status(const std::string& hostPath, FileStatus& status, bool followLinks) {
+  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  HANDLE file = CreateFileW(Wide(hostPath).c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, flags, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    errno = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND     ? ENOENT
+            : code == ERROR_ACCESS_DENIED || code == ERROR_SHARING_VIOLATION ? EACCES
+                                                                             : EIO;
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  bool known = GetFileInformationByHandle(file, &info) != FALSE;
+  DWORD type = GetFileType(file);
+  CloseHandle(file);
+  if (!known) return false;
+  bool directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  bool link = !followLinks && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  status.kind = link                     ? Kind::kLink
+                : directory              ? Kind::kDirectory
+                : type == FILE_TYPE_DISK ? Kind::kFile
+                                         : Kind::kOther;
+  status.volume = info.dwVolumeSerialNumber;
+  status.index = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
+  status.size = std::uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
+  status.mtime = UnixTime(info.ftLastWriteTime);
+  status.fReadOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  status.unixMode = directory ? kUnixDirectory : kUnixFile;
+  if (status.fReadOnly) status.unixMode &= ~kUnixWriteBits;
+  return true;
+}
+
+int OpenToRead(const std::string& hostPath) {
+  return _wopen(Wide(hostPath).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset) {
+  if (_lseeki64(fd, static_cast<long long>(offset), SEEK_SET) < 0) return -1;
+  // One call reads at most what an unsigned int counts.
+  constexpr std::size_t kMostPerRead = 1u << 30;
+  return _read(fd, buffer, static_cast<unsigned>(size < kMostPerRead ? size : kMostPerRead));
+}
+
+bool LocalTime(std::time_t moment, std::tm& local) { return localtime_s(&local, &moment) == 0; }
+
+void SettleTimeZone() { _tzset(); }
+
+}  // namespace talyzip::host

@@ -1,0 +1,285 @@
+// The Win32 layer on real directories under Windows (or wine): the shared
+// machine contract, and what only a Windows host has: the raw command line
+// as the command tail, names in the OEM code page, drives and their current
+// directories, the environment block, child runs and their exit codes, the
+// console handle, memory blocks.
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/child_run.h"
+#include "platform/win32/current_directory.h"
+#include "platform/win32/oem_text.h"
+#include "platform/win32/windows_api.h"
+#include "platform/win32_world.h"
+
+namespace win32_test {
+namespace {
+
+using testing::Contains;
+using testing::Each;
+using testing::Not;
+using testing::StartsWith;
+
+using contract::MachineContract;
+INSTANTIATE_TEST_SUITE_P(Win32, MachineContract, testing::Values(Win32WorldFactory()),
+                         contract::WorldLabel);
+
+std::vector<std::string> Params(dos::Machine& machine) {
+  std::vector<std::string> params;
+  for (int i = 1; i <= machine.ParamCount(); ++i) params.push_back(machine.ParamStr(i));
+  return params;
+}
+
+std::string Find(dos::Machine& machine, std::string_view name) {
+  std::string entry;
+  dos::Error error = machine.FindFirst(name, dos::kAnyAttribute, entry);
+  return error == dos::kOk ? entry : "<error " + std::to_string(error) + ">";
+}
+
+TEST(Win32Parameters, TheRawCommandLineAfterTheProgramNameIsTheCommandTail) {
+  struct Case {
+    const wchar_t* commandLine;
+    std::vector<std::string> params;
+  } cases[] = {
+      {L"talypack.exe", {}},
+      {L"talypack.exe main /t \"-ex -r\"", {"main", "/t", "\"-ex", "-r\""}},
+      {L"\"C:\\Program Files\\talypack.exe\" main", {"main"}},
+      {L"\"C:\\tools\\talypack.exe\"main", {"main"}},  // a quoted name needs no blank after it
+      {L"talypack.exe\tmain\t/l", {"main", "/l"}},
+      {L"\"C:\\no closing quote main", {}},
+      {L"talypack.exe -- -ex", {"--", "-ex"}},  // "--" means nothing here
+      {L"talypack.exe \"open quote", {"\"open", "quote"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.params));
+    Win32World world(c.commandLine);
+    EXPECT_EQ(Params(world.Machine()), c.params);
+    EXPECT_EQ(world.Machine().ParamStr(world.Machine().ParamCount() + 1), "");
+  }
+}
+
+TEST(Win32Parameters, ATailThatTheCommandLineCannotHoldIsNotCarried) {
+  std::wstring longWord(300, L'x');
+  std::wstring longParms(240, L'p');
+  struct Case {
+    std::wstring commandLine;
+    bool carried;
+  } cases[] = {
+      {L"talypack.exe main /t \"-ex -r\"", true},
+      {L"talypack.exe " + std::wstring(120, L'a') + L" " + std::wstring(120, L'b'), true},
+      {L"talypack.exe " + longWord, true},  // no archiver parameters: cut by the run, as on Linux
+      {L"talypack.exe " + longWord + L" \"-ex\"", false},    // past the 255 of the command line
+      {L"talypack.exe main \"" + longParms + L"\"", false},  // past the archiver's own
+      {L"talypack.exe main      " + std::wstring(200, L'c'), true},  // blanks joined as one
+  };
+  for (const Case& c : cases) {
+    Win32World world(c.commandLine);
+    EXPECT_EQ(world.Machine().ParamsCarried(), c.carried) << c.commandLine.size();
+  }
+}
+
+TEST(Win32Parameters, ProgramNameIsTheFullPathOfTheProgram) {
+  Win32World world;
+  EXPECT_THAT(world.Machine().ParamStr(0), testing::EndsWith(".exe"));
+  EXPECT_EQ(world.Machine().ParamStr(0).substr(1, 2), ":\\");
+}
+
+TEST(Win32Names, AnOemNameReachesTheFileOfItsWindowsName) {
+  Win32World world;
+  // "été.pas" as a program made it in Explorer, "\x82T\x82.PAS" in code page
+  // 437 as a DOS source names it.
+  world.MakeFile("\xC3\xA9t\xC3\xA9.pas", "unit Ete;");
+  std::string e = dos::win32::OemFromWide(L"\u00E9");
+  ASSERT_EQ(e.size(), 1u);
+  std::string dosName = e + "T" + e + ".PAS";
+  dos::Handle handle = -1;
+  ASSERT_EQ(world.Machine().OpenForRead(dosName, handle), dos::kOk);
+  EXPECT_EQ(world.Machine().CloseFile(handle), dos::kOk);
+  EXPECT_EQ(Find(world.Machine(), dosName), dosName);
+  EXPECT_EQ(Find(world.Machine(), "*.PAS"), dosName);
+  EXPECT_EQ(Find(world.Machine(), "?T?.PAS"), dosName);
+}
+
+TEST(Win32Names, WildcardsMatchTheLongNameOnly) {
+  Win32World world;
+  // Windows' own matcher would find these through their short names
+  // (X~1.PAS, LONGNA~1.PAS).
+  world.MakeFile("x.pascal", "x");
+  world.MakeFile("longname.pas.bak", "x");
+  const char* absent[] = {"*.PAS", "X.PAS", "????????.PAS", "LONGNAME.PAS"};
+  for (const char* pattern : absent) {
+    SCOPED_TRACE(pattern);
+    std::string entry;
+    EXPECT_NE(world.Machine().FindFirst(pattern, dos::kAnyAttribute, entry), dos::kOk) << entry;
+  }
+  EXPECT_EQ(Find(world.Machine(), "*.PASCAL"), "X.PASCAL");
+  EXPECT_EQ(Find(world.Machine(), "*.BAK"), "LONGNAME.PAS.BAK");
+  // A name that ends in a backslash names no entry.
+  world.MakeDirectory("Sub");
+  EXPECT_THAT(Find(world.Machine(), "SUB\\"), StartsWith("<error"));
+}
+
+TEST(Win32Files, ACreatedFileIsHeldUntilErasedAndNeverWrittenThroughALink) {
+  Win32World world;
+  dos::Handle handle = -1;
+  ASSERT_EQ(world.Machine().CreateForWrite("TALYPACK.DAT", handle), dos::kOk);
+  ASSERT_EQ(world.Machine().WriteFile(handle, "MAIN.PAS\r\n", 10), dos::kOk);
+  ASSERT_EQ(world.Machine().CloseFile(handle), dos::kOk);
+  EXPECT_EQ(world.ReadBack("TALYPACK.DAT"), "MAIN.PAS\r\n");  // others may read it
+
+  // Another run in the same directory cannot create it while it is held.
+  dos::win32::Win32Machine other(L"talypack.exe");
+  EXPECT_EQ(other.CreateForWrite("TALYPACK.DAT", handle), dos::kAccessDenied);
+  EXPECT_EQ(world.ReadBack("TALYPACK.DAT"), "MAIN.PAS\r\n");
+  ASSERT_EQ(world.Machine().EraseFile("TALYPACK.DAT"), dos::kOk);
+  EXPECT_EQ(world.ReadBack("TALYPACK.DAT"), "<missing>");
+  ASSERT_EQ(other.CreateForWrite("TALYPACK.DAT", handle), dos::kOk);
+  EXPECT_EQ(other.CloseFile(handle), dos::kOk);
+  EXPECT_EQ(other.EraseFile("TALYPACK.DAT"), dos::kOk);
+
+  // A file with a second name is never emptied through either.
+  world.MakeFile("main.pas", "program Main;");
+  ASSERT_TRUE(CreateHardLinkW(L"TALYPACK.DAT", L"main.pas", nullptr));
+  EXPECT_EQ(world.Machine().CreateForWrite("TALYPACK.DAT", handle), dos::kAccessDenied);
+  EXPECT_EQ(world.ReadBack("main.pas"), "program Main;");
+  EXPECT_TRUE(world.Machine().IsSameFile("TALYPACK.DAT", "MAIN.PAS"));
+}
+
+TEST(Win32Files, PathCapacitiesAreTheHostsNotDoss) {
+  Win32World world;
+  dos::PathCapacities capacities = world.Machine().Capacities();
+  EXPECT_FALSE(capacities.fCutsToFit);
+  EXPECT_GT(capacities.directory, dos::kDosCapacities.directory);
+  EXPECT_GT(capacities.pathVariable, dos::kDosCapacities.pathVariable);
+}
+
+TEST(Win32CurrentDirectory, FullNamesSplitIntoDriveAndDirectory) {
+  struct Case {
+    const wchar_t* full;
+    bool split;
+    char drive;
+    const wchar_t* below;
+  } cases[] = {
+      {L"C:\\WORK", true, 'C', L"WORK"},
+      {L"c:\\work\\src\\", true, 'C', L"work\\src"},
+      {L"D:\\", true, 'D', L""},
+      {L"\\\\?\\C:\\very\\long", true, 'C', L"very\\long"},
+      {L"\\\\server\\share\\dir", false, 0, L""},  // UNC: no drive letter
+      {L"\\\\?\\UNC\\server\\share", false, 0, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.full)));
+    char drive = 0;
+    std::wstring below;
+    ASSERT_EQ(dos::win32::SplitDriveDirectory(c.full, drive, below), c.split);
+    if (!c.split) continue;
+    EXPECT_EQ(drive, c.drive);
+    EXPECT_EQ(below, c.below);
+  }
+}
+
+TEST(Win32CurrentDirectory, EachDriveHasItsOwnAndAMissingDriveHasNone) {
+  Win32World world;
+  char current = world.Machine().CurrentDrive();
+  std::string below;
+  ASSERT_EQ(world.Machine().CurrentDirectory(current, below), dos::kOk);
+  char drive = 0;
+  std::wstring expected;
+  ASSERT_TRUE(dos::win32::SplitDriveDirectory(world.Root(), drive, expected));
+  EXPECT_EQ(current, drive);
+  EXPECT_EQ(below, dos::win32::OemFromWide(expected));
+
+  DWORD drives = GetLogicalDrives();
+  for (char letter = 'Z'; letter >= 'D'; --letter) {
+    if (drives & (1u << (letter - 'A'))) continue;
+    EXPECT_EQ(world.Machine().CurrentDirectory(letter, below), dos::kPathNotFound) << letter;
+    break;
+  }
+}
+
+TEST(Win32Environment, VariablesAreAsTheyAreWithoutTheDriveDirectories) {
+  SetEnvironmentVariableW(L"PATH", L"C:\\DOS;c:\\util");
+  SetEnvironmentVariableW(L"=D:", L"D:\\SRC");
+  Win32World world;
+  std::vector<std::string> environment = world.Machine().Environment();
+  EXPECT_THAT(environment, Contains("PATH=C:\\DOS;c:\\util"));
+  EXPECT_THAT(environment, Each(Not(StartsWith("="))));
+  SetEnvironmentVariableW(L"=D:", nullptr);
+}
+
+TEST(Win32Child, ExitCodesAsTheChildEndsWithThem) {
+  Win32World world;
+  std::wstring system(MAX_PATH, L'\0');
+  system.resize(GetSystemDirectoryW(system.data(), MAX_PATH));
+  std::string cmd = dos::win32::OemFromWide(system) + "\\cmd.exe";
+  SetEnvironmentVariableW(L"TALYPACK_FOR_THE_CHILD", L"seen");  // the tool's own environment
+  struct Case {
+    std::string program;
+    const char* tail;
+    int exitStatus;
+  } cases[] = {
+      {cmd, "/c exit 0", 0},
+      {cmd, "/c exit 3", 3},
+      {cmd, "/c exit 300", 255},                   // must not read as 300 % 256 = 44
+      {cmd, "/c exit -1073741510", dos::kKilled},  // 0xC000013A, ended by Ctrl-C
+      {cmd, "/c if \"%TALYPACK_FOR_THE_CHILD%\"==\"seen\" exit 7", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + " " + c.tail);
+    int exitStatus = -2;
+    EXPECT_EQ(world.Machine().Execute(c.program, c.tail, exitStatus), dos::kOk);
+    EXPECT_EQ(exitStatus, c.exitStatus);
+  }
+}
+
+TEST(Win32Child, WindowsExitCodesAsDosOnes) {
+  struct Case {
+    unsigned long code;
+    int status;
+  } cases[] = {
+      {0, 0},
+      {1, 1},
+      {255, 255},
+      {256, 255},
+      {0xBFFFFFFF, 255},
+      {0xC000013A, dos::kKilled},
+      {0xC0000005, dos::kKilled},
+      {0xFFFFFFFF, dos::kKilled},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dos::win32::DosExitStatus(c.code), c.status) << c.code;
+}
+
+// Runs the body with the standard output handle replaced.
+template <typename Body>
+void WithStandardOutput(HANDLE replacement, Body body) {
+  HANDLE saved = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_OUTPUT_HANDLE, replacement);
+  body();
+  SetStdHandle(STD_OUTPUT_HANDLE, saved);
+}
+
+TEST(Win32Console, FailedWritesGiveTheirErrorNumber) {
+  Win32World world;
+  WithStandardOutput(INVALID_HANDLE_VALUE,
+                     [&] { EXPECT_EQ(world.Machine().WriteConsole("x"), dos::kInvalidHandle); });
+  WithStandardOutput(nullptr,
+                     [&] { EXPECT_EQ(world.Machine().WriteConsole("x"), dos::kInvalidHandle); });
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+  CloseHandle(readEnd);  // nobody reads the console any more
+  WithStandardOutput(writeEnd,
+                     [&] { EXPECT_EQ(world.Machine().WriteConsole("x"), dos::kWriteIncomplete); });
+  CloseHandle(writeEnd);
+}
+
+TEST(Win32Memory, MoreThanTheAddressSpaceHoldsIsRefusedNotThrown) {
+  Win32World world;
+  EXPECT_EQ(world.Machine().AllocateBlock(std::size_t{1} << 62), nullptr);
+  EXPECT_EQ(world.Machine().BlockBytes(), 0u);
+}
+
+}  // namespace
+}  // namespace win32_test

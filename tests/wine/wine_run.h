@@ -1,0 +1,45 @@
+// Runs the Windows build's programs under wine from Linux: talypack.exe in
+// the Windows build named by TALYPACK_WINDOWS_BUILD, in that build's wine
+// prefix, with wine's own diagnostics off; and the Windows archiver
+// stand-in, installed as PKZIP.EXE where a test wants it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace wine {
+
+// The Windows build directory (TALYPACK_WINDOWS_BUILD); a test fails when
+// it is not set.
+std::string WindowsBuild();
+// The prefix's drive C:, as a Linux directory.
+std::string DriveC();
+
+// The Windows name of a Linux path, as wine's drive Z: shows it.
+std::string ZPath(const std::string& path);
+
+// Options that run a Windows program under wine with the arguments, in the
+// directory.
+e2e::RunOptions WineOptions(const std::string& program, const std::string& cwd,
+                            std::vector<std::string> args);
+
+// The tail's words between blanks: the arguments that give a program on
+// Linux the same command tail.
+std::vector<std::string> Words(const std::string& tail);
+
+// Options that run talypack.exe (the build's unless told) under wine with
+// the raw command tail, in the directory; `windowsPath` is the Windows PATH
+// put before the prefix's own (wine takes the Windows PATH from its
+// registry, not from Linux's PATH).
+e2e::RunOptions TalypackOptions(const std::string& cwd, const std::string& tail,
+                                const std::string& windowsPath = "",
+                                const std::string& talypack = "");
+e2e::RunResult RunTalypackExe(const std::string& cwd, const std::string& tail,
+                              const std::string& windowsPath = "");
+
+// Copies the stand-in to the Linux path.
+void InstallStandIn(const std::string& path);
+
+}  // namespace wine
