@@ -235,13 +235,15 @@ TEST(WineEndings, AConsoleThatCannotBeWrittenEndsWith101) {
 TEST(WineEndings, CtrlCDuringTheScanEndsWith255BeforeAnyListFile) {
   TempTree tree;
   std::string source = "program Main;\r\n";
-  for (int i = 0; i < 400000; ++i)
+  for (int i = 0; i < 1000000; ++i)
     source += "{ a long source, line " + std::to_string(i) + " }\r\n";
   tree.Write("MAIN.PAS", source);
   InstallStandIn(tree.PathOf("PKZIP.EXE"));
-  // Wine turns SIGINT into the console's Ctrl-C event.
+  // Wine turns SIGINT into the console's Ctrl-C event. A progress line is
+  // written once its file is scanned: the last line before the scan starts
+  // is the echo of the settings.
   e2e::RunOptions options = TalypackOptions(tree.Path(), "main");
-  options.interruptWhenOutputHas = "PROCESSING: MAIN.PAS";
+  options.interruptWhenOutputHas = "ZipName   : MAIN<<<";
   e2e::RunResult run = e2e::RunProgram(options);
   EXPECT_EQ(run.exitCode, 255) << "signal " << run.signal << "\n" << run.out;
   EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
