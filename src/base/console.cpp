@@ -58,6 +58,11 @@ void WriteLine(Context& context, std::string_view text) {
   EndLine(context);
 }
 
+void FlushConsole(Context& context) {
+  dos::Error error = context.machine.FlushConsole();
+  if (error != dos::kOk) EndRun(context, static_cast<std::uint8_t>(error));
+}
+
 dos::Error WriteHeldText(Context& context) {
   if (context.consoleLine.size == 0) return dos::kOk;
   return context.machine.WriteConsole(TakeHeldText(context.consoleLine));

@@ -16,6 +16,7 @@ bool RunArchiver(Context& context, FileList& list, TextFile& listFile) {
   // even when a PKZIP.EXE lies further along the path.
   if (TextFind(".EXE", FindProgram(machine, "PKZIP")) == 0) Fail(context, kFailNoArchiver);
 
+  FlushConsole(context);
   ReleaseForChild(context, list);
   machine.SwapHandlers();
   // Searched again with the handling the child will have, so that a device

@@ -77,9 +77,13 @@ class Machine {
   // whole: more than it holds, or a text it has no way to quote.
   virtual bool ParamsCarried() const = 0;
 
-  // Writes the bytes to standard output at once; 101 when the device takes
-  // no more.
+  // Writes the bytes to standard output; 101 when the device takes no more.
+  // A machine may gather them into larger writes, within a short time, when
+  // no one types at the console; a failure of such a write is then told by
+  // a later call, and at the latest by Terminate as its exit code.
   virtual Error WriteConsole(std::string_view bytes) = 0;
+  // Writes what was gathered of the console, before a child shares it.
+  virtual Error FlushConsole() { return kOk; }
 
   // Opens an existing file for reading only: 2 when it is missing, 3 when a
   // directory on the way is, 5 for a directory or a file that may not be

@@ -444,6 +444,24 @@ TEST(HostHazards, AConsoleLeftNonBlockingByTheArchiverIsStillWrittenWhole) {
   EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
 }
 
+// To a pipe the tool's lines are gathered into larger writes: every one of
+// them must be out before the archiver, which shares the console, says
+// anything, and the closing lines after it.
+TEST(HostHazards, GatheredLinesGoOutBeforeTheArchiverSpeaks) {
+  TempTree tree;
+  tree.Write("MAIN.PAS", "USES UTIL;\r\n");
+  tree.Write("UTIL.PAS", "");
+  WriteLabelledStandIn(tree, "PKZIP.EXE", "archiver", "echo ARCHIVER SPEAKS");
+  RunResult run = RunTalypack(tree.Path(), {"MAIN"}, kNoPath);
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  std::vector<std::string> lines = Lines(run.out);
+  auto speaks = std::find(lines.begin(), lines.end(), "ARCHIVER SPEAKS\n");
+  ASSERT_NE(speaks, lines.end()) << run.out;
+  ASSERT_NE(speaks, lines.begin()) << run.out;
+  EXPECT_EQ(*(speaks - 1), "Calling PKZIP") << run.out;
+  EXPECT_EQ(std::vector<std::string>(speaks + 1, lines.end()), NoticeLines()) << run.out;
+}
+
 // --- Archiver parameters after "--" --------------------------------------------------
 
 TEST(HostHazards, ArchiverParametersThatCannotBeCarriedAreRefusedAsTooMany) {

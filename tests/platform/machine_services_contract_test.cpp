@@ -40,12 +40,25 @@ TEST_P(MachineContract, ConsoleWritesArriveAsWrittenInOrder) {
   EXPECT_EQ(machine().WriteConsole("PROCESSING: MAIN.PAS"), dos::kOk);
   EXPECT_EQ(machine().WriteConsole(" not found.\r\n"), dos::kOk);
   EXPECT_EQ(machine().WriteConsole(std::string(70000, 'x')), dos::kOk);
+  EXPECT_EQ(machine().FlushConsole(), dos::kOk);
   EXPECT_EQ(world().TakeConsole(), "PROCESSING: MAIN.PAS not found.\r\n" + std::string(70000, 'x'));
 }
 
+// A machine that gathers console bytes tells a failed write late, but tells
+// it: by the flush, and at the latest as the exit code of the run's end.
 TEST_P(MachineContract, AConsoleThatTakesNoMoreFailsWith101) {
   world().FillConsole();
-  EXPECT_EQ(machine().WriteConsole("Calling PKZIP\r\n"), dos::kWriteIncomplete);
+  dos::Error error = machine().WriteConsole("Calling PKZIP\r\n");
+  if (error == dos::kOk) error = machine().FlushConsole();
+  EXPECT_EQ(error, dos::kWriteIncomplete);
+}
+
+TEST_P(MachineContract, AConsoleFailureNotToldYetIsTheExitCode) {
+  world().FillConsole();
+  int code = world().RunToEnd([](dos::Machine& machine) {
+    machine.Terminate(static_cast<std::uint8_t>(machine.WriteConsole("Calling PKZIP\r\n")));
+  });
+  EXPECT_EQ(code, dos::kWriteIncomplete);
 }
 
 // --- Parameters and the environment -------------------------------------------

@@ -3,11 +3,15 @@
 // the console descriptor, signals, memory blocks.
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/command_tail.h"
@@ -160,22 +164,71 @@ class StdoutRedirect {
   int saved_;
 };
 
-TEST(PosixConsole, WritesGoOutAtOnce) {
-  PosixWorld world;
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  dos::Error error;
-  {
-    StdoutRedirect redirect(fds[1]);
-    error = world.Machine().WriteConsole("PROCESSING: MAIN.PAS");
+// What has reached the reading end within a short wait.
+std::string ReadArrived(int fd) {
+  std::string arrived;
+  struct pollfd ready = {fd, POLLIN, 0};
+  char buffer[256];
+  while (poll(&ready, 1, 50) > 0) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    arrived.append(buffer, static_cast<std::size_t>(got));
   }
-  close(fds[1]);
-  char buffer[64];
-  ssize_t got = read(fds[0], buffer, sizeof buffer);
-  close(fds[0]);
-  EXPECT_EQ(error, dos::kOk);
-  EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0),
-            "PROCESSING: MAIN.PAS");
+  return arrived;
+}
+
+// A pseudo-terminal in raw mode, which passes bytes as they are: the
+// console a user types at.
+struct Terminal {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  int slave = -1;
+  Terminal() {
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    struct termios raw;
+    if (slave >= 0 && tcgetattr(slave, &raw) == 0) {
+      cfmakeraw(&raw);
+      tcsetattr(slave, TCSANOW, &raw);
+    }
+  }
+  ~Terminal() {
+    close(slave);
+    close(master);
+  }
+};
+
+// On a terminal each line goes out as it is made. Anything else gets lines
+// gathered, sent once the first of them has waited a while, or when the run
+// flushes the console (before a child, at its end).
+TEST(PosixConsole, LinesAreGatheredUnlessTheConsoleIsATerminal) {
+  const std::string kLine = "PROCESSING: MAIN.PAS\r\n";
+  const std::string kNext = "PROCESSING: UTIL.PAS not found.\r\n";
+  for (bool fTerminal : {true, false}) {
+    SCOPED_TRACE(fTerminal ? "terminal" : "pipe");
+    Terminal terminal;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    if (fTerminal) ASSERT_GE(terminal.slave, 0);
+    int readEnd = fTerminal ? terminal.master : fds[0];
+    std::string atOnce, afterAWhile, flushed;
+    {
+      StdoutRedirect redirect(fTerminal ? terminal.slave : fds[1]);
+      PosixWorld world;
+      EXPECT_EQ(world.Machine().WriteConsole(kLine), dos::kOk);
+      atOnce = ReadArrived(readEnd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      EXPECT_EQ(world.Machine().WriteConsole(kNext), dos::kOk);
+      afterAWhile = ReadArrived(readEnd);
+      EXPECT_EQ(world.Machine().WriteConsole(kLine), dos::kOk);
+      EXPECT_EQ(world.Machine().FlushConsole(), dos::kOk);
+      flushed = ReadArrived(readEnd);
+    }
+    close(fds[0]);
+    close(fds[1]);
+    EXPECT_EQ(atOnce, fTerminal ? kLine : "");
+    EXPECT_EQ(atOnce + afterAWhile, kLine + kNext);
+    EXPECT_EQ(flushed, kLine);
+  }
 }
 
 // Another run in the same directory is another machine on it: while one
@@ -211,32 +264,29 @@ TEST(PosixListFile, ACreatedFileIsHeldUntilErasedAndNeverWrittenThroughALink) {
   EXPECT_EQ(world.ReadBack("nowhere.pas"), "<missing>");
 }
 
-TEST(PosixConsole, FailedWritesGiveTheirErrorNumber) {
+// The error of a line written to the descriptor as the run's console: told
+// by the write or, where the line was gathered, by the flush behind it.
+dos::Error ErrorOfALineTo(int fd, bool fClosed = false) {
+  StdoutRedirect redirect(fd);
+  if (fClosed) close(1);
   PosixWorld world;
+  dos::Error error = world.Machine().WriteConsole("x\r\n");
+  dos::Error flushed = world.Machine().FlushConsole();
+  EXPECT_EQ(world.Machine().WriteConsole("y\r\n"), flushed) << "told again by every later write";
+  return error != dos::kOk ? error : flushed;
+}
+
+TEST(PosixConsole, FailedWritesGiveTheirErrorNumber) {
   int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   close(fds[0]);  // nobody reads: a broken pipe, which must not kill the tool
-  dos::Error onFull, onBrokenPipe, onClosed;
-  {
-    StdoutRedirect redirect(full);
-    onFull = world.Machine().WriteConsole("x\r\n");
-  }
-  {
-    StdoutRedirect redirect(fds[1]);
-    onBrokenPipe = world.Machine().WriteConsole("x\r\n");
-  }
-  {
-    StdoutRedirect redirect(fds[1]);
-    close(1);
-    onClosed = world.Machine().WriteConsole("x\r\n");
-  }
+  EXPECT_EQ(ErrorOfALineTo(full), dos::kWriteIncomplete);
+  EXPECT_EQ(ErrorOfALineTo(fds[1]), dos::kWriteIncomplete);
+  EXPECT_EQ(ErrorOfALineTo(fds[1], true), dos::kInvalidHandle);
   close(full);
   close(fds[1]);
-  EXPECT_EQ(onFull, dos::kWriteIncomplete);
-  EXPECT_EQ(onBrokenPipe, dos::kWriteIncomplete);
-  EXPECT_EQ(onClosed, dos::kInvalidHandle);
 }
 
 TEST(PosixMemory, BlocksAreCountedWhileHeld) {

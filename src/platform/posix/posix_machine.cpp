@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "platform/dos_rules.h"
 #include "platform/posix/child_run.h"
@@ -48,6 +49,7 @@ PosixMachine::PosixMachine(int argc, char** argv)
     : programName_(argc > 0 ? argv[0] : ""),
       params_(SplitCommandTail(CommandTail(argc, argv))),
       fParamsCarried_(ArchiverPartCarried(argc, argv)),
+      fGatherConsole_(isatty(kConsole) == 0),
       nextMemoryHandle_(kFirstMemoryHandle) {}
 
 int PosixMachine::ParamCount() const { return static_cast<int>(params_.size()); }
@@ -92,7 +94,49 @@ void PosixMachine::AwaitReady(int fd, short events) {
 
 Error PosixMachine::WriteConsole(std::string_view bytes) {
   PollBreak();
-  return WriteAll(kConsole, bytes.data(), bytes.size());
+  if (consoleError_ != kOk) return FlushConsole();
+  if (!fGatherConsole_) return WriteAll(kConsole, bytes.data(), bytes.size());
+  auto now = std::chrono::steady_clock::now();
+  if (batch_.empty()) batchSince_ = now;
+  try {
+    batch_.append(bytes);
+  } catch (const std::bad_alloc&) {
+    if (Error error = FlushConsole(); error != kOk) return error;
+    return WriteAll(kConsole, bytes.data(), bytes.size());
+  }
+  if (batch_.size() >= kBatchBytes || now - batchSince_ >= kBatchAge) return FlushConsole();
+  return kOk;
+}
+
+Error PosixMachine::FlushConsole() {
+  if (consoleError_ == kOk) consoleError_ = WriteBatch();
+  fConsoleErrorTold_ = consoleError_ != kOk;
+  return consoleError_;
+}
+
+Error PosixMachine::WriteBatch() {
+  while (batchWritten_ < batch_.size()) {
+    ssize_t written = write(kConsole, batch_.data() + batchWritten_, batch_.size() - batchWritten_);
+    if (written > 0) {
+      batchWritten_ += static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      PollBreak();
+    } else if (written < 0 && WouldBlock(errno)) {
+      AwaitReady(kConsole, POLLOUT);
+    } else {
+      Error error = written == 0 ? kWriteIncomplete : WriteError(errno);
+      batch_.clear();
+      batchWritten_ = 0;
+      return error;
+    }
+  }
+  batch_.clear();
+  batchWritten_ = 0;
+  return kOk;
+}
+
+void PosixMachine::FlushBeforeWaiting() {
+  if (consoleError_ == kOk && !batch_.empty()) consoleError_ = WriteBatch();
 }
 
 Error PosixMachine::OpenForRead(std::string_view name, Handle& handle) {
@@ -104,6 +148,7 @@ Error PosixMachine::OpenForRead(std::string_view name, Handle& handle) {
     handle = nextMemoryHandle_++;
     return kOk;
   }
+  FlushBeforeWaiting();
   std::string hostPath;
   // Opened non-blocking, so that a FIFO without a writer cannot hold up the
   // run, then read blocking: a FIFO without a writer reads as empty, one
@@ -143,6 +188,7 @@ Error PosixMachine::ReadFile(Handle handle, char* buffer, std::size_t size, std:
     memory->at += got;
     return kOk;
   }
+  FlushBeforeWaiting();  // a FIFO may keep the run waiting
   while (true) {
     ssize_t count = read(handle, buffer, size);
     if (count >= 0) {
@@ -208,6 +254,7 @@ Error PosixMachine::FindFirst(std::string_view name, std::uint8_t, std::string& 
   PollBreak();
   // The host has no hidden, system or label attributes to filter by: entries
   // of every kind are found, as with the mask the tool uses.
+  FlushBeforeWaiting();
   Error error = NoEntryError(name);
   std::vector<DirectoryMatch> matches;
   if (error == kOk) error = MatchEntries(name, matches);
@@ -249,6 +296,7 @@ Error PosixMachine::Execute(std::string_view program, std::string_view tail, int
   // The scan is over: no reader may hold a lock or a file while the child
   // is made.
   readAhead_.Stop();
+  FlushBeforeWaiting();
   std::string hostProgram = HostPath(program);
   // The directory listings of the name lookup can be the largest thing on the
   // heap in a big tree: the child should not find them held while it runs.
@@ -288,6 +336,12 @@ std::size_t PosixMachine::BlockBytes() const { return blockBytes_; }
 
 void PosixMachine::TrimHeap() { malloc_trim(0); }
 
-void PosixMachine::Terminate(std::uint8_t exitCode) { _exit(exitCode); }
+void PosixMachine::Terminate(std::uint8_t exitCode) {
+  FlushBeforeWaiting();
+  // A failure no one was told of ends the run as a failed line would have.
+  if (consoleError_ != kOk && !fConsoleErrorTold_)
+    exitCode = static_cast<std::uint8_t>(consoleError_);
+  _exit(exitCode);
+}
 
 }  // namespace dos::posix

@@ -3,6 +3,7 @@
 // command tail built from the arguments, SIGINT as the break key.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ class PosixMachine final : public Machine {
   bool ParamsCarried() const override;
 
   Error WriteConsole(std::string_view bytes) override;
+  Error FlushConsole() override;
 
   Error OpenForRead(std::string_view name, Handle& handle) override;
   Error CreateForWrite(std::string_view name, Handle& handle) override;
@@ -56,6 +58,12 @@ class PosixMachine final : public Machine {
   // Waits until the descriptor is ready for the events (a descriptor set
   // non-blocking by someone else, such as a console shared with a child).
   void AwaitReady(int fd, short events);
+  // Writes the gathered console bytes not written yet. A break that ends the
+  // run during the write finds the rest still to be written.
+  Error WriteBatch();
+  // Before the run may wait (on a file not read ahead, a directory, a
+  // child): what is gathered goes out, its failure told by the next call.
+  void FlushBeforeWaiting();
 
   std::string programName_;
   std::vector<std::string> params_;
@@ -65,6 +73,20 @@ class PosixMachine final : public Machine {
   BreakHandler breakHandler_ = nullptr;
   void* breakData_ = nullptr;
   std::size_t blockBytes_ = 0;
+  // When standard output is not a terminal, console lines are gathered into
+  // writes of up to kBatchBytes, none held longer than kBatchAge while the
+  // run makes lines: a pipe then wakes its reader once per batch, not once
+  // per line. On a terminal each line goes out as it is made.
+  static constexpr std::size_t kBatchBytes = 32 * 1024;
+  static constexpr std::chrono::milliseconds kBatchAge{100};
+  bool fGatherConsole_;
+  std::string batch_;
+  std::size_t batchWritten_ = 0;
+  std::chrono::steady_clock::time_point batchSince_;
+  // A failed console write, told by every later console call; told to no
+  // one yet, it is the exit code.
+  Error consoleError_ = kOk;
+  bool fConsoleErrorTold_ = false;
   // Files read ahead, and those of them open now: their handles count from
   // kFirstMemoryHandle, above any descriptor.
   struct MemoryFile {
