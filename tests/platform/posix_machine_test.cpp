@@ -208,7 +208,9 @@ TEST(PosixConsole, LinesAreGatheredUnlessTheConsoleIsATerminal) {
     Terminal terminal;
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    if (fTerminal) ASSERT_GE(terminal.slave, 0);
+    if (fTerminal) {
+      ASSERT_GE(terminal.slave, 0);
+    }
     int readEnd = fTerminal ? terminal.master : fds[0];
     std::string atOnce, afterAWhile, flushed;
     {
