@@ -68,8 +68,13 @@ void PosixMachine::PollBreak() {
 }
 
 Error PosixMachine::WriteAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = write(fd, bytes, size);
+  std::size_t done = 0;
+  return WriteFrom(fd, bytes, size, done);
+}
+
+Error PosixMachine::WriteFrom(int fd, const char* bytes, std::size_t size, std::size_t& done) {
+  while (done < size) {
+    ssize_t written = write(fd, bytes + done, size - done);
     if (written < 0 && errno == EINTR) {
       PollBreak();
       continue;
@@ -80,8 +85,7 @@ Error PosixMachine::WriteAll(int fd, const char* bytes, std::size_t size) {
     }
     if (written < 0) return WriteError(errno);
     if (written == 0) return kWriteIncomplete;
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
+    done += static_cast<std::size_t>(written);
   }
   return kOk;
 }
@@ -115,24 +119,10 @@ Error PosixMachine::FlushConsole() {
 }
 
 Error PosixMachine::WriteBatch() {
-  while (batchWritten_ < batch_.size()) {
-    ssize_t written = write(kConsole, batch_.data() + batchWritten_, batch_.size() - batchWritten_);
-    if (written > 0) {
-      batchWritten_ += static_cast<std::size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      PollBreak();
-    } else if (written < 0 && WouldBlock(errno)) {
-      AwaitReady(kConsole, POLLOUT);
-    } else {
-      Error error = written == 0 ? kWriteIncomplete : WriteError(errno);
-      batch_.clear();
-      batchWritten_ = 0;
-      return error;
-    }
-  }
+  Error error = WriteFrom(kConsole, batch_.data(), batch_.size(), batchWritten_);
   batch_.clear();
   batchWritten_ = 0;
-  return kOk;
+  return error;
 }
 
 void PosixMachine::FlushBeforeWaiting() {

@@ -55,11 +55,13 @@ class PosixMachine final : public Machine {
   // Hands a break raised since the last call to the run's break handler.
   void PollBreak();
   Error WriteAll(int fd, const char* bytes, std::size_t size);
+  // Writes bytes[done..size), counting in done what is written: a break that
+  // ends the run during the write finds there where the rest begins.
+  Error WriteFrom(int fd, const char* bytes, std::size_t size, std::size_t& done);
   // Waits until the descriptor is ready for the events (a descriptor set
   // non-blocking by someone else, such as a console shared with a child).
   void AwaitReady(int fd, short events);
-  // Writes the gathered console bytes not written yet. A break that ends the
-  // run during the write finds the rest still to be written.
+  // Writes the gathered console bytes not written yet.
   Error WriteBatch();
   // Before the run may wait (on a file not read ahead, a directory, a
   // child): what is gathered goes out, its failure told by the next call.
