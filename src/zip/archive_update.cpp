@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zip/archive_names.h"
+#include "zip/archive_source.h"
 #include "zip/dos_time.h"
 #include "zip/entry_names.h"
 #include "zip/file_collection.h"
@@ -32,12 +33,19 @@ int CancelOnInterruption(zip_t*, void*) { return Interrupted() ? 1 : 0; }
 // mustExist.
 ExitCode OpenArchive(const std::string& zipName, const std::string& hostPath, bool mustExist,
                      Archive& archive, std::ostream& messages) {
-  int code = 0;
-  archive.zip = zip_open(hostPath.c_str(), mustExist ? 0 : ZIP_CREATE, &code);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = ArchiveSource(hostPath, &error);
+  if (source != nullptr)
+    archive.zip = zip_open_from_source(source, mustExist ? 0 : ZIP_CREATE, &error);
   if (archive.zip == nullptr) {
-    messages << "talyzip: cannot open " << zipName << ": " << LibraryError(code) << "\n";
+    zip_source_free(source);
+    messages << "talyzip: cannot open " << zipName << ": "
+             << LibraryError(zip_error_code_zip(&error)) << "\n";
+    zip_error_fini(&error);
     return kArchiveUnreadable;
   }
+  zip_error_fini(&error);
   zip_register_cancel_callback_with_state(archive.zip, CancelOnInterruption, nullptr, nullptr);
   return kSuccess;
 }

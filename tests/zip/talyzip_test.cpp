@@ -122,6 +122,31 @@ TEST_F(Talyzip, DeleteRemovesTheSelectedEntriesOnly) {
   EXPECT_EQ(Run({"-d", "NONE", "A.PAS"}).exitCode, talyzip::kArchiveUnreadable);
 }
 
+// The archive file as it is read and rewritten: deleting every entry removes
+// it, an empty file is no archive, and an entry added behind kept ones
+// leaves those byte for byte as they were.
+TEST_F(Talyzip, TheArchiveFileIsReadRewrittenAndRemovedWhole) {
+  WriteAt("a.pas", "unit A;", t0);
+  WriteAt("b.pas", std::string(200000, 'b'), t0);
+  ASSERT_EQ(Run({"-e0", "X", "a.pas", "b.pas"}).exitCode, 0);
+  const std::string kept = FileBytes(Path("X.ZIP"));
+  WriteAt("c.pas", "unit C;", t0);
+  ASSERT_EQ(Run({"-e0", "X", "c.pas"}).exitCode, 0);
+  EXPECT_EQ(FileBytes(Path("X.ZIP")).substr(0, 2 * 30 + 10 + 7 + 200000),
+            kept.substr(0, 2 * 30 + 10 + 7 + 200000))
+      << "the entries before the new one are copied as they were";
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "B.PAS"), std::string(200000, 'b'));
+  ExpectTestsClean("X.ZIP");
+
+  EXPECT_EQ(Run({"-d", "X", "*.PAS"}).exitCode, 0);
+  EXPECT_FALSE(tree.Exists("X.ZIP")) << "an archive without entries is removed";
+
+  tree.Write("EMPTY.ZIP", "");
+  const e2e::RunResult empty = Run({"EMPTY", "a.pas"});
+  EXPECT_EQ(empty.exitCode, talyzip::kArchiveUnreadable) << empty.out;
+  EXPECT_EQ(FileBytes(Path("EMPTY.ZIP")), "");
+}
+
 TEST_F(Talyzip, ViewListsEveryEntryAndTheTotals) {
   WriteAt("a.pas", std::string(1000, 'a'), t0);
   WriteAt("b.pas", "b", t0);
