@@ -26,6 +26,9 @@ struct Layer {
   std::vector<char> buffer;  // the bytes from bufferStart on, as last read
   std::uint64_t bufferStart = 0;
   bool fFileReading = false;  // the file source is open for reading, to clone from
+  // Where the file source writes next, kept here too: asking the file
+  // source costs a system call, and libzip asks for every entry.
+  zip_int64_t writeAt = 0;
 };
 
 // The file source's error as this source's, and -1.
@@ -115,7 +118,10 @@ zip_int64_t Read(Layer& layer, void* data, zip_uint64_t length) {
 zip_int64_t BeginCloning(Layer& layer, zip_uint64_t keptBytes) {
   if (zip_source_open(layer.file) < 0) return FailedBelow(layer);
   layer.fFileReading = true;
-  if (zip_source_begin_write_cloning(layer.file, keptBytes) == 0) return 0;
+  if (zip_source_begin_write_cloning(layer.file, keptBytes) == 0) {
+    layer.writeAt = static_cast<zip_int64_t>(keptBytes);
+    return 0;
+  }
   FailedBelow(layer);
   EndFileReading(layer);
   return -1;
@@ -128,6 +134,21 @@ zip_int64_t Remove(Layer& layer) {
   if (!failure) return 0;
   zip_error_set(&layer.error, ZIP_ER_REMOVE, failure.value());
   return -1;
+}
+
+zip_int64_t Write(Layer& layer, const void* data, zip_uint64_t length) {
+  const zip_int64_t written = zip_source_write(layer.file, data, length);
+  if (written < 0) return FailedBelow(layer);
+  layer.writeAt += written;
+  return written;
+}
+
+zip_int64_t SeekWrite(Layer& layer, void* data, zip_uint64_t length) {
+  auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &layer.error);
+  if (args == nullptr) return -1;
+  if (zip_source_seek_write(layer.file, args->offset, args->whence) < 0) return FailedBelow(layer);
+  layer.writeAt = zip_source_tell_write(layer.file);
+  return layer.writeAt < 0 ? FailedBelow(layer) : 0;
 }
 
 zip_int64_t Serve(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
@@ -143,15 +164,13 @@ zip_int64_t Serve(void* state, void* data, zip_uint64_t length, zip_source_cmd_t
       if (zip_source_stat(layer.file, static_cast<zip_stat_t*>(data)) < 0)
         return FailedBelow(layer);
       return sizeof(zip_stat_t);
-    case ZIP_SOURCE_BEGIN_WRITE: return Result(layer, zip_source_begin_write(layer.file));
+    case ZIP_SOURCE_BEGIN_WRITE:
+      layer.writeAt = 0;
+      return Result(layer, zip_source_begin_write(layer.file));
     case ZIP_SOURCE_BEGIN_WRITE_CLONING: return BeginCloning(layer, length);
-    case ZIP_SOURCE_WRITE: return Result(layer, zip_source_write(layer.file, data, length));
-    case ZIP_SOURCE_SEEK_WRITE: {
-      auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &layer.error);
-      if (args == nullptr) return -1;
-      return Result(layer, zip_source_seek_write(layer.file, args->offset, args->whence));
-    }
-    case ZIP_SOURCE_TELL_WRITE: return Result(layer, zip_source_tell_write(layer.file));
+    case ZIP_SOURCE_WRITE: return Write(layer, data, length);
+    case ZIP_SOURCE_SEEK_WRITE: return SeekWrite(layer, data, length);
+    case ZIP_SOURCE_TELL_WRITE: return layer.writeAt;
     case ZIP_SOURCE_COMMIT_WRITE:
       layer.fFileReading = false;  // the commit ends the file source's reading itself
       return Result(layer, zip_source_commit_write(layer.file));

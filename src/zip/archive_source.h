@@ -1,10 +1,10 @@
-// The archive file as libzip reads and rewrites it: libzip's own file source,
-// whose reading seeks the file again for every seek it is asked for (four
-// times for each entry it copies), behind a layer that keeps the read
-// position itself and moves the file only when a read starts somewhere
-// else. Copying the kept entries of a large archive then costs a system call
-// per entry instead of five. Writing, the temporary file and the replacement
-// of the old archive stay libzip's.
+// The archive file as libzip reads and rewrites it. libzip's own file source
+// seeks the file for every seek it is asked for and asks the file where its
+// writing stands for every entry: five system calls for each entry it copies
+// from the old archive into the new. This layer reads the archive itself,
+// 64 KiB at a time, keeps both positions, and leaves the writing, the
+// temporary file, cloning and the replacement of the old archive to libzip's
+// file source below it.
 #pragma once
 
 #include <zip.h>
