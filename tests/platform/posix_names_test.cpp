@@ -30,6 +30,10 @@ class PosixNames : public testing::Test {
     world_.MakeFile("pick/Util.pas", "1");
     world_.MakeFile("pick/util.pas", "2");
     world_.MakeFile("pick/uTil.PAS", "3");
+    // Alike in their first eight letters, whatever their case.
+    world_.MakeFile("pick/LongName_b.pas", "4");
+    world_.MakeFile("pick/longname_a.pas", "5");
+    world_.MakeFile("pick/LONGNAME_B.PAS", "6");
   }
   PosixWorld world_;
 };
@@ -47,6 +51,9 @@ TEST_F(PosixNames, EachComponentIsFoundWhateverItsCase) {
       {"PICK\\uTil.PAS", "pick/uTil.PAS"},
       {"PICK\\UTIL.PAS", "pick/Util.pas"},
       {"PICK\\utIL.pas", "pick/Util.pas"},
+      {"PICK\\LONGNAME_A.PAS", "pick/longname_a.pas"},
+      {"PICK\\longname_b.pas", "pick/LONGNAME_B.PAS"},
+      {"PICK\\LongName_b.pas", "pick/LongName_b.pas"},
       // What matches nothing stays as written, and so does all below it.
       {"SRC\\NEW.PAS", "Src/NEW.PAS"},
       {"SRC\\NEWDIR\\LIB\\DEFS.INC", "Src/NEWDIR/LIB/DEFS.INC"},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -65,6 +66,40 @@ bool KeyOf(const std::string& directory, DirectoryKey& key) {
   return true;
 }
 
+// The first eight folded bytes of a name, as a number that orders names as
+// CompareFolded orders those bytes (no name holds a NUL, so a shorter name
+// comes first).
+std::uint64_t FoldedPrefix(std::string_view name) {
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    prefix = (prefix << 8) | (i < name.size() ? Folded(name[i]) : 0);
+  }
+  return prefix;
+}
+
+// Sorts the names in listing order. A directory of 100,000 names is sorted
+// by the numbers of their prefixes, with the names compared only where two
+// prefixes are alike, and each name moved once.
+void SortListing(Listing& listing) {
+  struct Key {
+    std::uint64_t prefix;
+    std::uint32_t index;
+  };
+  std::vector<Key> keys;
+  keys.reserve(listing.size());
+  for (std::size_t i = 0; i < listing.size(); ++i) {
+    keys.push_back({FoldedPrefix(listing[i]), static_cast<std::uint32_t>(i)});
+  }
+  std::sort(keys.begin(), keys.end(), [&listing](const Key& a, const Key& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return InListingOrder(listing[a.index], listing[b.index]);
+  });
+  Listing sorted;
+  sorted.reserve(listing.size());
+  for (const Key& key : keys) sorted.push_back(std::move(listing[key.index]));
+  listing.swap(sorted);
+}
+
 bool ReadListing(const std::string& directory, Listing& listing) {
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return false;
@@ -74,8 +109,7 @@ bool ReadListing(const std::string& directory, Listing& listing) {
     listing.emplace_back(name);
   }
   closedir(dir);
-  std::sort(listing.begin(), listing.end(), InListingOrder);
-  listing.shrink_to_fit();
+  SortListing(listing);
   return true;
 }
 
