@@ -166,7 +166,7 @@ class ProgressReport : public EntryObserver {
 // Puts one file into the archive as a new entry; an entry it replaces is
 // deleted, so that every entry written is a new one and takes its method
 // from the pipeline (see PackedSource).
-bool StoreEntry(zip_t* zip, const Planned& plan, const EntrySpec& spec, std::ostream& messages) {
+bool StoreEntry(zip_t* zip, const Planned& plan, const EntryJob& job, std::ostream& messages) {
   const char* name = plan.file->entryName.c_str();
   if (plan.change == Change::kReplace &&
       zip_delete(zip, static_cast<zip_uint64_t>(plan.index)) != 0) {
@@ -175,7 +175,7 @@ bool StoreEntry(zip_t* zip, const Planned& plan, const EntrySpec& spec, std::ost
   }
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = PackedSource(spec, &error);
+  zip_source_t* source = PackedSource(job, &error);
   if (source == nullptr) {
     messages << "talyzip: " << name << ": " << LibraryError(&error) << "\n";
     zip_error_fini(&error);
@@ -190,7 +190,7 @@ bool StoreEntry(zip_t* zip, const Planned& plan, const EntrySpec& spec, std::ost
   }
   const auto entry = static_cast<zip_uint64_t>(index);
   const std::uint32_t mode = plan.file->mode;
-  const bool ok = entry == spec.index && zip_file_set_mtime(zip, entry, plan.file->mtime, 0) == 0 &&
+  const bool ok = entry == job.index && zip_file_set_mtime(zip, entry, plan.file->mtime, 0) == 0 &&
                   zip_file_set_external_attributes(zip, entry, 0, ZIP_OPSYS_UNIX,
                                                    static_cast<zip_uint32_t>(mode & 0xFFFF) << 16 |
                                                        (plan.file->fReadOnly ? 0x01u : 0u)) ==
@@ -260,15 +260,15 @@ ExitCode UpdateArchive(const Settings& settings, std::ostream& progress, std::os
   ProgressReport report(plans, progress, messages);
   std::size_t added = 0, replaced = 0;
   for (std::size_t i = 0; i < plans.size(); ++i) {
-    const EntrySpec spec{&pipeline,
-                         &report,
-                         i,
-                         plans[i].file->size,
-                         plans[i].file->mtime,
-                         settings.level,
-                         archive.zip,
-                         static_cast<zip_uint64_t>(zip_get_num_entries(archive.zip, 0))};
-    if (!StoreEntry(archive.zip, plans[i], spec, messages)) return kWriteFailed;
+    const EntryJob job{&pipeline,
+                       &report,
+                       i,
+                       plans[i].file->size,
+                       plans[i].file->mtime,
+                       settings.level,
+                       archive.zip,
+                       static_cast<zip_uint64_t>(zip_get_num_entries(archive.zip, 0))};
+    if (!StoreEntry(archive.zip, plans[i], job, messages)) return kWriteFailed;
     (plans[i].change == Change::kAdd ? added : replaced)++;
   }
   if (ExitCode code = CommitArchive(settings.zipName, archive, messages, report.Failure(),

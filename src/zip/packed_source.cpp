@@ -6,7 +6,7 @@ namespace talyzip {
 namespace {
 
 struct Reader {
-  EntrySpec spec;
+  EntryJob job;
   bool begun = false;
   bool ended = false;
   bool deflated = false;
@@ -26,7 +26,7 @@ zip_uint16_t LevelBits(int level) {
 
 zip_int64_t Fail(Reader& reader, const std::string& reason, bool interrupted) {
   zip_error_set(&reader.error, interrupted ? ZIP_ER_CANCELLED : ZIP_ER_READ, 0);
-  reader.spec.observer->Failed(reader.spec.entry, reason, interrupted);
+  reader.job.observer->Failed(reader.job.entry, reason, interrupted);
   return -1;
 }
 
@@ -36,16 +36,16 @@ zip_int64_t Fail(Reader& reader, const std::string& reason, bool interrupted) {
 zip_int64_t BeginEntry(Reader& reader) {
   std::string reason;
   bool interrupted = false;
-  if (!reader.spec.pipeline->Begin(reader.spec.entry, reader.deflated, reason, interrupted)) {
+  if (!reader.job.pipeline->Begin(reader.job.entry, reader.deflated, reason, interrupted)) {
     return Fail(reader, reason, interrupted);
   }
   const zip_int32_t method = reader.deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-  const auto level = static_cast<zip_uint32_t>(reader.deflated ? reader.spec.level : 0);
-  if (zip_set_file_compression(reader.spec.zip, reader.spec.index, method, level) != 0) {
-    return Fail(reader, zip_strerror(reader.spec.zip), false);
+  const auto level = static_cast<zip_uint32_t>(reader.deflated ? reader.job.level : 0);
+  if (zip_set_file_compression(reader.job.zip, reader.job.index, method, level) != 0) {
+    return Fail(reader, zip_strerror(reader.job.zip), false);
   }
   reader.begun = true;
-  reader.spec.observer->Began(reader.spec.entry, reader.deflated);
+  reader.job.observer->Began(reader.job.entry, reader.deflated);
   return 0;
 }
 
@@ -55,18 +55,18 @@ zip_int64_t ReadPacked(void* state, void* data, zip_uint64_t length, zip_source_
     case ZIP_SOURCE_OPEN:
     case ZIP_SOURCE_CLOSE:
       if (command == ZIP_SOURCE_CLOSE && reader.ended) {
-        reader.spec.observer->Ended(reader.spec.entry, reader.deflated, reader.totals);
+        reader.job.observer->Ended(reader.job.entry, reader.deflated, reader.totals);
       }
       return 0;
     case ZIP_SOURCE_READ: {
       std::string reason;
       bool interrupted = false;
-      const std::int64_t got = reader.spec.pipeline->Read(
-          reader.spec.entry, {static_cast<unsigned char*>(data), length}, reason, interrupted);
+      const std::int64_t got = reader.job.pipeline->Read(
+          reader.job.entry, {static_cast<unsigned char*>(data), length}, reason, interrupted);
       if (got < 0) return Fail(reader, reason, interrupted);
       if (got == 0 && !reader.ended) {
         reader.ended = true;
-        reader.totals = reader.spec.pipeline->Totals(reader.spec.entry);
+        reader.totals = reader.job.pipeline->Totals(reader.job.entry);
       }
       return got;
     }
@@ -76,9 +76,9 @@ zip_int64_t ReadPacked(void* state, void* data, zip_uint64_t length, zip_source_
       auto* stat = static_cast<zip_stat_t*>(data);
       zip_stat_init(stat);
       stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME;
-      stat->size = reader.ended ? reader.totals.size : reader.spec.size;
+      stat->size = reader.ended ? reader.totals.size : reader.job.size;
       stat->comp_method = reader.deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-      stat->mtime = reader.spec.mtime;
+      stat->mtime = reader.job.mtime;
       if (reader.ended) {
         stat->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
         stat->crc = reader.totals.crc;
@@ -91,7 +91,7 @@ zip_int64_t ReadPacked(void* state, void* data, zip_uint64_t length, zip_source_
       auto* attributes = static_cast<zip_file_attributes_t*>(data);
       attributes->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
       attributes->general_purpose_bit_mask = 0x0006;
-      attributes->general_purpose_bit_flags = reader.deflated ? LevelBits(reader.spec.level) : 0;
+      attributes->general_purpose_bit_flags = reader.deflated ? LevelBits(reader.job.level) : 0;
       return 0;
     }
     case ZIP_SOURCE_ERROR: return zip_error_to_data(&reader.error, data, length);
@@ -109,9 +109,9 @@ zip_int64_t ReadPacked(void* state, void* data, zip_uint64_t length, zip_source_
 
 }  // namespace
 
-zip_source_t* PackedSource(const EntrySpec& spec, zip_error_t* error) {
+zip_source_t* PackedSource(const EntryJob& job, zip_error_t* error) {
   auto* reader = new Reader{};
-  reader->spec = spec;
+  reader->job = job;
   zip_error_init(&reader->error);
   zip_source_t* source = zip_source_function_create(ReadPacked, reader, error);
   if (source == nullptr) {

@@ -22,7 +22,9 @@ class EntryObserver {
   virtual void Failed(std::size_t entry, const std::string& reason, bool interrupted) = 0;
 };
 
-struct EntrySpec {
+// What storing one entry takes: where its bytes come from, who is told,
+// and the entry it fills.
+struct EntryJob {
   PackingPipeline* pipeline;
   EntryObserver* observer;
   std::size_t entry;   // in the pipeline
@@ -34,6 +36,6 @@ struct EntrySpec {
 };
 
 // Returns nullptr with error set on failure.
-zip_source_t* PackedSource(const EntrySpec& spec, zip_error_t* error);
+zip_source_t* PackedSource(const EntryJob& job, zip_error_t* error);
 
 }  // namespace talyzip
