@@ -9,11 +9,14 @@ namespace talypack {
 
 namespace {
 
-void WriteOrEnd(Context& context, std::string_view bytes) {
-  dos::Error error = context.machine.WriteConsole(bytes);
-  // The console is gone, so there is nowhere to report this: the exit code
-  // carries it.
+// The console is gone, so there is nowhere to report a failure: the exit
+// code carries it.
+void EndOnFailure(Context& context, dos::Error error) {
   if (error != dos::kOk) EndRun(context, static_cast<std::uint8_t>(error));
+}
+
+void WriteOrEnd(Context& context, std::string_view bytes) {
+  EndOnFailure(context, context.machine.WriteConsole(bytes));
 }
 
 // The held text, taken out of the line: a run that ends while it is being
@@ -58,10 +61,7 @@ void WriteLine(Context& context, std::string_view text) {
   EndLine(context);
 }
 
-void FlushConsole(Context& context) {
-  dos::Error error = context.machine.FlushConsole();
-  if (error != dos::kOk) EndRun(context, static_cast<std::uint8_t>(error));
-}
+void FlushConsole(Context& context) { EndOnFailure(context, context.machine.FlushConsole()); }
 
 dos::Error WriteHeldText(Context& context) {
   if (context.consoleLine.size == 0) return dos::kOk;

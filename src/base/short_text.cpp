@@ -85,6 +85,12 @@ void UpperCaseText(ShortText& text) {
   }
 }
 
+void RemoveSpaces(ShortText& text) {
+  char* chars = text.Data();
+  char* kept = std::remove(chars, chars + text.Length(), ' ');
+  text.SetLength(static_cast<int>(kept - chars));
+}
+
 PathParts SplitPath(const ShortText& path) {
   PathParts parts;
   std::string_view whole = path.View();

@@ -75,6 +75,8 @@ constexpr unsigned char UpperCase(unsigned char c) {
 
 // Upper-cases every character of the text in place.
 void UpperCaseText(ShortText& text);
+// Deletes every space, in one pass.
+void RemoveSpaces(ShortText& text);
 
 // Splits a path at its last backslash or colon and at the first dot after it.
 // The parts keep their capacities: 67 for the directory, 8 for the name, 4 for

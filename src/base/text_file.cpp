@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/byte_block.h"
+
 namespace talypack {
 
 namespace {
@@ -34,23 +36,15 @@ bool Refill(Context& context, TextFile& file) {
 
 bool IsLineStop(char c) { return c == kCr || c == kLf || c == kCtrlZ; }
 
-// The first CR, LF or ^Z in [from, to), or to when there is none. Sixteen
-// bytes are looked at a time: comparing a block with a byte gives 0xFF in
-// every place that holds it, and the lowest such place is the first in the
-// file (the words are read little-endian).
-using Block = unsigned char __attribute__((vector_size(16)));
-static_assert(std::endian::native == std::endian::little);
-
+// The first CR, LF or ^Z in [from, to), or to when there is none, sixteen
+// bytes at a time: the lowest place set in a block is the first in the file.
 const char* FindLineStop(const char* from, const char* to) {
   const char* p = from;
   for (; to - p >= static_cast<std::ptrdiff_t>(sizeof(Block)); p += sizeof(Block)) {
-    Block block;
-    std::memcpy(&block, p, sizeof block);
-    auto stops = (block == kCr) | (block == kLf) | (block == kCtrlZ);
-    std::uint64_t words[2];
-    std::memcpy(words, &stops, sizeof words);
-    if (words[0] != 0) return p + std::countr_zero(words[0]) / 8;
-    if (words[1] != 0) return p + 8 + std::countr_zero(words[1]) / 8;
+    Block block = LoadBlock(p);
+    Block stops = (block == kCr) | (block == kLf) | (block == kCtrlZ);
+    if (std::uint64_t low = LowWord(stops); low != 0) return p + std::countr_zero(low) / 8;
+    if (std::uint64_t high = HighWord(stops); high != 0) return p + 8 + std::countr_zero(high) / 8;
   }
   for (; p < to; ++p) {
     if (IsLineStop(*p)) return p;

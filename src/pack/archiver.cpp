@@ -11,10 +11,10 @@ bool RunArchiver(Context& context, FileList& list, TextFile& listFile) {
   dos::Machine& machine = context.machine;
   const Settings& settings = context.settings;
   WriteLine(context, "Calling PKZIP");
-  if (FindProgram(machine, "PKZIP").Empty()) Fail(context, kFailNoArchiver);
   // Only an ".EXE" may be run: a PKZIP.COM or PKZIP.BAT found first is refused
   // even when a PKZIP.EXE lies further along the path.
-  if (TextFind(".EXE", FindProgram(machine, "PKZIP")) == 0) Fail(context, kFailNoArchiver);
+  ShortText found = FindProgram(machine, "PKZIP");
+  if (found.Empty() || TextFind(".EXE", found) == 0) Fail(context, kFailNoArchiver);
 
   FlushConsole(context);
   ReleaseForChild(context, list);

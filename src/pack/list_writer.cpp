@@ -8,6 +8,13 @@ namespace talypack {
 
 namespace {
 
+// Writes the name as one line of the list file; a failure ends the run with
+// Fail(kFailIOErr), IOErr holding the error.
+void WriteListLine(Context& context, TextFile& listFile, const ShortText& name) {
+  context.IOErr = WriteTextLine(context, listFile, name);
+  if (context.IOErr != dos::kOk) Fail(context, kFailIOErr);
+}
+
 void ReportMissing(Context& context, const ShortText& name) {
   WriteText(context, name);
   WriteLine(context, " not found.");
@@ -23,14 +30,10 @@ void Emit(Context& context, TextFile& listFile, const ShortText& name) {
   WriteLine(context, name);
 }
 
-}  // namespace
-
-void WriteListLine(Context& context, TextFile& listFile, const ShortText& name) {
-  context.IOErr = WriteTextLine(context, listFile, name);
-  if (context.IOErr != dos::kOk) Fail(context, kFailIOErr);
-}
-
-void EmitEntry(Context& context, TextFile& listFile, ShortText name, bool fExplicit,
+// Tests one name and its ".TPU" companion (the name part of the entry, in
+// the current directory) and emits the present ones, entry first. An entry
+// known to exist (the scan opened it) is not looked up again.
+void EmitEntry(Context& context, TextFile& listFile, const ShortText& name, bool fExplicit,
                bool fKnownToExist) {
   ShortText entry = name;
   ShortText companion;
@@ -52,10 +55,12 @@ void EmitEntry(Context& context, TextFile& listFile, ShortText name, bool fExpli
   if (!companion.Empty()) Emit(context, listFile, companion);
 }
 
+}  // namespace
+
 void EmitAllEntries(Context& context, FileList& list, TextFile& listFile) {
   // The main source was opened, or the run would have ended.
   const ShortText& source = context.settings.SourceName;
-  EmitEntry(context, listFile, source, false, source.Length() <= TextFile::kNameLength);
+  EmitEntry(context, listFile, source, false, OpensWhole(source));
   if (list.Head == nullptr) return;
   for (list.Current = list.Head; list.Current != nullptr; list.Current = list.Current->Next) {
     const FileNode& node = *list.Current;

@@ -10,16 +10,6 @@
 
 namespace talypack {
 
-// Writes the name as one line of the list file; a failure ends the run with
-// Fail(kFailIOErr), IOErr holding the error.
-void WriteListLine(Context& context, TextFile& listFile, const ShortText& name);
-
-// Tests one name and its ".TPU" companion (the name part of the entry, in
-// the current directory) and emits the present ones, entry first. An entry
-// known to exist (the scan opened it) is not looked up again.
-void EmitEntry(Context& context, TextFile& listFile, ShortText name, bool fExplicit,
-               bool fKnownToExist);
-
 // Emits the main source file, then every node of the list in order. The
 // list file must be open for writing unless fLog.
 void EmitAllEntries(Context& context, FileList& list, TextFile& listFile);
@@ -28,10 +18,5 @@ void EmitAllEntries(Context& context, FileList& list, TextFile& listFile);
 // file or a compiled unit that goes with one: creating it would empty a file
 // the archive is to hold.
 bool ListFileIsCollected(Context& context, const FileList& list, const ShortText& listName);
-
-// Yes when the list file of that name would be the main source, a listed
-// file or a compiled unit that goes with one: creating it would empty a file
-// the archive is to hold.
-bool ListFileIsCollected(const ShortText& listName);
 
 }  // namespace talypack

@@ -49,9 +49,7 @@ void ParseCommandLine(Context& context) {
   }
 
   UpperCaseText(cmdLine);
-  for (int at = TextFind(" ", cmdLine); at != 0; at = TextFind(" ", cmdLine)) {
-    TextDelete(cmdLine, at, 1);
-  }
+  RemoveSpaces(cmdLine);
 
   if (TextFind("/H", cmdLine) != 0 || TextFind("/?", cmdLine) != 0) Fail(context, kFailHelp);
   settings.fTPU = TakeSwitch(cmdLine, "/T");

@@ -27,13 +27,9 @@ std::size_t HashOf(std::string_view name) {
 
 bool IsStandardUnit(const ShortText& name) {
   for (std::string_view unit : kStandardUnits) {
-    if (TextEqual(name, ShortText(unit))) return true;
+    if (name.View() == unit) return true;
   }
   return false;
-}
-
-void RemoveSpaces(ShortText& text) {
-  for (int at = TextFind(" ", text); at > 0; at = TextFind(" ", text)) TextDelete(text, at, 1);
 }
 
 }  // namespace

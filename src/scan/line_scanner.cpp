@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/byte_block.h"
+
 namespace talypack {
 
 namespace {
@@ -34,20 +36,6 @@ int LeadingBlanks(std::string_view text) {
 // One deletion for the whole run of blanks: the same text as deleting them
 // one by one, without shifting the line once per blank.
 void DeleteLeadingBlanks(ShortText& text) { TextDelete(text, 1, LeadingBlanks(text)); }
-
-// The line is looked at sixteen bytes at a time: a comparison of a block
-// with a byte gives 0xFF in every place that holds the byte, 0 elsewhere.
-using Block = unsigned char __attribute__((vector_size(16)));
-std::uint64_t LowWord(Block block) {
-  std::uint64_t word;
-  std::memcpy(&word, &block, sizeof word);
-  return word;
-}
-std::uint64_t HighWord(Block block) {
-  std::uint64_t word;
-  std::memcpy(&word, reinterpret_cast<const char*>(&block) + 8, sizeof word);
-  return word;
-}
 
 // The letter, in either case; only bit 5 tells a-z from A-Z.
 bool IsLetter(char c, char upper) { return (static_cast<unsigned char>(c) & 0xDF) == upper; }
@@ -83,28 +71,24 @@ LineMarks FindLineMarks(std::string_view line) {
     // The last block is the line's last bytes: it may overlap the block
     // before, which does no harm to a test for "any".
     at = std::min(at, line.size() - sizeof(Block));
-    Block block;
-    std::memcpy(&block, line.data() + at, sizeof block);
+    Block block = LoadBlock(line.data() + at);
     Block found = (block == '{') | (block == '}') | (block == '*');
     Block letterK = (block | 0x20) == 'k';  // only 'K' and 'k' give 'k' with bit 5 set
     Block blank = block == ' ';
     comment |= LowWord(found) | HighWord(found);
     std::uint64_t k[2] = {LowWord(letterK), HighWord(letterK)};
-    if constexpr (std::endian::native == std::endian::little) {
-      // Only a K with a blank right behind it can begin "K I". Shifting the
-      // blanks down one byte puts each under the byte in front of it; the
-      // block's last byte has its follower in the next block, so it stays a
-      // candidate.
-      std::uint64_t blankLow = LowWord(blank);
-      std::uint64_t blankHigh = HighWord(blank);
-      k[0] &= (blankLow >> 8) | (blankHigh << 56);
-      k[1] &= (blankHigh >> 8) | (std::uint64_t{0xFF} << 56);
-    }
+    // Only a K with a blank right behind it can begin "K I". Shifting the
+    // blanks down one byte puts each under the byte in front of it; the
+    // block's last byte has its follower in the next block, so it stays a
+    // candidate.
+    std::uint64_t blankLow = LowWord(blank);
+    std::uint64_t blankHigh = HighWord(blank);
+    k[0] &= (blankLow >> 8) | (blankHigh << 56);
+    k[1] &= (blankHigh >> 8) | (std::uint64_t{0xFF} << 56);
     for (std::size_t half = 0; half < 2 && !marks.fKeyword; ++half) {
       for (std::uint64_t candidates = k[half]; candidates != 0 && !marks.fKeyword;
            candidates &= candidates - 1) {
         std::size_t byte = static_cast<std::size_t>(std::countr_zero(candidates)) / 8;
-        if constexpr (std::endian::native == std::endian::big) byte = 7 - byte;
         marks.fKeyword = KeywordJointAt(line, at + 8 * half + byte);
       }
     }
@@ -264,10 +248,7 @@ void ScanLine(ScanState& state, std::string_view source, NameSink& names) {
   // The working line: the source without its leading blanks, upper-cased,
   // copied only as far as it is long.
   ShortText line(source.substr(static_cast<std::size_t>(LeadingBlanks(source))));
-  char* chars = line.Data();
-  for (int i = 0, length = line.Length(); i < length; ++i) {
-    chars[i] = static_cast<char>(UpperCase(static_cast<unsigned char>(chars[i])));
-  }
+  UpperCaseText(line);
   // Include lists are read before any comment handling: the keyword counts
   // wherever it stands, also inside a comment.
   ContinueIncludeList(state, names, line);

@@ -24,7 +24,7 @@ void ScanNode(Context& context, ScanState& scan, SourceReader& reader, FileList&
   context.IOErr = ScanFile(context, scan, reader, node.Name, list);
   // An open that took the name whole found its entry: it needs no second
   // lookup.
-  node.fOpened = context.IOErr == dos::kOk && node.Name.Length() <= TextFile::kNameLength;
+  node.fOpened = context.IOErr == dos::kOk && OpensWhole(node.Name);
   if (context.IOErr == dos::kFileNotFound) {
     WriteText(context, " not found.");
   } else if (context.IOErr != dos::kOk) {
