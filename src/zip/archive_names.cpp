@@ -1,7 +1,6 @@
 #include "zip/archive_names.h"
 
 #include "platform/dos_rules.h"
-#include "zip/entry_names.h"
 
 namespace talyzip {
 

@@ -79,13 +79,9 @@ zip_int64_t Close(Layer& layer) {
 // Reads at the offset, as one read of the file would: the count (0 at the
 // end), or -1 with the error set.
 zip_int64_t ReadFile(Layer& layer, void* data, std::size_t length, std::uint64_t offset) {
-  for (;;) {
-    const std::int64_t got = host::ReadAt(layer.fd, data, length, offset);
-    if (got >= 0) return got;
-    if (errno != EINTR) break;
-  }
-  zip_error_set(&layer.error, ZIP_ER_READ, errno);
-  return -1;
+  const std::int64_t got = host::ReadAt(layer.fd, data, length, offset);
+  if (got < 0) zip_error_set(&layer.error, ZIP_ER_READ, errno);
+  return got;
 }
 
 // Served from the buffer, which holds the next bytes whenever the reads go

@@ -113,7 +113,7 @@ class ProgressReport : public EntryObserver {
   ProgressReport(const std::vector<Planned>& plans, std::ostream& progress, std::ostream& messages)
       : plans_(plans), progress_(progress), messages_(messages) {}
 
-  void Began(std::size_t entry, bool) override {
+  void Began(std::size_t entry) override {
     const Planned& plan = plans_[entry];
     progress_ << (plan.change == Change::kAdd ? "  adding: " : "updating: ")
               << plan.file->entryName;

@@ -135,7 +135,8 @@ std::uint64_t MemoryBudget(const char* value, std::string& warning) {
   }
   if (!ok || mebibytes == 0) {
     warning = "TALYZIP_MEMORY=" + std::string(text) +
-              " is not a number of MiB from 1 on; the default 64 is used";
+              " is not a number of MiB from 1 on; the default " +
+              std::to_string(kDefaultMemoryBudget >> 20) + " is used";
     return kDefaultMemoryBudget;
   }
   return mebibytes << 20;

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "platform/dos_rules.h"
-#include "platform/posix/dos_names.h"
 
 namespace talyzip {
 namespace {
@@ -49,7 +48,7 @@ EntrySelection::EntrySelection(const std::vector<std::string>& names)
     : names_(names), used_(names.size(), false) {
   for (std::size_t n = 0; n < names_.size(); ++n) {
     if (dos::HasWildcard(names_[n])) {
-      wildcards_.push_back(n);
+      wildcards_.emplace_back(n, Joined(PathParts(names_[n])));
     } else {
       plain_.emplace(dos::UpperName(Joined(PathParts(names_[n]))), n);
     }
@@ -58,10 +57,12 @@ EntrySelection::EntrySelection(const std::vector<std::string>& names)
 
 bool EntrySelection::Selects(std::string_view entryName) {
   bool selected = false;
-  const auto [first, last] = plain_.equal_range(dos::UpperName(entryName));
-  for (auto it = first; it != last; ++it) used_[it->second] = selected = true;
-  for (const std::size_t n : wildcards_) {
-    if (SelectsEntry(names_[n], entryName)) used_[n] = selected = true;
+  if (!plain_.empty()) {
+    const auto [first, last] = plain_.equal_range(dos::UpperName(entryName));
+    for (auto it = first; it != last; ++it) used_[it->second] = selected = true;
+  }
+  for (const auto& [n, wanted] : wildcards_) {
+    if (dos::WildcardMatch(wanted, entryName)) used_[n] = selected = true;
   }
   return selected;
 }

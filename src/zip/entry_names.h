@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace talyzip {
@@ -34,8 +35,8 @@ class EntrySelection {
  private:
   std::vector<std::string> names_;
   std::vector<bool> used_;
-  std::unordered_multimap<std::string, std::size_t> plain_;  // by DOS form
-  std::vector<std::size_t> wildcards_;
+  std::unordered_multimap<std::string, std::size_t> plain_;     // by DOS form
+  std::vector<std::pair<std::size_t, std::string>> wildcards_;  // as SelectsEntry joins them
 };
 
 }  // namespace talyzip

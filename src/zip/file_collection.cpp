@@ -59,7 +59,7 @@ class Collector {
     std::vector<std::string> subdirectories;
     if (host::MatchEntries(directory + pattern, matches) == dos::kOk) {
       for (const host::DirectoryMatch& match : matches) {
-        const std::string onDisk = fromWildcard ? NameOnDisk(match) : pattern;
+        const std::string onDisk = fromWildcard ? match.hostName : pattern;
         if (Consider(match.hostPath, directory + onDisk, fromWildcard) && everything) {
           subdirectories.push_back(onDisk);
         }
@@ -83,14 +83,12 @@ class Collector {
       for (const host::DirectoryMatch& entry : entries) {
         host::FileStatus info;
         if (host::Status(entry.hostPath, info, false) && info.kind == host::Kind::kDirectory) {
-          found.push_back(NameOnDisk(entry));
+          found.push_back(entry.hostName);
         }
       }
     }
     return subdirectories_.emplace(directory, std::move(found)).first->second;
   }
-
-  static std::string NameOnDisk(const host::DirectoryMatch& match) { return match.hostName; }
 
   // A file, directory or other entry found under the name; messages name
   // it by its path on disk. True when it is a directory itself, not a link

@@ -20,7 +20,6 @@ bool ReadFilePart(const std::string& hostPath, std::uint64_t offset, std::span<u
   bool ok = true;
   while (got < out.size()) {
     const std::int64_t n = host::ReadAt(fd, out.data() + got, out.size() - got, offset + got);
-    if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = std::strerror(errno);
       ok = false;

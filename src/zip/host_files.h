@@ -29,7 +29,6 @@ std::filesystem::path FileSystemPath(const std::string& hostPath);
 struct DirectoryMatch {
   std::string hostPath;  // the entry, as HostPath would name it
   std::string hostName;  // the entry's own name, as on disk
-  std::string dosName;   // the entry's name upper-cased
 };
 
 // The entries the DOS name matches, in byte order of their names; a name
@@ -55,8 +54,8 @@ bool Status(const std::string& hostPath, FileStatus& status, bool followLinks = 
 // A descriptor to read the file with ReadAt and close(), in binary, or -1
 // with errno set.
 int OpenToRead(const std::string& hostPath);
-// Reads up to size bytes from the offset on, as pread does: the count read
-// (0 at the end), or -1 with errno set.
+// Reads up to size bytes from the offset on, as pread does, again when a
+// signal cut it short: the count read (0 at the end), or -1 with errno set.
 std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset);
 
 // The local time of the moment, false when the host cannot tell it.

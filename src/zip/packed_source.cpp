@@ -45,7 +45,7 @@ zip_int64_t BeginEntry(Reader& reader) {
     return Fail(reader, zip_strerror(reader.job.zip), false);
   }
   reader.begun = true;
-  reader.job.observer->Began(reader.job.entry, reader.deflated);
+  reader.job.observer->Began(reader.job.entry);
   return 0;
 }
 

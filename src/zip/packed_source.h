@@ -17,7 +17,7 @@ namespace talyzip {
 class EntryObserver {
  public:
   virtual ~EntryObserver() = default;
-  virtual void Began(std::size_t entry, bool deflated) = 0;
+  virtual void Began(std::size_t entry) = 0;
   virtual void Ended(std::size_t entry, bool deflated, const PackedTotals& totals) = 0;
   virtual void Failed(std::size_t entry, const std::string& reason, bool interrupted) = 0;
 };

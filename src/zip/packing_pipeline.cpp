@@ -90,6 +90,14 @@ bool PackingPipeline::TakeJob(std::unique_lock<std::mutex>& lock, std::size_t& e
   return true;
 }
 
+void PackingPipeline::SumBlocks(const Entry& entry, std::uint32_t blocks, std::uint64_t& raw,
+                                std::uint64_t& packed) {
+  for (std::uint32_t b = 0; b < blocks; ++b) {
+    raw += entry.blocks[b].length;
+    packed += entry.blocks[b].packed.size();
+  }
+}
+
 void PackingPipeline::Work() {
   BlockDeflater deflater(level_ == 0 ? 1 : level_);
   std::unique_lock<std::mutex> lock(mutex_);
@@ -106,13 +114,10 @@ void PackingPipeline::Work() {
     ++entry.done;
     if (entry.judgement == Judgement::kOpen && entry.done == entry.blockCount) {
       std::uint64_t raw = 0, packed = 0;
-      for (const Block& each : entry.blocks) {
-        raw += each.length;
-        packed += each.packed.size();
-      }
+      SumBlocks(entry, entry.blockCount, raw, packed);
       Judge(entry, packed < raw ? Judgement::kDeflated : Judgement::kStored);
     } else {
-      Judge(entry, entry.judgement);  // drops what this block no longer needs
+      Trim(block, entry.judgement);  // drops what this block no longer needs
     }
     readyCv_.notify_all();
     workCv_.notify_all();
@@ -133,7 +138,8 @@ void PackingPipeline::Fill(Entry& entry, std::uint32_t index, BlockDeflater& def
       crc32(crc32(0, nullptr, 0), block.raw.data(), static_cast<uInt>(block.length)));
 
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!last) {
+  // A stored entry's blocks are not deflated: the next needs no dictionary.
+  if (!last && entry.judgement != Judgement::kStored) {
     // The next block refers back into exactly these bytes. A suffix of what
     // came before is a sound dictionary, so a short block gives a short one.
     Block& next = entry.blocks[index + 1];
@@ -159,14 +165,16 @@ void PackingPipeline::Release(Block& block, std::uint64_t keep) {
 
 void PackingPipeline::Judge(Entry& entry, Judgement judgement) {
   entry.judgement = judgement;
-  for (Block& block : entry.blocks) {
-    if (!block.done || block.held == 0) continue;
-    if (judgement == Judgement::kDeflated) Free(block.raw);
-    if (judgement == Judgement::kStored) Free(block.packed);
-    if (judgement != Judgement::kOpen) Free(block.dictionary);
-    Release(block, kBlockOverhead + block.raw.capacity() + block.packed.capacity() +
-                       block.dictionary.capacity());
-  }
+  for (Block& block : entry.blocks) Trim(block, judgement);
+}
+
+void PackingPipeline::Trim(Block& block, Judgement judgement) {
+  if (!block.done || block.held == 0) return;
+  if (judgement == Judgement::kDeflated) Free(block.raw);
+  if (judgement == Judgement::kStored) Free(block.packed);
+  if (judgement != Judgement::kOpen) Free(block.dictionary);
+  Release(block, kBlockOverhead + block.raw.capacity() + block.packed.capacity() +
+                     block.dictionary.capacity());
 }
 
 bool PackingPipeline::JudgeEarlyIfStalled(std::size_t index) {
@@ -177,10 +185,7 @@ bool PackingPipeline::JudgeEarlyIfStalled(std::size_t index) {
     return false;
   }
   std::uint64_t raw = 0, packed = 0;
-  for (std::uint32_t b = 0; b < entry.done; ++b) {
-    raw += entry.blocks[b].length;
-    packed += entry.blocks[b].packed.size();
-  }
+  SumBlocks(entry, entry.done, raw, packed);
   std::uint64_t mostGrowth = 0;
   for (std::uint32_t b = entry.done; b < entry.blockCount; ++b) {
     const std::size_t length = BlockLength(entry.file->size, b);

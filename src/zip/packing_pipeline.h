@@ -100,7 +100,13 @@ class PackingPipeline {
   bool TakeJob(std::unique_lock<std::mutex>& lock, std::size_t& entry, std::uint32_t& block);
   void Fill(Entry& entry, std::uint32_t index, BlockDeflater& deflater);
   std::uint64_t Reservation(const Entry& entry, std::uint32_t block) const;
+  // Sets the entry's judgement and drops from its done blocks what that
+  // judgement no longer needs.
   void Judge(Entry& entry, Judgement judgement);
+  void Trim(Block& block, Judgement judgement);
+  // The bytes read and deflated of the entry's first blocks.
+  static void SumBlocks(const Entry& entry, std::uint32_t blocks, std::uint64_t& raw,
+                        std::uint64_t& packed);
   bool JudgeEarlyIfStalled(std::size_t index);
   void Release(Block& block, std::uint64_t keep);
   std::span<const unsigned char> DataOf(const Entry& entry, const Block& block) const;

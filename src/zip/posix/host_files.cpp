@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
@@ -27,7 +28,7 @@ dos::Error MatchEntries(std::string_view dosPattern, std::vector<DirectoryMatch>
     const std::size_t slash = match.hostPath.find_last_of('/');
     std::string hostName =
         slash == std::string::npos ? match.hostPath : match.hostPath.substr(slash + 1);
-    matches.push_back({std::move(match.hostPath), std::move(hostName), std::move(match.dosName)});
+    matches.push_back({std::move(match.hostPath), std::move(hostName)});
   }
   return error;
 }
@@ -53,7 +54,11 @@ bool Status(const std::string& hostPath, FileStatus& status, bool followLinks) {
 int OpenToRead(const std::string& hostPath) { return open(hostPath.c_str(), O_RDONLY | O_CLOEXEC); }
 
 std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset) {
-  return pread(fd, buffer, size, static_cast<off_t>(offset));
+  ssize_t got;
+  do {
+    got = pread(fd, buffer, size, static_cast<off_t>(offset));
+  } while (got < 0 && errno == EINTR);
+  return got;
 }
 
 bool LocalTime(std::time_t moment, std::tm& local) {

@@ -71,7 +71,7 @@ dos::Error MatchEntries(std::string_view dosPattern, std::vector<DirectoryMatch>
     const std::size_t backslash = entry.hostPath.find_last_of(L'\\');
     std::wstring hostName =
         backslash == std::wstring::npos ? entry.hostPath : entry.hostPath.substr(backslash + 1);
-    matches.push_back({Utf8(entry.hostPath), Utf8(hostName), std::move(entry.dosName)});
+    matches.push_back({Utf8(entry.hostPath), Utf8(hostName)});
   }
   return error;
 }
