@@ -63,6 +63,10 @@ struct PathCapacities {
 };
 
 inline constexpr PathCapacities kDosCapacities = {67, 255, 255, 79, true};
+// Today's hosts: the longest text the tool holds, 255 characters; a host
+// path is taken whole up to it and skipped beyond it, and PATH is read whole.
+inline constexpr PathCapacities kHostCapacities = {255, static_cast<std::size_t>(-1), 255, 255,
+                                                   false};
 
 class Machine {
  public:

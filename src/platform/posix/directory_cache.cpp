@@ -134,12 +134,17 @@ Listing* CachedListingOf(const std::string& directory) {
   return found == Listings().end() ? nullptr : &found->second;
 }
 
+// The first name of the listing that does not fold to before name.
+Listing::iterator LowerFolded(Listing& listing, std::string_view name) {
+  return std::lower_bound(listing.begin(), listing.end(), name,
+                          [](const std::string& entry, std::string_view wanted) {
+                            return CompareFolded(entry, wanted) < 0;
+                          });
+}
+
 // The first name of the listing that folds to the same as name, or end.
 Listing::iterator FirstFolded(Listing& listing, std::string_view name) {
-  auto first = std::lower_bound(listing.begin(), listing.end(), name,
-                                [](const std::string& entry, std::string_view wanted) {
-                                  return CompareFolded(entry, wanted) < 0;
-                                });
+  auto first = LowerFolded(listing, name);
   if (first != listing.end() && CompareFolded(*first, name) != 0) return listing.end();
   return first;
 }
@@ -162,10 +167,7 @@ bool MatchListing(const std::string& directory, std::string_view pattern,
   Listing* listing = ListingOf(directory);
   if (listing == nullptr) return false;
   std::string_view prefix = pattern.substr(0, pattern.find_first_of("*?"));
-  auto entry = std::lower_bound(listing->begin(), listing->end(), prefix,
-                                [](const std::string& name, std::string_view wanted) {
-                                  return CompareFolded(name, wanted) < 0;
-                                });
+  auto entry = LowerFolded(*listing, prefix);
   for (; entry != listing->end() &&
          CompareFolded(std::string_view(*entry).substr(0, prefix.size()), prefix) == 0;
        ++entry) {

@@ -31,7 +31,7 @@ Error FileHolds::Create(const std::string& hostPath, int& fd, bool& existed) {
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     struct stat before;
     existed = lstat(hostPath.c_str(), &before) == 0;
-    if (existed && !S_ISREG(before.st_mode)) return kAccessDenied;
+    if (existed && (!S_ISREG(before.st_mode) || IsReadOnlyFile(before))) return kAccessDenied;
     // Nothing is emptied before the file is known to be this run's alone;
     // O_NOFOLLOW refuses a link put in the file's place meanwhile. Opened
     // non-blocking so that nothing can hold up the open.

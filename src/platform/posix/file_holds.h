@@ -5,6 +5,7 @@
 // other names too, is never created through.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -13,6 +14,12 @@
 #include "platform/dos.h"
 
 namespace dos::posix {
+
+// A file without any write bit carries the DOS read-only attribute; root
+// would otherwise write over it or erase it.
+inline bool IsReadOnlyFile(const struct stat& info) {
+  return S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
 
 class FileHolds {
  public:
@@ -23,8 +30,9 @@ class FileHolds {
 
   // Creates the file or empties the existing one, and holds it. Fails with 5,
   // changing nothing, when the name is a link (also a dangling one), is
-  // another kind of entry than a plain file, has other hard links, or is held
-  // by another process; with the host's error mapped to DOS's otherwise.
+  // another kind of entry than a plain file, is read-only, has other hard
+  // links, or is held by another process; with the host's error mapped to
+  // DOS's otherwise.
   // existed tells whether the file was there before.
   Error Create(const std::string& hostPath, int& fd, bool& existed);
 

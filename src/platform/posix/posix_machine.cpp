@@ -29,19 +29,7 @@ namespace {
 constexpr int kConsole = 1;
 constexpr Handle kFirstMemoryHandle = 1 << 30;
 
-// The longest text the tool holds: a host path is taken whole up to it and
-// skipped beyond it, and PATH is read whole.
-constexpr int kHostTextLength = 255;
-constexpr PathCapacities kHostCapacities = {kHostTextLength, static_cast<std::size_t>(-1),
-                                            kHostTextLength, kHostTextLength, false};
-
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
-
-// A file without any write bit carries the DOS read-only attribute; root
-// would otherwise write over it or erase it.
-bool IsReadOnlyFile(const struct stat& info) {
-  return S_ISREG(info.st_mode) && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-}
 
 }  // namespace
 
@@ -159,8 +147,6 @@ Error PosixMachine::OpenForRead(std::string_view name, Handle& handle) {
 Error PosixMachine::CreateForWrite(std::string_view name, Handle& handle) {
   PollBreak();
   std::string hostPath = HostPath(name);
-  struct stat info;
-  if (lstat(hostPath.c_str(), &info) == 0 && IsReadOnlyFile(info)) return kAccessDenied;
   int fd = -1;
   bool existed = false;
   if (Error error = holds_.Create(hostPath, fd, existed); error != kOk) return error;

@@ -19,9 +19,8 @@ namespace dos::posix {
 namespace {
 
 // Reads a plain file whole, as the run's open would find it. No for anything
-// the run must meet itself.
+// the run must meet itself (a name that names no entry is not plain either).
 bool ReadWhole(const std::string& dosName, ReadBytes& file) {
-  if (NoEntryError(dosName) != kOk) return false;
   std::string hostPath = HostPath(dosName);
   // Looked at before it is opened: opening a FIFO, even to close it at once,
   // would let a writer waiting for a reader go on.

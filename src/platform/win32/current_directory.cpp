@@ -1,5 +1,6 @@
 #include "platform/win32/current_directory.h"
 
+#include "platform/dos_rules.h"
 #include "platform/win32/oem_text.h"
 #include "platform/win32/windows_api.h"
 
@@ -9,7 +10,8 @@ namespace {
 
 bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
-char UpperLetter(wchar_t c) { return static_cast<char>(c >= L'a' ? c - L'a' + L'A' : c); }
+// A drive letter, which IsLetter has found to be one.
+char UpperLetter(wchar_t c) { return UpperChar(static_cast<char>(c)); }
 
 // A Windows call that fills a buffer and returns the length it needs when
 // the buffer is too small, or 0 on failure.

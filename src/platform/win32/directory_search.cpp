@@ -90,8 +90,7 @@ Error MatchEntries(std::string_view dosName, std::vector<DirectoryEntry>& entrie
     return error == kFileNotFound ? kNoMoreFiles : error;
   }
   dosName = CutAtNul(dosName);
-  std::size_t cut = dosName.find_last_of("\\/:");
-  std::string_view directory = cut == std::string_view::npos ? "" : dosName.substr(0, cut + 1);
+  std::string_view directory = dosName.substr(0, LastPartStart(dosName));
   std::string_view last = dosName.substr(directory.size());
   if (last.empty()) return kFileNotFound;  // "C:" alone names no entry
   if (!HasWildcard(last)) return MatchPlain(dosName, entries);

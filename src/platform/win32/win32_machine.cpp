@@ -21,12 +21,6 @@ namespace {
 // DOS hands out 0 to 4 to the standard devices.
 constexpr Handle kFirstHandle = 5;
 
-// The longest text the tool holds: a host path is taken whole up to it and
-// skipped beyond it, and PATH is read whole.
-constexpr int kHostTextLength = 255;
-constexpr PathCapacities kHostCapacities = {kHostTextLength, static_cast<std::size_t>(-1),
-                                            kHostTextLength, kHostTextLength, false};
-
 // Every write goes out in pieces a single WriteFile call can take.
 constexpr std::size_t kMostPerWrite = 1 << 30;
 
