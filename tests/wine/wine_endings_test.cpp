@@ -214,14 +214,25 @@ TEST(WineEndings, ASecondRunInTheDirectoryEndsWith5WhileTheFirstHoldsTheList) {
   EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
 }
 
+// The text between the quotes is what the archiver gets: as on Linux, 232
+// characters are carried and more are refused.
 TEST(WineEndings, ArchiverParametersTheCommandLineCannotCarryEndWith3) {
-  TempTree tree;
-  LayOutProgram(tree);
-  InstallStandIn(tree.PathOf("PKZIP.EXE"));
-  e2e::RunResult run = RunTalypackExe(tree.Path(), "main \"" + std::string(240, 'p') + "\"");
-  EXPECT_EQ(run.exitCode, 3) << run.out;
-  EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
-  EXPECT_EQ(tree.Read("pkzip.list"), "<missing>");
+  struct Case {
+    std::size_t length;
+    int exitCode;
+  };
+  for (const Case& c : {Case{232, 0}, Case{233, 3}, Case{240, 3}}) {
+    SCOPED_TRACE(c.length);
+    TempTree tree;
+    LayOutProgram(tree);
+    InstallStandIn(tree.PathOf("PKZIP.EXE"));
+    e2e::RunResult run = RunTalypackExe(tree.Path(), "main \"" + std::string(c.length, 'p') + "\"");
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+    if (c.exitCode == 3) {
+      EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
+      EXPECT_EQ(tree.Read("pkzip.list"), "<missing>");
+    }
+  }
 }
 
 TEST(WineEndings, AConsoleThatCannotBeWrittenEndsWith101) {

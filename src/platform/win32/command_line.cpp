@@ -21,8 +21,12 @@ std::wstring_view TailAfterProgramName(std::wstring_view commandLine) {
 bool TailCarried(std::string_view tail) {
   std::size_t quote = tail.find('"');
   if (quote == std::string_view::npos) return true;
+  // The archiver gets the text between the quotes, as on every host.
+  std::size_t closing = tail.find('"', quote + 1);
+  std::string_view archiverPart = tail.substr(
+      quote + 1, closing == std::string_view::npos ? std::string_view::npos : closing - quote - 1);
   return JoinedLength(tail) <= kCommandLineLength &&
-         JoinedLength(tail.substr(quote)) <= kArchiverPartLength;
+         JoinedLength(archiverPart) <= kArchiverPartLength;
 }
 
 }  // namespace dos::win32
