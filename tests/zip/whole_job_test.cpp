@@ -67,10 +67,14 @@ TEST(WholeJob, TheBuildTreeHasTheLayoutOfAnInstallation) {
   EXPECT_EQ(fs::path(TALYPACK_BINARY), fs::path(kBuild + "/bin/talypack"));
   EXPECT_EQ(fs::path(TALYZIP_BINARY), fs::path(kBuild + "/bin/talyzip"));
   EXPECT_EQ(FileBytes(kBuild + "/libexec/talypack/PKZIP.EXE"), FileBytes(TALYZIP_BINARY));
+  // The pages of the build carry the project's version.
   for (const char* page : {"talypack.1", "talyzip.1"}) {
-    EXPECT_EQ(FileBytes(kBuild + "/share/man/man1/" + page),
-              FileBytes(std::string(TALYPACK_SOURCE_DIR) + "/man/" + page))
-        << page;
+    std::string source = FileBytes(std::string(TALYPACK_SOURCE_DIR) + "/man/" + page);
+    const std::string mark = "@PROJECT_VERSION@";
+    for (auto at = source.find(mark); at != std::string::npos; at = source.find(mark, at)) {
+      source.replace(at, mark.size(), TALYPACK_VERSION);
+    }
+    EXPECT_EQ(FileBytes(kBuild + "/share/man/man1/" + page), source) << page;
   }
 }
 
