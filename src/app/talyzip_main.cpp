@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_options.h"
 #include "zip/archive_update.h"
 #include "zip/archive_view.h"
 #include "zip/command_line.h"
@@ -12,6 +13,22 @@
 
 namespace talyzip {
 namespace {
+
+// What was written is told after the work is done: the archive is written
+// (or was not to be written), unless a worse fault has its own code.
+ExitCode AfterStandardOutput(ExitCode code) {
+  std::cout.flush();
+  if (!std::cout.fail()) return code;
+  std::cerr << "talyzip: cannot write the standard output\n";
+  return code <= kNothingToDo ? kOutputFailed : code;
+}
+
+// The host's own options: the usage text or the version, on standard output.
+ExitCode AnswerHostOption(dos::HostOption option) {
+  if (option == dos::HostOption::kHelp) std::cout << UsageText();
+  if (option == dos::HostOption::kVersion) std::cout << "talyzip " TALYPACK_VERSION "\n";
+  return AfterStandardOutput(kSuccess);
+}
 
 ExitCode Run(const std::vector<std::string>& arguments) {
   const ParseResult parsed = ParseCommandLine(arguments);
@@ -31,15 +48,15 @@ ExitCode Run(const std::vector<std::string>& arguments) {
     case Action::kDelete: code = DeleteEntries(settings, std::cout, std::cerr); break;
     default: code = UpdateArchive(settings, std::cout, std::cerr); break;
   }
-  std::cout.flush();
-  if (!std::cout.fail()) return code;
-  // Told after the work is done: the archive is written (or was not to be
-  // written), unless a worse fault has its own code.
-  std::cerr << "talyzip: cannot write the standard output\n";
-  return code <= kNothingToDo ? kOutputFailed : code;
+  return AfterStandardOutput(code);
 }
 
 }  // namespace
 }  // namespace talyzip
 
-int main(int argc, char** argv) { return talyzip::Run(talyzip::host::StartProgram(argc, argv)); }
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments = talyzip::host::StartProgram(argc, argv);
+  const dos::HostOption option = dos::HostOptionOf(argc, argv);
+  if (option != dos::HostOption::kNone) return talyzip::AnswerHostOption(option);
+  return talyzip::Run(arguments);
+}

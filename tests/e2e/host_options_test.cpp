@@ -1,0 +1,92 @@
+// The host's own options of both programs, through the built binaries:
+// --help and --version standing alone answer and end with 0; beside any
+// other argument they are what they always were.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+RunResult RunBoth(const std::string& program, const std::string& cwd,
+                  std::vector<std::string> args) {
+  RunOptions options;
+  options.program = program;
+  options.args = std::move(args);
+  options.cwd = cwd;
+  options.fStderrToStdout = true;  // nothing but the answer may come out
+  return RunProgram(options);
+}
+
+TEST(HostOptions, HelpAndVersionAloneAnswerAndEndWith0) {
+  TempTree tree;
+  RunResult help = RunBoth(TALYPACK_BINARY, tree.Path(), {"--help"});
+  EXPECT_EQ(help.out, CrLf(UsageLines()));
+  EXPECT_EQ(help.exitCode, 0);
+  RunResult version = RunBoth(TALYPACK_BINARY, tree.Path(), {"--version"});
+  EXPECT_EQ(version.out, CrLf({"talypack " TALYPACK_VERSION}));
+  EXPECT_EQ(version.exitCode, 0);
+
+  // talyzip's answer to --help is the usage text it shows with a fault of
+  // its command line, on standard output.
+  RunResult fault = RunBoth(TALYZIP_BINARY, tree.Path(), {"-z"});
+  const std::string faultLine = "talyzip: unknown option \"-z\"\n";
+  ASSERT_EQ(fault.out.substr(0, faultLine.size()), faultLine);
+  help = RunBoth(TALYZIP_BINARY, tree.Path(), {"--help"});
+  EXPECT_EQ(help.out, fault.out.substr(faultLine.size()));
+  EXPECT_EQ(help.out.substr(0, 15), "usage: talyzip ");
+  EXPECT_EQ(help.exitCode, 0);
+  version = RunBoth(TALYZIP_BINARY, tree.Path(), {"--version"});
+  EXPECT_EQ(version.out, "talyzip " TALYPACK_VERSION "\n");
+  EXPECT_EQ(version.exitCode, 0);
+}
+
+TEST(HostOptions, AnAnswerThatCannotBeWrittenEndsWithTheConsoleError) {
+  TempTree tree;
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    RunOptions options;
+    options.args = {option};
+    options.cwd = tree.Path();
+    options.fStdoutToDevFull = true;
+    EXPECT_EQ(RunProgram(options).exitCode, 101);
+    options.program = TALYZIP_BINARY;
+    EXPECT_EQ(RunProgram(options).exitCode, 8);
+  }
+}
+
+// The DOS command line is untouched: beside another argument, or in another
+// letter case, the options are parameters as before, and /H and /? still
+// end with 1. Each run is the same, byte for byte, as the run of its
+// upper-case twin, which no host takes for an option.
+TEST(HostOptions, AnythingElseIsTheDosCommandLineAsBefore) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> twin;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{"--help", "/L"}, {"--HELP", "/L"}, 7},
+      {{"--version", "/T"}, {"--VERSION", "/T"}, 7},
+      {{"main", "--help"}, {"main", "--HELP"}, 7},
+      {{"-h"}, {"-H"}, 7},
+      {{"/H"}, {"/h"}, 1},
+      {{"/?"}, {"main", "/?"}, 1},
+  };
+  TempTree tree;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    RunResult run = RunBoth(TALYPACK_BINARY, tree.Path(), c.args);
+    EXPECT_EQ(run.out, RunBoth(TALYPACK_BINARY, tree.Path(), c.twin).out);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+  }
+  RunResult withArchive = RunBoth(TALYZIP_BINARY, tree.Path(), {"--help", "X"});
+  EXPECT_EQ(withArchive.out.substr(0, 33), "talyzip: unknown option \"--help\"\n");
+  EXPECT_EQ(withArchive.exitCode, 1);
+}
+
+}  // namespace
+}  // namespace e2e
