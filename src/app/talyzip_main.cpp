@@ -42,11 +42,12 @@ ExitCode Run(const std::vector<std::string>& arguments) {
   std::string warning;
   settings.memoryBudget = MemoryBudget(std::getenv("TALYZIP_MEMORY"), warning);
   if (!warning.empty()) std::cerr << "talyzip: warning: " << warning << "\n";
+  host::Listings listings;
   ExitCode code = kSuccess;
   switch (settings.action) {
-    case Action::kView: code = ViewArchive(settings, std::cout, std::cerr); break;
-    case Action::kDelete: code = DeleteEntries(settings, std::cout, std::cerr); break;
-    default: code = UpdateArchive(settings, std::cout, std::cerr); break;
+    case Action::kView: code = ViewArchive(settings, listings, std::cout, std::cerr); break;
+    case Action::kDelete: code = DeleteEntries(settings, listings, std::cout, std::cerr); break;
+    default: code = UpdateArchive(settings, listings, std::cout, std::cerr); break;
   }
   return AfterStandardOutput(code);
 }

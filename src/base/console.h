@@ -22,8 +22,8 @@ void WriteLine(Context& context, std::string_view text);  // the text, then CR L
 // error of the write, without ending the run for it.
 dos::Error WriteHeldText(Context& context);
 
-// Has every line written so far reach the console, before a child shares it;
-// a failure ends the run as a failed line does.
+// Has every line written so far reach the console (before the scan, before
+// a child shares it); a failure ends the run as a failed line does.
 void FlushConsole(Context& context);
 
 }  // namespace talypack

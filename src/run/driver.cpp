@@ -63,6 +63,9 @@ void RunTalypack(Run& run) {
     settings.SourceName = TextConcat({source.Dir, source.Name, ".PAS"});
   }
   EchoSettings(context);
+  // The settings are on the console before the scan, however long it takes,
+  // and a console that takes nothing ends the run before any file is read.
+  FlushConsole(context);
 
   run.FileList.Empty();
   WriteText(context, "PROCESSING: ");

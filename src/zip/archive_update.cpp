@@ -201,11 +201,11 @@ bool StoreEntry(zip_t* zip, const Planned& plan, const EntryJob& job, std::ostre
 
 }  // namespace
 
-bool GatherNames(const Settings& settings, std::vector<std::string>& names,
-                 std::ostream& messages) {
+bool GatherNames(const Settings& settings, host::Listings& listings,
+                 std::vector<std::string>& names, std::ostream& messages) {
   names = settings.names;
   for (const std::string& list : settings.listFiles) {
-    if (!ReadListFile(list, names)) {
+    if (!ReadListFile(listings, list, names)) {
       messages << "talyzip: cannot read list file " << list << "\n";
       return false;
     }
@@ -213,21 +213,22 @@ bool GatherNames(const Settings& settings, std::vector<std::string>& names,
   return true;
 }
 
-ExitCode UpdateArchive(const Settings& settings, std::ostream& progress, std::ostream& messages) {
+ExitCode UpdateArchive(const Settings& settings, host::Listings& listings, std::ostream& progress,
+                       std::ostream& messages) {
   std::vector<std::string> names;
-  if (!GatherNames(settings, names, messages)) return kFilesNotFound;
+  if (!GatherNames(settings, listings, names, messages)) return kFilesNotFound;
   if (names.empty()) {
     messages << "talyzip: nothing to do: no file names given\n";
     return kNothingToDo;
   }
-  const std::string hostPath = host::HostPath(settings.zipName);
+  const std::string hostPath = host::HostPath(listings, settings.zipName);
   Archive archive;
   if (ExitCode code = OpenArchive(settings.zipName, hostPath, settings.action == Action::kFreshen,
                                   archive, messages)) {
     return code;
   }
   const zip_int64_t entriesBefore = zip_get_num_entries(archive.zip, 0);
-  const Collection collection = CollectFiles(names, settings, hostPath, messages);
+  const Collection collection = CollectFiles(names, settings, listings, hostPath, messages);
 
   std::vector<Planned> plans;
   std::size_t unchanged = 0;
@@ -281,14 +282,15 @@ ExitCode UpdateArchive(const Settings& settings, std::ostream& progress, std::os
   return Worse(collection.code, report.Code());
 }
 
-ExitCode DeleteEntries(const Settings& settings, std::ostream& progress, std::ostream& messages) {
+ExitCode DeleteEntries(const Settings& settings, host::Listings& listings, std::ostream& progress,
+                       std::ostream& messages) {
   std::vector<std::string> names;
-  if (!GatherNames(settings, names, messages)) return kFilesNotFound;
+  if (!GatherNames(settings, listings, names, messages)) return kFilesNotFound;
   if (names.empty()) {
     messages << "talyzip: nothing to do: no entry names given\n";
     return kNothingToDo;
   }
-  const std::string hostPath = host::HostPath(settings.zipName);
+  const std::string hostPath = host::HostPath(listings, settings.zipName);
   Archive archive;
   if (ExitCode code = OpenArchive(settings.zipName, hostPath, true, archive, messages)) return code;
   const zip_int64_t entries = zip_get_num_entries(archive.zip, 0);

@@ -8,18 +8,22 @@
 
 #include "zip/command_line.h"
 #include "zip/exit_codes.h"
+#include "zip/host_files.h"
 
 namespace talyzip {
 
 // -a, -u, -f: one progress line per entry written to progress, then a
 // summary line; warnings and errors go to messages.
-ExitCode UpdateArchive(const Settings& settings, std::ostream& progress, std::ostream& messages);
+ExitCode UpdateArchive(const Settings& settings, host::Listings& listings, std::ostream& progress,
+                       std::ostream& messages);
 
 // -d: removes every entry a name selects.
-ExitCode DeleteEntries(const Settings& settings, std::ostream& progress, std::ostream& messages);
+ExitCode DeleteEntries(const Settings& settings, host::Listings& listings, std::ostream& progress,
+                       std::ostream& messages);
 
 // The names of the command line followed by those of the list files; false
 // (with a message) when a list file cannot be read.
-bool GatherNames(const Settings& settings, std::vector<std::string>& names, std::ostream& messages);
+bool GatherNames(const Settings& settings, host::Listings& listings,
+                 std::vector<std::string>& names, std::ostream& messages);
 
 }  // namespace talyzip

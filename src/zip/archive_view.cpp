@@ -47,10 +47,11 @@ std::string EntryLine(const zip_stat_t& entry) {
 
 }  // namespace
 
-ExitCode ViewArchive(const Settings& settings, std::ostream& out, std::ostream& messages) {
+ExitCode ViewArchive(const Settings& settings, host::Listings& listings, std::ostream& out,
+                     std::ostream& messages) {
   std::vector<std::string> names;
-  if (!GatherNames(settings, names, messages)) return kFilesNotFound;
-  const std::string hostPath = host::HostPath(settings.zipName);
+  if (!GatherNames(settings, listings, names, messages)) return kFilesNotFound;
+  const std::string hostPath = host::HostPath(listings, settings.zipName);
   int code = 0;
   zip_t* zip = zip_open(hostPath.c_str(), ZIP_RDONLY, &code);
   if (zip == nullptr) {

@@ -22,8 +22,9 @@ std::string LastPart(const std::string& dosName) {
 
 class Collector {
  public:
-  Collector(const Settings& settings, const std::string& archiveHostPath, std::ostream& messages)
-      : settings_(settings), messages_(messages) {
+  Collector(const Settings& settings, host::Listings& listings, const std::string& archiveHostPath,
+            std::ostream& messages)
+      : settings_(settings), listings_(listings), messages_(messages) {
     host::FileStatus archive;
     if (host::Status(archiveHostPath, archive)) {
       archiveId_ = {archive.volume, archive.index};
@@ -57,7 +58,7 @@ class Collector {
     const bool fromWildcard = dos::HasWildcard(pattern);
     const bool everything = pattern == "*";
     std::vector<std::string> subdirectories;
-    if (host::MatchEntries(directory + pattern, matches) == dos::kOk) {
+    if (host::MatchEntries(listings_, directory + pattern, matches) == dos::kOk) {
       for (const host::DirectoryMatch& match : matches) {
         const std::string onDisk = fromWildcard ? match.hostName : pattern;
         if (Consider(match.hostPath, directory + onDisk, fromWildcard) && everything) {
@@ -79,7 +80,7 @@ class Collector {
     if (known != subdirectories_.end()) return known->second;
     std::vector<std::string> found;
     std::vector<host::DirectoryMatch> entries;
-    if (host::MatchEntries(directory + "*", entries) == dos::kOk) {
+    if (host::MatchEntries(listings_, directory + "*", entries) == dos::kOk) {
       for (const host::DirectoryMatch& entry : entries) {
         host::FileStatus info;
         if (host::Status(entry.hostPath, info, false) && info.kind == host::Kind::kDirectory) {
@@ -145,6 +146,7 @@ class Collector {
   void NotStored() { collection_.code = Worse(collection_.code, kFilesNotFound); }
 
   const Settings& settings_;
+  host::Listings& listings_;
   std::ostream& messages_;
   Collection collection_;
   bool fFound_ = false;  // the current name denotes something on disk
@@ -157,8 +159,9 @@ class Collector {
 
 }  // namespace
 
-bool ReadListFile(const std::string& dosName, std::vector<std::string>& names) {
-  std::ifstream list(host::FileSystemPath(host::HostPath(dosName)), std::ios::binary);
+bool ReadListFile(host::Listings& listings, const std::string& dosName,
+                  std::vector<std::string>& names) {
+  std::ifstream list(host::FileSystemPath(host::HostPath(listings, dosName)), std::ios::binary);
   if (!list) return false;
   std::string line;
   for (bool first = true; std::getline(list, line); first = false) {
@@ -172,8 +175,9 @@ bool ReadListFile(const std::string& dosName, std::vector<std::string>& names) {
 }
 
 Collection CollectFiles(const std::vector<std::string>& names, const Settings& settings,
-                        const std::string& archiveHostPath, std::ostream& messages) {
-  Collector collector(settings, archiveHostPath, messages);
+                        host::Listings& listings, const std::string& archiveHostPath,
+                        std::ostream& messages) {
+  Collector collector(settings, listings, archiveHostPath, messages);
   for (const std::string& name : names) collector.Collect(name);
   return collector.Take();
 }

@@ -11,6 +11,7 @@
 
 #include "zip/command_line.h"
 #include "zip/exit_codes.h"
+#include "zip/host_files.h"
 
 namespace talyzip {
 
@@ -31,11 +32,13 @@ struct Collection {
 // Appends the names of a list file: one per line, LF or CR LF, blanks around
 // a name and empty lines ignored, a UTF-8 byte-order mark at its start
 // skipped. False when the file cannot be read.
-bool ReadListFile(const std::string& dosName, std::vector<std::string>& names);
+bool ReadListFile(host::Listings& listings, const std::string& dosName,
+                  std::vector<std::string>& names);
 
 // The files the names denote. The archive itself (archiveHostPath) is never
 // one of them. Warnings go to messages.
 Collection CollectFiles(const std::vector<std::string>& names, const Settings& settings,
-                        const std::string& archiveHostPath, std::ostream& messages);
+                        host::Listings& listings, const std::string& archiveHostPath,
+                        std::ostream& messages);
 
 }  // namespace talyzip

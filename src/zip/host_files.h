@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,26 @@ namespace talyzip::host {
 // that talyzip prints the same bytes on every host.
 std::vector<std::string> StartProgram(int argc, char** argv);
 
+// What the host keeps of the directories it has looked through for names,
+// so that a run reads each at most once (a POSIX host reads a directory to
+// find a name in any letter case; Windows keeps nothing). One per run,
+// passed to every lookup.
+class Listings {
+ public:
+  Listings();
+  ~Listings();
+  Listings(const Listings&) = delete;
+  Listings& operator=(const Listings&) = delete;
+
+  struct Kept;  // each host's own
+  Kept& kept() { return *kept_; }
+
+ private:
+  std::unique_ptr<Kept> kept_;
+};
+
 // A host path is text: libzip takes it as it is (UTF-8 on Windows).
-std::string HostPath(std::string_view dosName);
+std::string HostPath(Listings& listings, std::string_view dosName);
 std::filesystem::path FileSystemPath(const std::string& hostPath);
 
 struct DirectoryMatch {
@@ -33,7 +52,8 @@ struct DirectoryMatch {
 
 // The entries the DOS name matches, in byte order of their names; a name
 // without wildcards matches its entry, whatever its kind.
-dos::Error MatchEntries(std::string_view dosPattern, std::vector<DirectoryMatch>& matches);
+dos::Error MatchEntries(Listings& listings, std::string_view dosPattern,
+                        std::vector<DirectoryMatch>& matches);
 
 enum class Kind { kFile, kDirectory, kLink, kOther };
 

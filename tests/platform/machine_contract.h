@@ -21,7 +21,9 @@ namespace contract {
 // files in it. Names are DOS names relative to the current directory, with
 // "\" between directories; the world decides how they appear on its disk
 // (the host layer may use lower or mixed case to show the case-insensitive
-// lookup).
+// lookup). The files are laid out before the machine looks at them: like a
+// run, a machine may take a directory it has read for what it holds, apart
+// from what it makes and erases itself.
 class World {
  public:
   virtual ~World() = default;

@@ -43,9 +43,9 @@ dos::Error FindError(dos::Machine& machine, std::string_view name) {
 TEST_P(MachineContract, ReadsAFileToItsEndUnderItsUpperCaseName) {
   world().MakeFile("util.pas", "unit Util;\r\ninterface\r\n");
   world().MakeFile("Lib\\Defs.Inc", "{defs}");
+  world().MakeFile("empty.txt", "");
   EXPECT_EQ(ReadThrough(machine(), "UTIL.PAS"), "unit Util;\r\ninterface\r\n");
   EXPECT_EQ(ReadThrough(machine(), "LIB\\DEFS.INC"), "{defs}");
-  world().MakeFile("empty.txt", "");
   EXPECT_EQ(ReadThrough(machine(), "EMPTY.TXT"), "");
 }
 
@@ -76,11 +76,11 @@ TEST_P(MachineContract, OpeningReportsWhatIsMissingOrUnreadable) {
 }
 
 TEST_P(MachineContract, CreatesWritesAndEmptiesFiles) {
+  world().MakeFile("old.dat", "a much longer content");
   ASSERT_EQ(WriteThrough(machine(), "NEW.TXT", "first\r\nsecond\r\n"), dos::kOk);
   EXPECT_EQ(world().ReadBack("NEW.TXT"), "first\r\nsecond\r\n");
 
   // An existing file of any case is emptied and rewritten, not doubled.
-  world().MakeFile("old.dat", "a much longer content");
   ASSERT_EQ(WriteThrough(machine(), "OLD.DAT", "short"), dos::kOk);
   EXPECT_EQ(world().ReadBack("old.dat"), "short");
   EXPECT_EQ(ReadThrough(machine(), "OLD.DAT"), "short");
@@ -119,13 +119,13 @@ TEST_P(MachineContract, AFileAnotherRunHoldsIsNotCreatedOver) {
 
 TEST_P(MachineContract, ErasesFilesAndReportsWhyNot) {
   world().MakeFile("talypack.dat", "list");
+  world().MakeFile("locked.txt", "x");
+  world().MakeReadOnly("locked.txt");
+  world().MakeDirectory("Sub");
   EXPECT_EQ(machine().EraseFile("TALYPACK.DAT"), dos::kOk);
   EXPECT_EQ(world().ReadBack("talypack.dat"), "<missing>");
   EXPECT_EQ(machine().EraseFile("TALYPACK.DAT"), dos::kFileNotFound);
 
-  world().MakeFile("locked.txt", "x");
-  world().MakeReadOnly("locked.txt");
-  world().MakeDirectory("Sub");
   EXPECT_EQ(machine().EraseFile("LOCKED.TXT"), dos::kAccessDenied);
   EXPECT_EQ(world().ReadBack("locked.txt"), "x");
   EXPECT_EQ(machine().EraseFile("SUB"), dos::kAccessDenied);
@@ -186,14 +186,14 @@ TEST_P(MachineContract, FindFirstReportsWhatIsMissing) {
 
 TEST_P(MachineContract, DotEntriesNeverMatchAWildcard) {
   world().MakeDirectory("Sub");
+  world().MakeFile("Full\\z.txt", "x");
   const char* patterns[] = {"SUB\\*", "SUB\\*.*", "SUB\\.*", "SUB\\?", "SUB\\??"};
   for (const char* pattern : patterns) {
     SCOPED_TRACE(pattern);
     EXPECT_EQ(FindError(machine(), pattern), dos::kNoMoreFiles);
   }
-  world().MakeFile("Sub\\z.txt", "x");
-  EXPECT_EQ(Find(machine(), "SUB\\*"), "Z.TXT");
-  EXPECT_EQ(Find(machine(), "SUB\\*.*"), "Z.TXT");
+  EXPECT_EQ(Find(machine(), "FULL\\*"), "Z.TXT");
+  EXPECT_EQ(Find(machine(), "FULL\\*.*"), "Z.TXT");
 }
 
 TEST_P(MachineContract, CurrentDirectoryNamesTheDirectoryBelowTheRoot) {

@@ -18,8 +18,6 @@ namespace posix_test {
 namespace {
 
 using dos::posix::DirectoryMatch;
-using dos::posix::HostPath;
-using dos::posix::MatchEntries;
 using testing::ElementsAreArray;
 
 class PosixNames : public testing::Test {
@@ -35,6 +33,14 @@ class PosixNames : public testing::Test {
     world_.MakeFile("pick/longname_a.pas", "5");
     world_.MakeFile("pick/LONGNAME_B.PAS", "6");
   }
+  // The name functions, through the directories the world's machine has read.
+  std::string HostPath(std::string_view dosName) {
+    return dos::posix::HostPath(world_.Posix().Listings(), dosName);
+  }
+  dos::Error MatchEntries(std::string_view dosPattern, std::vector<DirectoryMatch>& matches) {
+    return dos::posix::MatchEntries(world_.Posix().Listings(), dosPattern, matches);
+  }
+
   PosixWorld world_;
 };
 
@@ -121,7 +127,6 @@ TEST_F(PosixNames, APatternWithAPrefixFindsItsMatchesInAnyCase) {
        {"AL", "Alpha.pas", "alpine.PAS", "ALZ", "ak.pas", "am.pas", "beta.pas", "a"}) {
     world_.MakeFile(std::string("pre/") + name, "");
   }
-  dos::posix::ForgetListings();
   struct Case {
     const char* pattern;
     std::vector<std::string> found;
@@ -154,7 +159,6 @@ TEST_F(PosixNames, ASearchListsEntriesOfEveryKindInByteOrder) {
   ASSERT_EQ(mkfifo("kinds/pipe.pas", 0644), 0);
   world_.MakeFile("kinds/other.inc", "x");
   world_.MakeFile("kinds/.hidden.pas", "x");
-  dos::posix::ForgetListings();
 
   std::vector<DirectoryMatch> matches;
   ASSERT_EQ(MatchEntries("KINDS\\*.PAS", matches), dos::kOk);
@@ -266,7 +270,6 @@ TEST_F(PosixNames, NamesThatLeadNowhereAreMissingPaths) {
 
 TEST_F(PosixNames, AFifoWithoutAWriterIsEmptyAndOneWithAWriterIsReadToItsEnd) {
   ASSERT_EQ(mkfifo("pipe.pas", 0644), 0);
-  dos::posix::ForgetListings();
   dos::Machine& machine = world_.Machine();
   dos::Handle handle = -1;
   ASSERT_EQ(machine.OpenForRead("PIPE.PAS", handle), dos::kOk);

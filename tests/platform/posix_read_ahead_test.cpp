@@ -58,7 +58,7 @@ TEST(PosixReadAhead, FilesReadAheadGiveWhatTheyHold) {
     EXPECT_EQ(error, dos::kOk);
   }
   // And directly: a name is taken once at most, an unhinted one never.
-  ReadAhead readers(3);
+  ReadAhead readers(world.Posix().Listings(), 3);
   for (const std::string& name : names) readers.Hint(name);
   ReadBytes file;
   if (readers.Take("F0.PAS", file)) {
@@ -100,11 +100,11 @@ TEST(PosixReadAhead, WhatTheReadersLeaveTheOpenMeetsAsUsual) {
 TEST(PosixReadAhead, StoppedReadersTakeNothingAndNoneMeansNone) {
   PosixWorld world;
   world.MakeFile("A.PAS", "a");
-  ReadAhead none(0);
+  ReadAhead none(world.Posix().Listings(), 0);
   none.Hint("A.PAS");
   ReadBytes file;
   EXPECT_FALSE(none.Take("A.PAS", file));
-  ReadAhead readers(2);
+  ReadAhead readers(world.Posix().Listings(), 2);
   readers.Hint("A.PAS");
   readers.Stop();
   readers.Hint("A.PAS");

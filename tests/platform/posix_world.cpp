@@ -15,8 +15,6 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/posix/dos_names.h"
-
 namespace posix_test {
 
 namespace {
@@ -41,8 +39,6 @@ PosixWorld::PosixWorld(std::initializer_list<const char*> arguments)
   tree_.MakeDirectory("world");
   previousDirectory_ = std::filesystem::current_path().string();
   std::filesystem::current_path(root_);
-  // Listings read by an earlier test may sit under a reused inode.
-  dos::posix::ForgetListings();
   SetParameters(std::vector<std::string>(arguments.begin(), arguments.end()));
 }
 
@@ -64,12 +60,10 @@ void PosixWorld::MakeFile(std::string_view hostName, std::string_view bytes) {
   std::string path = HostForm(hostName);
   MakeParents(path);
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  dos::posix::ForgetListings();
 }
 
 void PosixWorld::MakeDirectory(std::string_view hostName) {
   std::filesystem::create_directories(HostForm(hostName));
-  dos::posix::ForgetListings();
 }
 
 std::string PosixWorld::ReadBack(std::string_view hostName) {
@@ -88,7 +82,6 @@ void PosixWorld::MakeSymlink(std::string_view target, std::string_view hostName)
   std::string path = HostForm(hostName);
   MakeParents(path);
   std::filesystem::create_symlink(std::string(target), path);
-  dos::posix::ForgetListings();
 }
 
 void PosixWorld::MakeExecutable(std::string_view hostName, std::string_view script) {

@@ -16,14 +16,6 @@ namespace dos::posix {
 
 namespace {
 
-// The names of one directory in one sorted array: by their case-folded form,
-// and by bytes among names that fold alike, so the first of a run of equal
-// folded names is the one a lookup takes. An array of short strings holds a
-// directory of tens of thousands of entries in a few megabytes, a fraction of
-// what a map of sets would take.
-using Listing = std::vector<std::string>;
-using DirectoryKey = std::pair<dev_t, ino_t>;
-
 unsigned char Folded(char c) {
   return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
 }
@@ -43,19 +35,7 @@ bool InListingOrder(const std::string& a, const std::string& b) {
   return folded != 0 ? folded < 0 : a < b;
 }
 
-// The listings are shared by the run and the readers that read ahead of it:
-// every use of them holds this lock.
-std::mutex& ListingsLock() {
-  static std::mutex lock;
-  return lock;
-}
-
-std::map<DirectoryKey, Listing>& Listings() {
-  static std::map<DirectoryKey, Listing> listings;
-  return listings;
-}
-
-bool KeyOf(const std::string& directory, DirectoryKey& key) {
+bool KeyOf(const std::string& directory, std::pair<dev_t, ino_t>& key) {
   struct stat info;
   if (stat(directory.c_str(), &info) != 0) return false;
   if (!S_ISDIR(info.st_mode)) {
@@ -80,7 +60,7 @@ std::uint64_t FoldedPrefix(std::string_view name) {
 // Sorts the names in listing order. A directory of 100,000 names is sorted
 // by the numbers of their prefixes, with the names compared only where two
 // prefixes are alike, and each name moved once.
-void SortListing(Listing& listing) {
+void SortListing(std::vector<std::string>& listing) {
   struct Key {
     std::uint64_t prefix;
     std::uint32_t index;
@@ -94,13 +74,13 @@ void SortListing(Listing& listing) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     return InListingOrder(listing[a.index], listing[b.index]);
   });
-  Listing sorted;
+  std::vector<std::string> sorted;
   sorted.reserve(listing.size());
   for (const Key& key : keys) sorted.push_back(std::move(listing[key.index]));
   listing.swap(sorted);
 }
 
-bool ReadListing(const std::string& directory, Listing& listing) {
+bool ReadListing(const std::string& directory, std::vector<std::string>& listing) {
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return false;
   while (const dirent* entry = readdir(dir)) {
@@ -113,56 +93,75 @@ bool ReadListing(const std::string& directory, Listing& listing) {
   return true;
 }
 
-// The listing of a directory, read on first use; nullptr with errno set
-// when it cannot be read.
-Listing* ListingOf(const std::string& directory) {
-  DirectoryKey key;
-  if (!KeyOf(directory, key)) return nullptr;
-  auto& listings = Listings();
-  auto found = listings.find(key);
-  if (found != listings.end()) return &found->second;
-  Listing listing;
-  if (!ReadListing(directory, listing)) return nullptr;
-  return &listings.emplace(key, std::move(listing)).first->second;
-}
-
-// The listing of a directory when it has been read already.
-Listing* CachedListingOf(const std::string& directory) {
-  DirectoryKey key;
-  if (!KeyOf(directory, key)) return nullptr;
-  auto found = Listings().find(key);
-  return found == Listings().end() ? nullptr : &found->second;
-}
-
 // The first name of the listing that does not fold to before name.
-Listing::iterator LowerFolded(Listing& listing, std::string_view name) {
+std::vector<std::string>::iterator LowerFolded(std::vector<std::string>& listing,
+                                               std::string_view name) {
   return std::lower_bound(listing.begin(), listing.end(), name,
                           [](const std::string& entry, std::string_view wanted) {
                             return CompareFolded(entry, wanted) < 0;
                           });
 }
 
-// The first name of the listing that folds to the same as name, or end.
-Listing::iterator FirstFolded(Listing& listing, std::string_view name) {
+// The entry a lookup of name takes in the listing: the one spelt as name,
+// else the first of those that fold alike.
+std::optional<std::string> LookUp(std::vector<std::string>& listing, std::string_view name) {
   auto first = LowerFolded(listing, name);
-  if (first != listing.end() && CompareFolded(*first, name) != 0) return listing.end();
-  return first;
+  for (auto entry = first; entry != listing.end() && CompareFolded(*entry, name) == 0; ++entry) {
+    if (*entry == name) return *entry;
+  }
+  if (first == listing.end() || CompareFolded(*first, name) != 0) return std::nullopt;
+  return *first;
 }
 
 }  // namespace
 
-std::optional<std::string> FindFolded(const std::string& directory, std::string_view name) {
-  std::lock_guard<std::mutex> hold(ListingsLock());
-  Listing* listing = ListingOf(directory);
-  if (listing == nullptr) return std::nullopt;
-  auto first = FirstFolded(*listing, name);
-  if (first == listing->end()) return std::nullopt;
-  return *first;
+DirectoryCache::Listing* DirectoryCache::ListingOf(const std::string& directory) {
+  if (Listing* listing = SpeltListingOf(directory)) return listing;
+  DirectoryKey key;
+  if (!KeyOf(directory, key)) return nullptr;
+  auto found = listings_.find(key);
+  if (found == listings_.end()) {
+    Listing listing;
+    if (!ReadListing(directory, listing)) return nullptr;
+    found = listings_.emplace(key, std::move(listing)).first;
+  }
+  bySpelling_.emplace(directory, &found->second);
+  return &found->second;
 }
 
-bool MatchListing(const std::string& directory, std::string_view pattern,
-                  std::vector<std::string>& names) {
-  std::lock_guard<std::mutex> hold(ListingsLock());
+DirectoryCache::Listing* DirectoryCache::SpeltListingOf(const std::string& directory) {
+  auto spelt = bySpelling_.find(directory);
+  return spelt == bySpelling_.end() ? nullptr : spelt->second;
+}
+
+DirectoryCache::Listing* DirectoryCache::ReadListingOf(const std::string& directory) {
+  if (Listing* listing = SpeltListingOf(directory)) return listing;
+  DirectoryKey key;
+  if (listings_.empty() || !KeyOf(directory, key)) return nullptr;
+  auto found = listings_.find(key);
+  return found == listings_.end() ? nullptr : &found->second;
+}
+
+std::optional<std::string> DirectoryCache::FindFolded(const std::string& directory,
+                                                      std::string_view name) {
+  std::lock_guard<std::mutex> hold(lock_);
+  Listing* listing = ListingOf(directory);
+  if (listing == nullptr) return std::nullopt;
+  return LookUp(*listing, name);
+}
+
+bool DirectoryCache::FindListed(const std::string& directory, std::string_view name,
+                                std::optional<std::string>& entry) {
+  std::lock_guard<std::mutex> hold(lock_);
+  Listing* listing = SpeltListingOf(directory);
+  if (listing == nullptr) return false;
+  entry = LookUp(*listing, name);
+  return true;
+}
+
+bool DirectoryCache::MatchListing(const std::string& directory, std::string_view pattern,
+                                  std::vector<std::string>& names) {
+  std::lock_guard<std::mutex> hold(lock_);
   names.clear();
   Listing* listing = ListingOf(directory);
   if (listing == nullptr) return false;
@@ -177,25 +176,26 @@ bool MatchListing(const std::string& directory, std::string_view pattern,
   return true;
 }
 
-void AddEntry(const std::string& directory, const std::string& name) {
-  std::lock_guard<std::mutex> hold(ListingsLock());
-  Listing* listing = CachedListingOf(directory);
+void DirectoryCache::AddEntry(const std::string& directory, const std::string& name) {
+  std::lock_guard<std::mutex> hold(lock_);
+  Listing* listing = ReadListingOf(directory);
   if (listing == nullptr) return;
   auto at = std::lower_bound(listing->begin(), listing->end(), name, InListingOrder);
   if (at == listing->end() || *at != name) listing->insert(at, name);
 }
 
-void RemoveEntry(const std::string& directory, const std::string& name) {
-  std::lock_guard<std::mutex> hold(ListingsLock());
-  Listing* listing = CachedListingOf(directory);
+void DirectoryCache::RemoveEntry(const std::string& directory, const std::string& name) {
+  std::lock_guard<std::mutex> hold(lock_);
+  Listing* listing = ReadListingOf(directory);
   if (listing == nullptr) return;
   auto at = std::lower_bound(listing->begin(), listing->end(), name, InListingOrder);
   if (at != listing->end() && *at == name) listing->erase(at);
 }
 
-void ForgetAllListings() {
-  std::lock_guard<std::mutex> hold(ListingsLock());
-  Listings().clear();
+void DirectoryCache::ForgetAll() {
+  std::lock_guard<std::mutex> hold(lock_);
+  bySpelling_.clear();
+  listings_.clear();
 }
 
 }  // namespace dos::posix

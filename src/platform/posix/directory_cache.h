@@ -1,35 +1,85 @@
 // The listings of the directories read for case-insensitive name lookup,
 // each directory read at most once. A directory is known by its device and
-// inode, so any spelling of its path finds the same listing. Safe to use
-// from several threads at once.
+// inode, so any spelling of its path finds the same listing; a spelling
+// once seen is remembered, so that a later lookup through it asks the disk
+// nothing. One cache belongs to one machine (or one talyzip run), which
+// passes it to every lookup; it may be used from several threads at once.
 #pragma once
 
+#include <sys/types.h>
+
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace dos::posix {
 
-// The entry of the directory whose name equals name without regard to ASCII
-// case, the first by bytes when several do; none when nothing matches or
-// the directory cannot be read.
-std::optional<std::string> FindFolded(const std::string& directory, std::string_view name);
+class DirectoryCache {
+ public:
+  DirectoryCache() = default;
+  DirectoryCache(const DirectoryCache&) = delete;
+  DirectoryCache& operator=(const DirectoryCache&) = delete;
 
-// The entry names of the directory ("." and ".." aside) that the DOS
-// wildcard pattern matches, sorted by bytes. Only the run of the listing
-// whose names begin, without regard to case, with the pattern's part before
-// its first wildcard is looked at, so a pattern with a prefix costs about as
-// much as a plain lookup. Returns false with errno set when the directory
-// cannot be read.
-bool MatchListing(const std::string& directory, std::string_view pattern,
-                  std::vector<std::string>& names);
+  // The entry of the directory that a lookup of name takes: the entry
+  // spelt as name when there is one, else the entry whose name equals name
+  // without regard to ASCII case, the first by bytes when several do; none
+  // when nothing matches or the directory cannot be read. The directory is
+  // read when it has not been.
+  std::optional<std::string> FindFolded(const std::string& directory, std::string_view name);
 
-// Entries made or removed by this program, so a listing read earlier stays
-// true. Directories not read yet are left alone.
-void AddEntry(const std::string& directory, const std::string& name);
-void RemoveEntry(const std::string& directory, const std::string& name);
+  // Where the directory has been read already: whether it is, and the
+  // entry a lookup of name takes there (none when nothing matches). Asks
+  // the disk nothing, so a directory spelt another way than when it was
+  // read counts as not read.
+  bool FindListed(const std::string& directory, std::string_view name,
+                  std::optional<std::string>& entry);
 
-void ForgetAllListings();
+  // The entry names of the directory ("." and ".." aside) that the DOS
+  // wildcard pattern matches, sorted by bytes. Only the run of the listing
+  // whose names begin, without regard to case, with the pattern's part
+  // before its first wildcard is looked at, so a pattern with a prefix costs
+  // about as much as a plain lookup. Returns false with errno set when the
+  // directory cannot be read.
+  bool MatchListing(const std::string& directory, std::string_view pattern,
+                    std::vector<std::string>& names);
+
+  // Entries made or removed by this program, so a listing read earlier stays
+  // true. Directories not read yet are left alone.
+  void AddEntry(const std::string& directory, const std::string& name);
+  void RemoveEntry(const std::string& directory, const std::string& name);
+
+  // Drops every listing, for when others may have changed the disk (a child
+  // program that ran), or to give their memory back.
+  void ForgetAll();
+
+ private:
+  // The names of one directory in one sorted array: by their case-folded
+  // form, and by bytes among names that fold alike, so the first of a run of
+  // equal folded names is the one a lookup takes. An array of short strings
+  // holds a directory of tens of thousands of entries in a few megabytes, a
+  // fraction of what a map of sets would take.
+  using Listing = std::vector<std::string>;
+  using DirectoryKey = std::pair<dev_t, ino_t>;
+
+  // The listing of a directory, read on first use; nullptr with errno set
+  // when it cannot be read.
+  Listing* ListingOf(const std::string& directory);
+  // The listing of a directory read already through this spelling of it.
+  Listing* SpeltListingOf(const std::string& directory);
+  // The listing of a directory read already through any spelling of it.
+  Listing* ReadListingOf(const std::string& directory);
+
+  // Every use of the maps holds this lock: the run and the readers ahead of
+  // it look names up at the same time.
+  std::mutex lock_;
+  std::map<DirectoryKey, Listing> listings_;
+  // The spellings of the directories read, each looked at on disk once.
+  std::unordered_map<std::string, Listing*> bySpelling_;
+};
 
 }  // namespace dos::posix

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "platform/dos_rules.h"
 #include "platform/posix/directory_cache.h"
@@ -30,10 +31,14 @@ std::string Normalise(std::string_view dosName) {
 // A host path prefix as a directory that can be listed.
 std::string DirectoryOf(const std::string& prefix) { return prefix.empty() ? "." : prefix; }
 
-// Looks up each component of a normalised name in turn.
-std::string MapNormalised(std::string_view name) {
-  std::string result = !name.empty() && name.front() == '/' ? "/" : "";
-  bool onDisk = true;  // once a component is missing, nothing below it can be found
+// Looks up each component of a normalised name in turn: in the listing of
+// its directory when that has been read, else on disk, as written first.
+// With fListedOnly the disk is never asked: false when a component lies in
+// a directory not read yet. fOnDisk is no when a component is missing.
+bool MapComponents(DirectoryCache& cache, std::string_view name, bool fListedOnly,
+                   std::string& result, bool& fOnDisk) {
+  result = !name.empty() && name.front() == '/' ? "/" : "";
+  fOnDisk = true;  // once a component is missing, nothing below it can be found
   std::size_t at = 0;
   while (at < name.size()) {
     std::size_t end = name.find('/', at);
@@ -43,21 +48,32 @@ std::string MapNormalised(std::string_view name) {
     if (component.empty()) continue;
     std::string directory = DirectoryOf(result);
     if (!result.empty() && result.back() != '/') result += '/';
-    if (component == "." || component == ".." || !onDisk) {
+    if (component == "." || component == ".." || !fOnDisk) {
       result += component;
       continue;
     }
-    std::string exact = result + std::string(component);
-    struct stat info;
-    if (lstat(exact.c_str(), &info) == 0) {
-      result = std::move(exact);
-      continue;
+    std::optional<std::string> match;
+    if (!cache.FindListed(directory, component, match)) {
+      if (fListedOnly) return false;
+      std::string exact = result + std::string(component);
+      struct stat info;
+      if (lstat(exact.c_str(), &info) == 0) {
+        result = std::move(exact);
+        continue;
+      }
+      match = cache.FindFolded(directory, component);
     }
-    std::optional<std::string> match = FindFolded(directory, component);
-    onDisk = match.has_value();
-    result += onDisk ? *match : std::string(component);
+    fOnDisk = match.has_value();
+    result += fOnDisk ? *match : std::string(component);
   }
   if (!name.empty() && name.back() == '/' && !result.empty() && result.back() != '/') result += '/';
+  return true;
+}
+
+std::string MapNormalised(DirectoryCache& cache, std::string_view name) {
+  std::string result;
+  bool fOnDisk = true;
+  MapComponents(cache, name, false, result, fOnDisk);
   return result;
 }
 
@@ -81,79 +97,102 @@ void SplitLast(const std::string& path, std::string& directory, std::string& las
   }
 }
 
-// A name split for its last lookup: the host path of its directory part
-// (with its closing "/", or "" for the current directory) and its last
-// component as written. lastIsPlain is no for "", "." and "..", which are
-// not looked up.
+// A name split for its last lookup: its directory part as written (with
+// its closing "/", or "" for the current directory) and its last component.
+// lastIsPlain is no for "", "." and "..", which are not looked up.
 struct LastStep {
+  std::string written;
   std::string directory;
   std::string last;
   bool lastIsPlain = false;
 };
 
 LastStep SplitForLastLookup(std::string_view dosName) {
-  std::string name = Normalise(dosName);
   LastStep step;
-  SplitLast(name, step.directory, step.last);
-  if (!step.directory.empty()) step.directory = MapNormalised(step.directory);
+  step.written = Normalise(dosName);
+  SplitLast(step.written, step.directory, step.last);
   step.lastIsPlain = !step.last.empty() && step.last != "." && step.last != "..";
   return step;
 }
 
-// The entry of the directory that the last component finds without regard
-// to case when it was not found as written; none when nothing does, or when
-// the entry as written exists after all (a link that leads nowhere).
-std::optional<std::string> FoldedPath(const LastStep& step) {
-  std::optional<std::string> match = FindFolded(DirectoryOf(step.directory), step.last);
-  if (!match || *match == step.last) return std::nullopt;
-  struct stat info;
-  if (lstat((step.directory + step.last).c_str(), &info) == 0) return std::nullopt;
-  return step.directory + *match;
+// The host path of a plain last component from the listings alone, for a
+// name whose directories have all been read: kOk with the entry's path, or
+// the error of a name they do not hold. False when a directory on the way
+// has not been read: then only the disk can tell.
+bool ResolveListed(DirectoryCache& cache, const LastStep& step, std::string& hostPath,
+                   Error& error) {
+  // A name no directory can hold: the disk tells why (ENAMETOOLONG).
+  if (step.last.size() > NAME_MAX || step.written.size() >= PATH_MAX) return false;
+  std::string directory;
+  bool fOnDisk = true;
+  if (!MapComponents(cache, step.directory, true, directory, fOnDisk)) return false;
+  std::optional<std::string> entry;
+  if (fOnDisk && !cache.FindListed(DirectoryOf(directory), step.last, entry)) return false;
+  error = !fOnDisk ? kPathNotFound : entry ? kOk : kFileNotFound;
+  hostPath = directory + (entry ? *entry : step.last);
+  return true;
 }
 
-// One lstat for a name whose case matches, else one for the entry found.
-Error MatchPlain(std::string_view dosName, std::vector<DirectoryMatch>& matches) {
+// The entry a plain last component finds without regard to case, once the
+// name as written was not found: kOk with another path to try, else the
+// error of the missing name.
+Error ResolveFolded(DirectoryCache& cache, const LastStep& step, std::string& hostPath) {
+  std::string directory = MapNormalised(cache, step.directory);
+  std::optional<std::string> entry = cache.FindFolded(DirectoryOf(directory), step.last);
+  hostPath = directory + (entry ? *entry : step.last);
+  // The entry as written exists after all when it is a link that leads nowhere.
+  if (!entry || hostPath == step.written) return MissingNameError(hostPath);
+  return kOk;
+}
+
+// The entry of a plain name: from the listings where they have been read,
+// else one lstat for a name whose case matches and one for the entry found.
+Error MatchPlain(DirectoryCache& cache, std::string_view dosName,
+                 std::vector<DirectoryMatch>& matches) {
   LastStep step = SplitForLastLookup(dosName);
-  std::string hostPath = step.lastIsPlain ? step.directory + step.last : HostPath(dosName);
-  struct stat info;
-  int result = lstat(hostPath.c_str(), &info);
-  if (result != 0 && errno == ENOENT && step.lastIsPlain) {
-    if (std::optional<std::string> folded = FoldedPath(step)) {
-      hostPath = *folded;
-      result = lstat(hostPath.c_str(), &info);
+  std::string hostPath;
+  Error error = kOk;
+  if (!step.lastIsPlain || !ResolveListed(cache, step, hostPath, error)) {
+    hostPath = step.lastIsPlain ? step.written : HostPath(cache, dosName);
+    struct stat info;
+    if (lstat(hostPath.c_str(), &info) != 0) {
+      error = errno == ENOENT && step.lastIsPlain ? ResolveFolded(cache, step, hostPath)
+                                                  : NameError(errno, hostPath);
+      if (error == kOk && lstat(hostPath.c_str(), &info) != 0) error = NameError(errno, hostPath);
     }
   }
-  if (result != 0) return NameError(errno, hostPath);
+  if (error != kOk) return error;
   matches.push_back({hostPath, UpperName(LastComponent(hostPath))});
   return kOk;
 }
 
 }  // namespace
 
-std::string HostPath(std::string_view dosName) { return MapNormalised(Normalise(dosName)); }
-
-int OpenHostFile(std::string_view dosName, int flags, std::string& hostPath) {
-  LastStep step = SplitForLastLookup(dosName);
-  if (!step.lastIsPlain) {
-    hostPath = HostPath(dosName);
-    return open(hostPath.c_str(), flags);
-  }
-  hostPath = step.directory + step.last;
-  int fd = open(hostPath.c_str(), flags);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  std::optional<std::string> folded = FoldedPath(step);
-  if (!folded) {
-    errno = ENOENT;
-    return -1;
-  }
-  hostPath = *folded;
-  return open(hostPath.c_str(), flags);
+std::string HostPath(DirectoryCache& cache, std::string_view dosName) {
+  return MapNormalised(cache, Normalise(dosName));
 }
 
-Error NoEntryError(std::string_view dosName) {
+Error OpenHostFile(DirectoryCache& cache, std::string_view dosName, int flags, int& fd) {
+  LastStep step = SplitForLastLookup(dosName);
+  std::string hostPath;
+  Error error = kOk;
+  if (!step.lastIsPlain) {
+    hostPath = HostPath(cache, dosName);
+  } else if (!ResolveListed(cache, step, hostPath, error)) {
+    fd = open(step.written.c_str(), flags);
+    if (fd >= 0) return kOk;
+    if (errno != ENOENT) return NameError(errno, step.written);
+    error = ResolveFolded(cache, step, hostPath);
+  }
+  if (error != kOk) return error;
+  fd = open(hostPath.c_str(), flags);
+  return fd >= 0 ? kOk : NameError(errno, hostPath);
+}
+
+Error NoEntryError(DirectoryCache& cache, std::string_view dosName) {
   std::string name = Normalise(dosName);
   if (name.empty() || name.back() != '/') return kOk;
-  std::string hostPath = MapNormalised(name);
+  std::string hostPath = MapNormalised(cache, name);
   struct stat info;
   if (stat(hostPath.c_str(), &info) != 0) {
     return errno == ENOENT ? kPathNotFound : NameError(errno, hostPath);
@@ -161,18 +200,19 @@ Error NoEntryError(std::string_view dosName) {
   return S_ISDIR(info.st_mode) ? kFileNotFound : kPathNotFound;
 }
 
-Error MatchEntries(std::string_view dosPattern, std::vector<DirectoryMatch>& matches) {
+Error MatchEntries(DirectoryCache& cache, std::string_view dosPattern,
+                   std::vector<DirectoryMatch>& matches) {
   matches.clear();
   std::string name = Normalise(dosPattern);
   std::string directoryPart, pattern;
   SplitLast(name, directoryPart, pattern);
   if (!HasWildcard(pattern)) {
-    return MatchPlain(dosPattern, matches);
+    return MatchPlain(cache, dosPattern, matches);
   }
 
-  std::string directory = directoryPart.empty() ? "" : MapNormalised(directoryPart);
+  std::string directory = directoryPart.empty() ? "" : MapNormalised(cache, directoryPart);
   std::vector<std::string> names;
-  if (!MatchListing(DirectoryOf(directory), pattern, names)) {
+  if (!cache.MatchListing(DirectoryOf(directory), pattern, names)) {
     return errno == EACCES ? kAccessDenied : kPathNotFound;
   }
   if (!directory.empty() && directory.back() != '/') directory += '/';
@@ -192,18 +232,16 @@ void SplitHostPath(const std::string& hostPath, std::string& directory, std::str
 
 }  // namespace
 
-void NoteCreated(const std::string& hostPath) {
+void NoteCreated(DirectoryCache& cache, const std::string& hostPath) {
   std::string directory, name;
   SplitHostPath(hostPath, directory, name);
-  AddEntry(directory, name);
+  cache.AddEntry(directory, name);
 }
 
-void NoteErased(const std::string& hostPath) {
+void NoteErased(DirectoryCache& cache, const std::string& hostPath) {
   std::string directory, name;
   SplitHostPath(hostPath, directory, name);
-  RemoveEntry(directory, name);
+  cache.RemoveEntry(directory, name);
 }
-
-void ForgetListings() { ForgetAllListings(); }
 
 }  // namespace dos::posix

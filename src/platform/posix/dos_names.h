@@ -2,7 +2,7 @@
 // directories, may start with a drive "X:", and finds its files whatever the
 // letter case on disk; these functions turn it into the host path that
 // names the same file. Shared by every program that speaks DOS names on a
-// POSIX host.
+// POSIX host; each passes its own cache of the directories read.
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/posix/directory_cache.h"
 
 namespace dos::posix {
 
@@ -19,14 +20,15 @@ namespace dos::posix {
 // that sorts first by bytes; a component that matches nothing stays as
 // written, so a new file gets the name as written. "." and ".." stay. The
 // name ends at its first NUL byte, as an ASCIIZ name does.
-std::string HostPath(std::string_view dosName);
+std::string HostPath(DirectoryCache& cache, std::string_view dosName);
 
-// Opens the file that HostPath names, with the open flags. The last
-// component is opened as written first, so a name whose case matches the
-// disk costs the open alone; only when that finds nothing is the directory
-// looked through. Returns the descriptor, or -1 with errno set; hostPath is
-// the path opened or tried last.
-int OpenHostFile(std::string_view dosName, int flags, std::string& hostPath);
+// Opens the file that HostPath names, with the open flags, walking its path
+// once: in a directory read already, the entry is taken from the listing
+// and opened, and a name the listing lacks is missing without a look at the
+// disk; elsewhere the name is opened as written first, and only when that
+// finds nothing are the directories looked through. Returns kOk with the
+// descriptor, or the DOS error of the open.
+Error OpenHostFile(DirectoryCache& cache, std::string_view dosName, int flags, int& fd);
 
 // A DOS name whose last component is empty ("SUB\", "..\LIB\") names no
 // directory entry, as on DOS, though the host would take it for the
@@ -34,7 +36,7 @@ int OpenHostFile(std::string_view dosName, int flags, std::string& hostPath);
 // The error for such a name: 2 when the directory before its last "\"
 // exists, 3 when not (or the DOS error of the failure); kOk for any other
 // name.
-Error NoEntryError(std::string_view dosName);
+Error NoEntryError(DirectoryCache& cache, std::string_view dosName);
 
 struct DirectoryMatch {
   std::string hostPath;  // the entry, as HostPath would name it
@@ -47,18 +49,17 @@ struct DirectoryMatch {
 // never match a wildcard. Entries of every kind count (files, directories,
 // symbolic links, devices). The matches are sorted by host name bytes.
 // A name without wildcards is one plain lookup of its host path, in which a
-// dangling symbolic link counts as present.
+// dangling symbolic link counts as present; in a directory read already, the
+// listing answers it.
 // Returns kOk with at least one match, kFileNotFound when a plain name is
 // absent, kNoMoreFiles when a pattern matches nothing, kPathNotFound when the
 // directory is missing, kAccessDenied when it cannot be read.
-Error MatchEntries(std::string_view dosPattern, std::vector<DirectoryMatch>& matches);
+Error MatchEntries(DirectoryCache& cache, std::string_view dosPattern,
+                   std::vector<DirectoryMatch>& matches);
 
 // Keeps the directory listings true when a file is made or removed by the
 // program itself: each directory is read at most once for the lookup.
-void NoteCreated(const std::string& hostPath);
-void NoteErased(const std::string& hostPath);
-// Drops every listing, for when others may have changed the disk (a child
-// program that ran, a test laying out files).
-void ForgetListings();
+void NoteCreated(DirectoryCache& cache, const std::string& hostPath);
+void NoteErased(DirectoryCache& cache, const std::string& hostPath);
 
 }  // namespace dos::posix

@@ -19,6 +19,7 @@
 #include "platform/posix/dos_names.h"
 #include "platform/posix/environment_view.h"
 #include "platform/posix/host_errors.h"
+#include "platform/posix/readable_file.h"
 
 extern char** environ;
 
@@ -119,38 +120,38 @@ void PosixMachine::FlushBeforeWaiting() {
 
 Error PosixMachine::OpenForRead(std::string_view name, Handle& handle) {
   PollBreak();
-  if (Error error = NoEntryError(name); error != kOk) return error;
   ReadBytes file;
   if (readAhead_.Take(name, file)) {
     memoryFiles_.push_back({nextMemoryHandle_, std::move(file), 0});
     handle = nextMemoryHandle_++;
     return kOk;
   }
-  FlushBeforeWaiting();
-  std::string hostPath;
-  // Opened non-blocking, so that a FIFO without a writer cannot hold up the
-  // run, then read blocking: a FIFO without a writer reads as empty, one
-  // with a writer is read to its end, however the writer pauses.
-  int fd = OpenHostFile(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC, hostPath);
-  if (fd < 0) return NameError(errno, hostPath);
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    close(fd);
-    return kAccessDenied;
+  ReadableFile opened;
+  if (Error error = OpenReadable(listings_, name, opened); error != kOk) return error;
+  try {
+    readDescriptors_.push_back({opened.fd, opened.fPlain, false});
+  } catch (const std::bad_alloc&) {
+    close(opened.fd);
+    return kNotEnoughMemory;
   }
-  // A plain file reads alike either way: only a FIFO or a device is set back.
-  if (!S_ISREG(info.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  handle = fd;
+  handle = opened.fd;
   return kOk;
+}
+
+PosixMachine::ReadDescriptor* PosixMachine::ReadDescriptorOf(Handle handle) {
+  for (ReadDescriptor& descriptor : readDescriptors_) {
+    if (descriptor.handle == handle) return &descriptor;
+  }
+  return nullptr;
 }
 
 Error PosixMachine::CreateForWrite(std::string_view name, Handle& handle) {
   PollBreak();
-  std::string hostPath = HostPath(name);
+  std::string hostPath = HostPath(listings_, name);
   int fd = -1;
   bool existed = false;
   if (Error error = holds_.Create(hostPath, fd, existed); error != kOk) return error;
-  if (!existed) NoteCreated(hostPath);
+  if (!existed) NoteCreated(listings_, hostPath);
   handle = fd;
   return kOk;
 }
@@ -164,11 +165,17 @@ Error PosixMachine::ReadFile(Handle handle, char* buffer, std::size_t size, std:
     memory->at += got;
     return kOk;
   }
-  FlushBeforeWaiting();  // a FIFO may keep the run waiting
+  ReadDescriptor* descriptor = ReadDescriptorOf(handle);
+  if (descriptor != nullptr && descriptor->fAtEnd) return kOk;
+  // A FIFO may keep the run waiting; a plain file never does.
+  if (descriptor == nullptr || !descriptor->fPlain) FlushBeforeWaiting();
   while (true) {
     ssize_t count = read(handle, buffer, size);
     if (count >= 0) {
       got = static_cast<std::size_t>(count);
+      // Whatever a plain file holds, a read gives all of it up to the size
+      // asked for: less is its end, and no read is needed to learn that.
+      if (descriptor != nullptr && descriptor->fPlain && got < size) descriptor->fAtEnd = true;
       return kOk;
     }
     if (WouldBlock(errno)) {
@@ -191,6 +198,9 @@ Error PosixMachine::CloseFile(Handle handle) {
     memoryFiles_.erase(memoryFiles_.begin() + (memory - memoryFiles_.data()));
     return kOk;
   }
+  if (ReadDescriptor* descriptor = ReadDescriptorOf(handle)) {
+    readDescriptors_.erase(readDescriptors_.begin() + (descriptor - readDescriptors_.data()));
+  }
   // Linux releases the descriptor even when close reports EINTR.
   if (close(handle) != 0 && errno != EINTR) return WriteError(errno);
   return kOk;
@@ -208,13 +218,13 @@ PosixMachine::MemoryFile* PosixMachine::MemoryFileOf(Handle handle) {
 
 Error PosixMachine::EraseFile(std::string_view name) {
   PollBreak();
-  std::string hostPath = HostPath(name);
+  std::string hostPath = HostPath(listings_, name);
   struct stat info;
   if (lstat(hostPath.c_str(), &info) != 0) return NameError(errno, hostPath);
   if (S_ISDIR(info.st_mode) || IsReadOnlyFile(info)) return kAccessDenied;
   if (unlink(hostPath.c_str()) != 0) return NameError(errno, hostPath);
   holds_.Release(info.st_dev, info.st_ino);
-  NoteErased(hostPath);
+  NoteErased(listings_, hostPath);
   return kOk;
 }
 
@@ -222,18 +232,18 @@ bool PosixMachine::IsSameFile(std::string_view name, std::string_view other) {
   PollBreak();
   struct stat first;
   struct stat second;
-  return stat(HostPath(name).c_str(), &first) == 0 && stat(HostPath(other).c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  return stat(HostPath(listings_, name).c_str(), &first) == 0 &&
+         stat(HostPath(listings_, other).c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
 
 Error PosixMachine::FindFirst(std::string_view name, std::uint8_t, std::string& entryName) {
   PollBreak();
   // The host has no hidden, system or label attributes to filter by: entries
   // of every kind are found, as with the mask the tool uses.
-  FlushBeforeWaiting();
-  Error error = NoEntryError(name);
+  Error error = NoEntryError(listings_, name);
   std::vector<DirectoryMatch> matches;
-  if (error == kOk) error = MatchEntries(name, matches);
+  if (error == kOk) error = MatchEntries(listings_, name, matches);
   // DOS answers a search that finds nothing with 18, for a plain name too.
   if (error == kFileNotFound) return kNoMoreFiles;
   if (error != kOk) return error;
@@ -273,14 +283,14 @@ Error PosixMachine::Execute(std::string_view program, std::string_view tail, int
   // is made.
   readAhead_.Stop();
   FlushBeforeWaiting();
-  std::string hostProgram = HostPath(program);
+  std::string hostProgram = HostPath(listings_, program);
   // The directory listings of the name lookup can be the largest thing on the
   // heap in a big tree: the child should not find them held while it runs.
-  ForgetListings();
+  listings_.ForgetAll();
   malloc_trim(0);
   Error error = RunChild(hostProgram, SplitCommandTail(tail), signals_, exitStatus);
   // The child may have changed any directory.
-  ForgetListings();
+  listings_.ForgetAll();
   return error;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/posix/directory_cache.h"
 #include "platform/posix/file_holds.h"
 #include "platform/posix/read_ahead.h"
 #include "platform/posix/signal_state.h"
@@ -51,6 +52,9 @@ class PosixMachine final : public Machine {
 
   [[noreturn]] void Terminate(std::uint8_t exitCode) override;
 
+  // The directories this machine has read for its name lookup.
+  DirectoryCache& Listings() { return listings_; }
+
  private:
   // Hands a break raised since the last call to the run's break handler.
   void PollBreak();
@@ -63,8 +67,10 @@ class PosixMachine final : public Machine {
   void AwaitReady(int fd, short events);
   // Writes the gathered console bytes not written yet.
   Error WriteBatch();
-  // Before the run may wait (on a file not read ahead, a directory, a
-  // child): what is gathered goes out, its failure told by the next call.
+  // Before the run may wait (on a FIFO, a child): what is gathered goes
+  // out, its failure told by the next call. A plain file or a directory is
+  // read without a flush: its reads do not wait on anyone, and a flush per
+  // file would be a write per file.
   void FlushBeforeWaiting();
 
   std::string programName_;
@@ -89,6 +95,16 @@ class PosixMachine final : public Machine {
   // one yet, it is the exit code.
   Error consoleError_ = kOk;
   bool fConsoleErrorTold_ = false;
+  // The directories read for the name lookup, for the run and its readers.
+  DirectoryCache listings_;
+  // The descriptors open for reading, and what is known of them.
+  struct ReadDescriptor {
+    Handle handle;
+    bool fPlain;
+    bool fAtEnd;  // a plain file whose end a short read has shown
+  };
+  ReadDescriptor* ReadDescriptorOf(Handle handle);
+  std::vector<ReadDescriptor> readDescriptors_;
   // Files read ahead, and those of them open now: their handles count from
   // kFirstMemoryHandle, above any descriptor.
   struct MemoryFile {
@@ -97,7 +113,7 @@ class PosixMachine final : public Machine {
     std::size_t at;
   };
   MemoryFile* MemoryFileOf(Handle handle);
-  ReadAhead readAhead_{ReadAhead::ReadersForThisProcess()};
+  ReadAhead readAhead_{listings_, ReadAhead::ReadersForThisProcess()};
   std::vector<MemoryFile> memoryFiles_;
   Handle nextMemoryHandle_;
 };

@@ -20,8 +20,8 @@ namespace {
 
 // Reads a plain file whole, as the run's open would find it. No for anything
 // the run must meet itself (a name that names no entry is not plain either).
-bool ReadWhole(const std::string& dosName, ReadBytes& file) {
-  std::string hostPath = HostPath(dosName);
+bool ReadWhole(DirectoryCache& listings, const std::string& dosName, ReadBytes& file) {
+  std::string hostPath = HostPath(listings, dosName);
   // Looked at before it is opened: opening a FIFO, even to close it at once,
   // would let a writer waiting for a reader go on.
   struct stat info;
@@ -57,7 +57,8 @@ int ReadAhead::ReadersForThisProcess() {
   return std::clamp(cores - 1, 0, kMostReaders);
 }
 
-ReadAhead::ReadAhead(int readers) : readerCount_(readers) {}
+ReadAhead::ReadAhead(DirectoryCache& listings, int readers)
+    : listings_(listings), readerCount_(readers) {}
 
 ReadAhead::~ReadAhead() { Stop(); }
 
@@ -117,7 +118,7 @@ void ReadAhead::Serve() {
     std::string name = entry.name;
     hold.unlock();
     ReadBytes file;
-    bool fRead = ReadWhole(name, file);
+    bool fRead = ReadWhole(listings_, name, file);
     hold.lock();
     if (fRead) {
       bytesHeld_ += file.size;

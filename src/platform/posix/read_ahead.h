@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/posix/directory_cache.h"
+
 namespace dos::posix {
 
 // The bytes of one file read ahead.
@@ -43,8 +45,9 @@ class ReadAhead {
   // fewer than the cores it may run on, at most kMostReaders.
   static int ReadersForThisProcess();
 
-  // The readers start with the first hint.
-  explicit ReadAhead(int readers);
+  // The readers start with the first hint; they look names up in the
+  // machine's cache.
+  ReadAhead(DirectoryCache& listings, int readers);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -74,6 +77,7 @@ class ReadAhead {
   // Takes the front entry out of the window.
   void PopFront();
 
+  DirectoryCache& listings_;
   int readerCount_;
   std::vector<std::thread> readers_;
   std::mutex lock_;

@@ -16,13 +16,23 @@ std::vector<std::string> StartProgram(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
-std::string HostPath(std::string_view dosName) { return dos::posix::HostPath(dosName); }
+struct Listings::Kept {
+  dos::posix::DirectoryCache cache;
+};
+
+Listings::Listings() : kept_(std::make_unique<Kept>()) {}
+Listings::~Listings() = default;
+
+std::string HostPath(Listings& listings, std::string_view dosName) {
+  return dos::posix::HostPath(listings.kept().cache, dosName);
+}
 
 std::filesystem::path FileSystemPath(const std::string& hostPath) { return hostPath; }
 
-dos::Error MatchEntries(std::string_view dosPattern, std::vector<DirectoryMatch>& matches) {
+dos::Error MatchEntries(Listings& listings, std::string_view dosPattern,
+                        std::vector<DirectoryMatch>& matches) {
   std::vector<dos::posix::DirectoryMatch> found;
-  dos::Error error = dos::posix::MatchEntries(dosPattern, found);
+  dos::Error error = dos::posix::MatchEntries(listings.kept().cache, dosPattern, found);
   matches.clear();
   for (dos::posix::DirectoryMatch& match : found) {
     const std::size_t slash = match.hostPath.find_last_of('/');

@@ -55,7 +55,13 @@ std::vector<std::string> StartProgram(int, char**) {
   return arguments;
 }
 
-std::string HostPath(std::string_view dosName) {
+// Windows finds a name in any letter case itself: nothing is kept.
+struct Listings::Kept {};
+
+Listings::Listings() : kept_(std::make_unique<Kept>()) {}
+Listings::~Listings() = default;
+
+std::string HostPath(Listings&, std::string_view dosName) {
   return Utf8(dos::win32::WideFromOem(dos::CutAtNul(dosName)));
 }
 
@@ -63,7 +69,8 @@ std::filesystem::path FileSystemPath(const std::string& hostPath) {
   return std::filesystem::path(std::u8string(hostPath.begin(), hostPath.end()));
 }
 
-dos::Error MatchEntries(std::string_view dosPattern, std::vector<DirectoryMatch>& matches) {
+dos::Error MatchEntries(Listings&, std::string_view dosPattern,
+                        std::vector<DirectoryMatch>& matches) {
   std::vector<dos::win32::DirectoryEntry> entries;
   dos::Error error = dos::win32::MatchEntries(dosPattern, entries);
   matches.clear();

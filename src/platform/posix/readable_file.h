@@ -1,0 +1,31 @@
+// A source file opened for reading by its DOS name: the one way the host
+// opens a file to read, for the run and for the readers ahead of it alike.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/dos.h"
+#include "platform/posix/directory_cache.h"
+
+namespace dos::posix {
+
+struct ReadableFile {
+  int fd = -1;
+  // A plain file: a read of it never waits, and one that gives fewer bytes
+  // than asked for has met its end. Else a FIFO, which may keep a read
+  // waiting for its writer.
+  bool fPlain = false;
+  std::uint64_t size = 0;  // of a plain file, when it was opened
+};
+
+// Opens the file in one walk of its path (OpenHostFile) and looks at it
+// through the descriptor. It is opened non-blocking, so that a FIFO without
+// a writer cannot hold up the open, and a FIFO is then set back to blocking:
+// without a writer it reads as empty, with one it is read to its end. A
+// character or block device is never read (a read that does not end, or a
+// disk read raw): it is closed again and missing, 2. A directory is 5;
+// every other failure the DOS error of the open.
+Error OpenReadable(DirectoryCache& cache, std::string_view dosName, ReadableFile& file);
+
+}  // namespace dos::posix
