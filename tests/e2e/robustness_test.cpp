@@ -284,6 +284,49 @@ TEST(Robustness, AListedFifoDoesNotHangTheRun) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "PROCESSING: NEXT.PAS"), lines.end()) << run.out;
 }
 
+// A name that leads to a character or block device is no source: it is
+// never read (/dev/zero would be read forever) and never listed, but
+// reported as not found, as the main source and as a listed unit alike.
+TEST(Robustness, DevicesAreNeitherReadNorListed) {
+  TempTree tree;
+  // A block device where the machine has one (as root, a loop device).
+  struct stat info;
+  const bool fBlock = stat("/dev/loop0", &info) == 0 && S_ISBLK(info.st_mode);
+  tree.Write("MAIN.PAS",
+             fBlock ? "USES ZERO, NULLDEV, BLOCK, NEXT;\r\n" : "USES ZERO, NULLDEV, NEXT;\r\n");
+  ASSERT_EQ(symlink("/dev/zero", tree.PathOf("ZERO.PAS").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/null", tree.PathOf("NULLDEV.PAS").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/loop0", tree.PathOf("BLOCK.PAS").c_str()), 0);
+  tree.Write("NEXT.PAS", "");
+  ASSERT_EQ(symlink("/dev/zero", tree.PathOf("DEVMAIN.PAS").c_str()), 0);
+  RunOptions options;
+  options.cwd = tree.Path();
+  options.args = {"MAIN", "/L"};
+  options.timeoutSeconds = 20;
+  RunResult run = RunProgram(options);
+  ASSERT_FALSE(run.fTimedOut) << run.out.substr(0, 2000);
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  std::vector<std::string> lines = Lines(run.out);
+  std::vector<std::string> devices = {"ZERO.PAS", "NULLDEV.PAS"};
+  if (fBlock) devices.push_back("BLOCK.PAS");
+  for (const std::string& device : devices) {
+    SCOPED_TRACE(device);
+    for (const std::string& line :
+         {"PROCESSING: " + device + " not found.", device + " not found."}) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n"
+                                                                          << run.out;
+    }
+    EXPECT_EQ(run.out.find("ADDING: " + device), std::string::npos) << run.out;
+  }
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "LOG: ADDING: NEXT.PAS"), lines.end()) << run.out;
+
+  options.args = {"DEVMAIN", "/L"};
+  run = RunProgram(options);
+  ASSERT_FALSE(run.fTimedOut) << run.out.substr(0, 2000);
+  EXPECT_EQ(run.exitCode, 7) << run.out;
+  EXPECT_EQ(LastLine(run), "PROCESSING: DEVMAIN.PASSource file not found.") << run.out;
+}
+
 // --- Size -----------------------------------------------------------------------
 
 // 2 GiB of zero bytes between a first and a last line: the tool reads all of

@@ -247,6 +247,13 @@ Error PosixMachine::FindFirst(std::string_view name, std::uint8_t, std::string& 
   // DOS answers a search that finds nothing with 18, for a plain name too.
   if (error == kFileNotFound) return kNoMoreFiles;
   if (error != kOk) return error;
+  // A name that leads to a character or block device finds nothing, as it
+  // opens as nothing: a device is never read as a source, nor listed.
+  struct stat info;
+  if (!HasWildcard(name) && stat(matches.front().hostPath.c_str(), &info) == 0 &&
+      (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))) {
+    return kNoMoreFiles;
+  }
   entryName = matches.front().dosName;
   return kOk;
 }
