@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -231,6 +232,42 @@ TEST(PosixConsole, LinesAreGatheredUnlessTheConsoleIsATerminal) {
     EXPECT_EQ(atOnce + afterAWhile, kLine + kNext);
     EXPECT_EQ(flushed, kLine);
   }
+}
+
+// Reading a plain file never waits, so gathered lines stay gathered through
+// it (no write per file); a FIFO may wait for its writer, so they go out
+// before it is read.
+TEST(PosixConsole, GatheredLinesGoOutBeforeAFifoIsReadNotBeforeAPlainFile) {
+  const std::string kLine = "PROCESSING: MAIN.PAS\r\n";
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  std::string afterPlain, afterFifo;
+  {
+    StdoutRedirect redirect(fds[1]);
+    PosixWorld world;
+    world.MakeFile("plain.pas", "x");
+    ASSERT_EQ(mkfifo("pipe.pas", 0644), 0);
+    dos::Machine& machine = world.Machine();
+    auto readWhole = [&machine](const char* name) {
+      dos::Handle handle = -1;
+      ASSERT_EQ(machine.OpenForRead(name, handle), dos::kOk);
+      char buffer[16];
+      std::size_t got = 0;
+      do {
+        ASSERT_EQ(machine.ReadFile(handle, buffer, sizeof buffer, got), dos::kOk);
+      } while (got > 0);
+      EXPECT_EQ(machine.CloseFile(handle), dos::kOk);
+    };
+    ASSERT_EQ(machine.WriteConsole(kLine), dos::kOk);
+    readWhole("PLAIN.PAS");
+    afterPlain = ReadArrived(fds[0]);
+    readWhole("PIPE.PAS");  // no writer: empty, once the lines are out
+    afterFifo = ReadArrived(fds[0]);
+  }
+  close(fds[0]);
+  close(fds[1]);
+  EXPECT_EQ(afterPlain, "");
+  EXPECT_EQ(afterFifo, kLine);
 }
 
 // Another run in the same directory is another machine on it: while one

@@ -114,6 +114,20 @@ TEST_F(PosixNames, FilesMadeAndErasedByTheLayerAreSeenByLaterLookups) {
   EXPECT_EQ(world_.ReadBack("Src/Lib/DEFS.INC"), "<missing>");
 }
 
+// The directories read belong to one machine, as to one run: what another
+// program lays out after a directory was read is not seen by the machine
+// that read it (the listing answers, not the disk), and is by the next one.
+TEST_F(PosixNames, EachMachineReadsTheDirectoriesAfresh) {
+  ASSERT_EQ(HostPath("PICK\\LATE.PAS"), "pick/LATE.PAS");  // pick/ is read here
+  world_.MakeFile("pick/Late.pas", "late");
+  dos::Handle handle = -1;
+  EXPECT_EQ(world_.Machine().OpenForRead("PICK\\LATE.PAS", handle), dos::kFileNotFound);
+  world_.SetParameters({});  // the next run, on a machine of its own
+  EXPECT_EQ(HostPath("PICK\\LATE.PAS"), "pick/Late.pas");
+  ASSERT_EQ(world_.Machine().OpenForRead("PICK\\LATE.PAS", handle), dos::kOk);
+  EXPECT_EQ(world_.Machine().CloseFile(handle), dos::kOk);
+}
+
 std::vector<std::string> Hosts(const std::vector<DirectoryMatch>& matches) {
   std::vector<std::string> hosts;
   for (const DirectoryMatch& m : matches) hosts.push_back(m.hostPath + " " + m.dosName);
