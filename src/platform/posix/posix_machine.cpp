@@ -1,6 +1,5 @@
 #include "platform/posix/posix_machine.h"
 
-#include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
 #include <sys/mman.h>
