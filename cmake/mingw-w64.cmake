@@ -20,9 +20,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Under wine, in a prefix of the build's own (made at the first run) and
-# without wine's diagnostics on the output the tests read.
+# Under wine, in a prefix of the build's own and without wine's diagnostics
+# on the output the tests read. The prefix is made once, under a lock, by the
+# first program that runs (scripts/wine-prefix), never by wine processes
+# started together; and no program runs while building: the tests are found
+# when ctest runs them (tests/CMakeLists.txt).
 find_program(TALYPACK_WINE wine REQUIRED)
 set(TALYPACK_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env WINEDEBUG=-all
-  WINEPREFIX=${TALYPACK_WINEPREFIX} ${TALYPACK_WINE})
+set(TALYPACK_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-prefix ${TALYPACK_WINEPREFIX})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${TALYPACK_WINE_RUN} ${TALYPACK_WINE})
