@@ -12,7 +12,7 @@ namespace {
 // The console is gone, so there is nowhere to report a failure: the exit
 // code carries it.
 void EndOnFailure(Context& context, dos::Error error) {
-  if (error != dos::kOk) EndRun(context, static_cast<std::uint8_t>(error));
+  if (error != dos::kOk) CutRunShort(context, static_cast<std::uint8_t>(error));
 }
 
 void WriteOrEnd(Context& context, std::string_view bytes) {

@@ -52,6 +52,8 @@ struct Context {
   std::uint16_t IOErr = 0;
   // The exit step that runs first when the run ends.
   ExitStep ExitProc;
+  // Set for the exit steps when the run is cut short (see CutRunShort).
+  bool fCutShort = false;
   ConsoleLine consoleLine;
 };
 

@@ -7,7 +7,7 @@
 
 namespace talypack {
 
-bool RunArchiver(Context& context, FileList& list, TextFile& listFile) {
+bool RunArchiver(Context& context, FileList& list, TextFile& listFile, ListFileStep& listStep) {
   dos::Machine& machine = context.machine;
   const Settings& settings = context.settings;
   WriteLine(context, "Calling PKZIP");
@@ -24,6 +24,7 @@ bool RunArchiver(Context& context, FileList& list, TextFile& listFile) {
   ShortText programPath = FindProgram(machine, "PKZIP");
   ShortText commandTail = TextConcat({settings.ZipName, " @TALYPACK.DAT", " ", settings.ZipParms});
   int exitStatus = 0;
+  HandOverListFile(context, listStep);
   dos::Error loadError = machine.Execute(programPath, commandTail, exitStatus);
   machine.SwapHandlers();
 

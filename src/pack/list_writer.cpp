@@ -79,6 +79,30 @@ bool EntryIsFile(dos::Machine& machine, const ShortText& name, const ShortText& 
 
 }  // namespace
 
+namespace {
+
+void EraseListStep(Context& context, void* data) {
+  ListFileStep& step = *static_cast<ListFileStep*>(data);
+  context.ExitProc = step.SavedExitStep;
+  if (!context.fCutShort) return;
+  // Closed first, as only a closed file is erased; what it still writes
+  // out goes with it.
+  if (step.file->mode != TextFile::Mode::kClosed) CloseTextFile(context, *step.file);
+  EraseFile(context, *step.file);
+}
+
+}  // namespace
+
+void EraseListIfCutShort(Context& context, ListFileStep& step, TextFile& listFile) {
+  step.file = &listFile;
+  step.SavedExitStep = context.ExitProc;
+  context.ExitProc = ExitStep{EraseListStep, &step};
+}
+
+void HandOverListFile(Context& context, ListFileStep& step) {
+  context.ExitProc = step.SavedExitStep;
+}
+
 bool ListFileIsCollected(Context& context, const FileList& list, const ShortText& listName) {
   dos::Machine& machine = context.machine;
   // Nothing can be the list file while there is no file of its name.

@@ -19,4 +19,19 @@ void EmitAllEntries(Context& context, FileList& list, TextFile& listFile);
 // the archive is to hold.
 bool ListFileIsCollected(Context& context, const FileList& list, const ShortText& listName);
 
+// The list file's exit step, from its creation until the archiver starts: a
+// run cut short then (a console that cannot be written, a break) erases the
+// list, so that none is left that no archiver was given. An ending through
+// Fail keeps it as far as it was written.
+struct ListFileStep {
+  ExitStep SavedExitStep;
+  TextFile* file = nullptr;
+};
+
+// Right after the list file is created: installs the step.
+void EraseListIfCutShort(Context& context, ListFileStep& step, TextFile& listFile);
+// Just before the archiver starts, the list is the archiver's: takes the
+// step out of the chain again (it is the last one installed).
+void HandOverListFile(Context& context, ListFileStep& step);
+
 }  // namespace talypack

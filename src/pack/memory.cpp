@@ -5,10 +5,9 @@ namespace talypack {
 void ClaimMemory(Context& context, MemoryState& memory, FileList& list) {
   memory.list = &list;
   memory.SavedExitStep = context.ExitProc;
-  context.ExitProc = ExitStep{RestoreHeap, &memory};
   // The list asks the machine for blocks as it grows: nothing to reserve
-  // ahead, only the starting point to come back to.
-  memory.SavedBlockSize = context.machine.BlockBytes();
+  // ahead.
+  context.ExitProc = ExitStep{RestoreHeap, &memory};
 }
 
 void ReleaseForChild(Context& context, FileList& list) {

@@ -15,14 +15,12 @@ namespace talypack {
 struct MemoryState {
   // The exit step that was installed before RestoreHeap.
   ExitStep SavedExitStep;
-  // The bytes the machine held in blocks for the run at start-up.
-  std::size_t SavedBlockSize = 0;
   // The list whose memory RestoreHeap gives back.
   FileList* list = nullptr;
 };
 
-// Start-up, before anything else of the run: records the block size and
-// installs RestoreHeap, for the list, as the first exit step.
+// Start-up, before anything else of the run: installs RestoreHeap, for the
+// list, as the first exit step.
 void ClaimMemory(Context& context, MemoryState& memory, FileList& list);
 
 // Just before the child starts: every list node and the list's index go back

@@ -11,7 +11,7 @@ namespace talypack {
 
 namespace {
 
-void EndOnBreak(void* context) { EndRun(*static_cast<Context*>(context), kExitBreak); }
+void EndOnBreak(void* context) { CutRunShort(*static_cast<Context*>(context), kExitBreak); }
 
 void EchoSettings(Context& context) {
   const Settings& settings = context.settings;
@@ -88,13 +88,14 @@ void RunTalypack(Run& run) {
                         ? dos::kAccessDenied
                         : CreateForWriting(context, run.ListFile, "TALYPACK.DAT");
     if (context.IOErr != dos::kOk) Fail(context, kFailIOErr);
+    EraseListIfCutShort(context, run.listFileStep, run.ListFile);
   }
   EmitAllEntries(context, run.FileList, run.ListFile);
   bool fArchiverSucceeded = true;
   if (!settings.fLog) {
     context.IOErr = CloseTextFile(context, run.ListFile);
     if (context.IOErr != dos::kOk) Fail(context, kFailIOErr);
-    fArchiverSucceeded = RunArchiver(context, run.FileList, run.ListFile);
+    fArchiverSucceeded = RunArchiver(context, run.FileList, run.ListFile, run.listFileStep);
   }
 
   EndLine(context);

@@ -5,6 +5,7 @@
 
 #include "base/context.h"
 #include "base/text_file.h"
+#include "pack/list_writer.h"
 #include "pack/memory.h"
 #include "platform/dos.h"
 #include "scan/file_list.h"
@@ -24,6 +25,7 @@ struct Run {
   talypack::FileList FileList;
   SourceReader reader;  // SourceFile and LineBuf: the main source file, then each listed file
   TextFile ListFile;    // TALYPACK.DAT in the current directory
+  ListFileStep listFileStep;
   MemoryState memory;
 };
 

@@ -75,7 +75,7 @@ void FileList::EndOutOfMemory() {
   // A progress line is always open while names are added.
   EndLine(context_);
   WriteLine(context_, "TALYPACK: Not enough memory for the list of files!");
-  EndRun(context_, kExitOutOfMemory);
+  CutRunShort(context_, kExitOutOfMemory);
 }
 
 void FileList::Append(const ShortText& name, bool fExplicit) {

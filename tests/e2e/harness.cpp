@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,9 @@ std::vector<std::string> WrapperWords() {
   if (options.fStdoutToDevFull) {
     int full = open("/dev/full", O_WRONLY);
     dup2(full, 1);
+  } else if (!options.stdoutPath.empty()) {
+    int log = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(log, 1);
   } else {
     dup2(outFd, 1);
   }
@@ -131,6 +135,49 @@ std::vector<std::string> WrapperWords() {
   _exit(127);
 }
 
+// Yes while the child's main thread waits in a write to a full pipe.
+bool WaitsOnAFullPipe(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/wchan");
+  std::string where;
+  std::getline(in, where);
+  // "pipe_write", or "anon_pipe_write" on newer kernels.
+  return where.ends_with("pipe_write");
+}
+
+// Reads nothing more of the child's output: once the child waits on the full
+// pipe, sends it the signal and waits for its end, at most until the deadline.
+void StallAndInterrupt(pid_t pid, const RunOptions& options,
+                       std::chrono::steady_clock::time_point deadline, RunResult& result) {
+  int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (ended < 0) {
+    ADD_FAILURE() << "pidfd_open: " << std::strerror(errno);
+    return;
+  }
+  struct pollfd endPoll = {ended, POLLIN, 0};
+  // The child is either writing or about to: look again every few
+  // milliseconds until it waits, or ends without having waited.
+  while (std::chrono::steady_clock::now() < deadline && poll(&endPoll, 1, 5) == 0) {
+    if (!WaitsOnAFullPipe(pid)) continue;
+    result.fSeenWaitingOnConsole = true;
+    break;
+  }
+  if (result.fSeenWaitingOnConsole) {
+    kill(pid, options.interruptSignal != 0 ? options.interruptSignal : SIGINT);
+    auto signalled = std::chrono::steady_clock::now();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - signalled);
+    while (poll(&endPoll, 1, static_cast<int>(std::max<long long>(left.count(), 0))) < 0 &&
+           errno == EINTR) {
+    }
+    if (endPoll.revents != 0) {
+      result.msFromSignalToEnd =
+          static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - signalled)
+                                .count());
+    }
+  }
+  close(ended);
+}
+
 }  // namespace
 
 bool WrapperInUse() { return !WrapperWords().empty(); }
@@ -176,6 +223,22 @@ RunResult RunProgram(const RunOptions& options) {
     if (!paused && result.out.find(options.pauseReadingWhenOutputHas) != std::string::npos) {
       paused = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(options.pauseMilliseconds));
+    }
+    if (!options.stallReadingWhenOutputHas.empty() &&
+        result.out.find(options.stallReadingWhenOutputHas) != std::string::npos) {
+      StallAndInterrupt(pid, options, deadline, result);
+      siginfo_t info{};
+      if (result.msFromSignalToEnd < 0 &&
+          (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+           info.si_pid == 0)) {
+        result.fTimedOut = true;
+        kill(pid, SIGKILL);
+      }
+      // What the child wrote before its end is still to be read.
+      while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) {
+        result.out.append(buffer, static_cast<std::size_t>(got));
+      }
+      break;
     }
   }
   close(pipeFds[0]);

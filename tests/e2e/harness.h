@@ -24,7 +24,8 @@ struct RunOptions {
   // Variables set (NAME=value) or removed (NAME) on top of this process's.
   std::vector<std::string> env;
   bool fStdoutToDevFull = false;
-  bool fStderrToStdout = false;                    // standard error into the captured output
+  std::string stdoutPath;        // standard output into this file (a log), not captured
+  bool fStderrToStdout = false;  // standard error into the captured output
   std::optional<unsigned long> fileSizeLimit;      // RLIMIT_FSIZE in bytes
   std::optional<unsigned long> addressSpaceLimit;  // RLIMIT_AS in bytes
   bool fAsNobody = false;                          // run as uid/gid 65534 through setpriv
@@ -39,6 +40,10 @@ struct RunOptions {
   // that a pipe it writes to fills up.
   std::string pauseReadingWhenOutputHas;
   int pauseMilliseconds = 0;
+  // Stop reading the child's output for good once it holds this text, and
+  // once the child waits to write to the full pipe, send interruptSignal:
+  // a console that nobody reads.
+  std::string stallReadingWhenOutputHas;
   int timeoutSeconds = 120;
 };
 
@@ -48,6 +53,10 @@ struct RunResult {
   int signal = 0;
   bool fTimedOut = false;
   long peakResidentKiB = 0;  // of the child, as the kernel counts it from the fork on
+  // With stallReadingWhenOutputHas: the child was seen waiting on the full
+  // pipe, and how long it took to end after the signal.
+  bool fSeenWaitingOnConsole = false;
+  long msFromSignalToEnd = -1;
 };
 
 // Runs the program. When TALYPACK_WRAPPER is set (e.g. "/usr/bin/valgrind -q

@@ -356,61 +356,43 @@ TEST(HostHazards, PipesAndFifosWithPausingWritersAreReadWhole) {
 
 // --- Termination and hang-up ------------------------------------------------------
 
+// While the archiver runs, termination and hang-up are passed on to it, and
+// the run ends with 255 once it has ended, the list file kept. (During the
+// scan they are a break like Ctrl-C: Endings.ABreakEndsWith255AndLeavesNoListFile.)
 TEST(HostHazards, TerminationAndHangUpAreABreak) {
-  // The stand-in records the signal it gets, says that it runs, and waits.
+  // The stand-in records the signal it gets, says that it runs, and waits
+  // for nothing but the signal: a read from a FIFO that nobody writes.
   const std::string waiting =
-      "trap 'echo TERM > SEEN.TXT; kill $sleeper; exit 143' TERM\n"
-      "trap 'echo HUP > SEEN.TXT; kill $sleeper; exit 129' HUP\n"
-      "sleep 30 > /dev/null &\n"
-      "sleeper=$!\n"
+      "trap 'echo TERM > SEEN.TXT; exit 143' TERM\n"
+      "trap 'echo HUP > SEEN.TXT; exit 129' HUP\n"
+      "mkfifo NEVER.FIFO\n"
+      "exec 3<>NEVER.FIFO\n"
       "echo ARCHIVER RUNNING\n"
-      "wait $sleeper\n"
+      "read never <&3\n"
       "echo none > SEEN.TXT";
-  std::string longSource;
-  for (int i = 0; i < 1000000; ++i)
-    longSource += "{ a long source, line " + std::to_string(i) + " }\r\n";
-  struct Case {
-    const char* label;
-    int signal;
-    bool fDuringArchiver;
-  };
-  const Case cases[] = {
-      {"SIGTERM during the scan", SIGTERM, false},
-      {"SIGHUP during the scan", SIGHUP, false},
-      {"SIGTERM while the archiver runs", SIGTERM, true},
-      {"SIGHUP while the archiver runs", SIGHUP, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
     TempTree tree;
-    tree.Write("MAIN.PAS", c.fDuringArchiver ? "USES UTIL;\r\n" : longSource);
+    tree.Write("MAIN.PAS", "USES UTIL;\r\n");
     tree.Write("UTIL.PAS", "");
-    tree.Write("MAIN.ZIP", kOldArchive);
     WriteLabelledStandIn(tree, "PKZIP.EXE", "archiver", waiting);
     RunOptions options;
     options.cwd = tree.Path();
     options.args = {"MAIN"};
     options.env = kNoPath;
-    options.interruptWhenOutputHas = c.fDuringArchiver ? "ARCHIVER RUNNING" : "ZipName   : MAIN<<<";
-    options.interruptSignal = c.signal;
+    options.interruptWhenOutputHas = "ARCHIVER RUNNING";
+    options.interruptSignal = signal;
     options.timeoutSeconds = 20;
     RunResult run = RunProgram(options);
-    ASSERT_FALSE(run.fTimedOut) << run.out.substr(0, 2000);
-    EXPECT_EQ(run.exitCode, 255) << run.out.substr(0, 2000);
+    ASSERT_FALSE(run.fTimedOut) << run.out;
+    EXPECT_EQ(run.exitCode, 255) << run.out;
+    // Passed on: the archiver saw it and ended; the tool waited for it.
+    EXPECT_EQ(tree.Read("SEEN.TXT"), std::string(signal == SIGTERM ? "TERM" : "HUP") + "\n");
     std::vector<std::string> lines = Lines(run.out);
     ASSERT_FALSE(lines.empty());
-    if (c.fDuringArchiver) {
-      // Passed on: the archiver saw it and ended; the tool waited for it.
-      EXPECT_EQ(tree.Read("SEEN.TXT"), std::string(c.signal == SIGTERM ? "TERM" : "HUP") + "\n");
-      // The stand-in's line ends in LF alone.
-      EXPECT_EQ(lines.back(), "ARCHIVER RUNNING\n") << "nothing of the tool's own after it";
-      EXPECT_EQ(tree.Read("TALYPACK.DAT"), CrLf({"MAIN.PAS", "UTIL.PAS"}));
-    } else {
-      EXPECT_EQ(lines.back().rfind("PROCESSING: MAIN.PAS", 0), 0u) << "nothing of its own after it";
-      EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
-      EXPECT_FALSE(tree.Exists("RAN.TXT"));
-      EXPECT_EQ(tree.Read("MAIN.ZIP"), kOldArchive);
-    }
+    // The stand-in's line ends in LF alone.
+    EXPECT_EQ(lines.back(), "ARCHIVER RUNNING\n") << "nothing of the tool's own after it";
+    EXPECT_EQ(tree.Read("TALYPACK.DAT"), CrLf({"MAIN.PAS", "UTIL.PAS"}));
   }
 }
 

@@ -1,6 +1,7 @@
 // The archiver hand-off through the built binary: a real child found on the
-// host's PATH, its arguments, the list file it sees, how its end shows in the
-// tool's exit code; Ctrl-C during the scan; a real ZIP from Info-ZIP zip.
+// host's PATH, its arguments, the list file it sees, the search order; a
+// real ZIP from Info-ZIP zip. How its end shows in the tool's exit code is
+// the Endings table's (robustness_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,44 +76,6 @@ TEST(PackArchiver, RunsPkzipWithTheArgumentsAndErasesTheList) {
   }
 }
 
-TEST(PackArchiver, AFailingArchiverEndsWith8AfterTheNotice) {
-  TempTree tree;
-  tree.Write("MAIN.PAS", "");
-  Install(tree, "bin/PKZIP.EXE");
-  RunResult run =
-      RunTalypack(tree.Path(), {"main"}, {HostPath(tree, {"bin"}), "PKZIP_STANDIN_EXIT=3"});
-  EXPECT_EQ(run.exitCode, 8);
-  EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
-  EXPECT_EQ(Lines(run.out).back(), "code for inclusion in your own programs.");
-  EXPECT_EQ(FailMessage(run.out), "");  // the empty line before the notice
-}
-
-TEST(PackArchiver, AKilledArchiverEndsWith8) {
-  TempTree tree;
-  tree.Write("MAIN.PAS", "");
-  tree.Write("bin/PKZIP.EXE", "#!/bin/sh\nkill -KILL $$\n");
-  tree.Chmod("bin/PKZIP.EXE", 0755);
-  RunResult run = RunTalypack(tree.Path(), {"main"}, {HostPath(tree, {"bin"})});
-  EXPECT_EQ(run.exitCode, 8);
-  EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
-}
-
-TEST(PackArchiver, APkzipWithoutTheRunBitEndsWithIOErr5) {
-  TempTree tree;
-  tree.Write("MAIN.PAS", "");
-  Install(tree, "bin/PKZIP.EXE", "recording_pkzip.sh", 0644);
-  RunOptions options;
-  options.cwd = tree.Path();
-  options.args = {"main"};
-  options.env = {HostPath(tree, {"bin"})};
-  options.fAsNobody = true;  // root may run a file without the run bit
-  RunResult run = RunProgram(options);
-  EXPECT_EQ(FailMessage(run.out), "TALYPACK: IOErr of 5 encountered!");
-  EXPECT_EQ(run.exitCode, 5);
-  EXPECT_TRUE(tree.Exists("TALYPACK.DAT"));
-  EXPECT_FALSE(tree.Exists("pkzip.args"));
-}
-
 TEST(PackArchiver, SearchOrderOnTheHost) {
   struct Case {
     const char* label;
@@ -156,27 +119,6 @@ TEST(PackArchiver, SearchOrderOnTheHost) {
       EXPECT_TRUE(program.ends_with("/" + c.ran + "\n")) << program;
     }
   }
-}
-
-TEST(PackArchiver, CtrlCDuringTheScanEndsWith255) {
-  TempTree tree;
-  // A chain of units, each naming the next: a scan long enough to interrupt.
-  const int kUnits = 20000;
-  tree.Write("MAIN.PAS", "USES U0;\r\n");
-  for (int i = 0; i < kUnits; ++i) {
-    tree.Write("U" + std::to_string(i) + ".PAS", "USES U" + std::to_string(i + 1) + ";\r\n");
-  }
-  Install(tree, "bin/PKZIP.EXE");
-  RunOptions options;
-  options.cwd = tree.Path();
-  options.args = {"main"};
-  options.env = {HostPath(tree, {"bin"})};
-  options.interruptWhenOutputHas = "PROCESSING: U100.PAS";
-  RunResult run = RunProgram(options);
-  EXPECT_EQ(run.exitCode, 255);
-  EXPECT_EQ(run.out.find("Calling PKZIP"), std::string::npos);
-  EXPECT_EQ(run.out.find("PROCESSING: U" + std::to_string(kUnits) + ".PAS"), std::string::npos);
-  EXPECT_FALSE(tree.Exists("pkzip.args"));
 }
 
 std::string CommandOutput(const std::string& command) {

@@ -7,6 +7,7 @@
 // tests row for row.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,6 +188,10 @@ TEST(Endings, FaultsOfTheListFileAndTheArchiverEndWithTheirCode) {
     RunResult run = RunProgram(options);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
     EXPECT_EQ(c.exitCode == 8 ? LastLine(run) : FailMessage(run), c.message) << run.out;
+    // After the archiver's run: the empty line, then the notice.
+    if (c.exitCode == 8) {
+      EXPECT_EQ(FailMessage(run), "") << run.out;
+    }
     EXPECT_EQ(tree.Exists("TALYPACK.DAT"), c.fListKept);
     if (c.fListKept) {
       // Cut short by the full disk, else complete.
@@ -203,27 +208,155 @@ TEST(Endings, FaultsOfTheListFileAndTheArchiverEndWithTheirCode) {
   }
 }
 
-TEST(Endings, CtrlCDuringTheScanEndsWith255BeforeAnyListFile) {
+// A break ends the run with 255 wherever it comes, with nothing more of the
+// tool's own, and leaves no list file: in a long source, in a long chain of
+// units, and with a console that nobody reads (a pipe full to the brim),
+// during the scan and while the list file is written.
+TEST(Endings, ABreakEndsWith255AndLeavesNoListFile) {
+  enum class Tree { kLongSource, kUnitChain, kManyListedNames };
+  struct Case {
+    const char* label;
+    int signal;
+    Tree tree;
+    const char* interruptWhen;  // the signal once the output holds this
+    const char* stallWhen;      // or: nobody reads once it holds this, then the signal
+    const char* lastLineBegins;
+  };
+  const Case cases[] = {
+      // A progress line is written once its file is scanned: the last line
+      // before the scan starts is the echo of the settings.
+      {"Ctrl-C during the scan of a long source", SIGINT, Tree::kLongSource, "ZipName   : MAIN<<<",
+       nullptr, "PROCESSING: MAIN.PAS"},
+      {"SIGTERM during the scan", SIGTERM, Tree::kLongSource, "ZipName   : MAIN<<<", nullptr,
+       "PROCESSING: MAIN.PAS"},
+      {"SIGHUP during the scan", SIGHUP, Tree::kLongSource, "ZipName   : MAIN<<<", nullptr,
+       "PROCESSING: MAIN.PAS"},
+      {"Ctrl-C in a chain of 20,000 units", SIGINT, Tree::kUnitChain, "PROCESSING: U100.PAS",
+       nullptr, "PROCESSING: U"},
+      {"Ctrl-C during the scan, the console full", SIGINT, Tree::kUnitChain, nullptr,
+       "PROCESSING: U100.PAS", ""},
+      {"SIGTERM while the list is written, the console full", SIGTERM, Tree::kManyListedNames,
+       nullptr, "Total Lines read=", ""},
+  };
+  const int kUnits = 20000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempTree tree;
+    switch (c.tree) {
+      case Tree::kLongSource: {
+        std::string source;
+        for (int i = 0; i < 1000000; ++i)
+          source += "{ a long source, line " + std::to_string(i) + " }\r\n";
+        tree.Write("MAIN.PAS", source);
+        break;
+      }
+      case Tree::kUnitChain:
+        // Each unit names the next: a scan long enough to interrupt.
+        tree.Write("MAIN.PAS", "USES U0;\r\n");
+        for (int i = 0; i < kUnits; ++i) {
+          tree.Write("U" + std::to_string(i) + ".PAS", "USES U" + std::to_string(i + 1) + ";\r\n");
+        }
+        break;
+      case Tree::kManyListedNames: {
+        // Listed, never scanned: the scan is short, and the listing reports
+        // two missing files for each, far more than a pipe holds.
+        std::string source;
+        for (int line = 0; line < 400; ++line) {
+          source += "{TALLYPACK INCLUDE: ";
+          for (int k = 0; k < 20; ++k) source += (k ? "," : "") + std::to_string(line * 20 + k);
+          source += "}\r\n";
+        }
+        tree.Write("MAIN.PAS", source);
+        break;
+      }
+    }
+    tree.Write("MAIN.ZIP", kOldArchive);
+    WriteStandIn(tree);
+    RunOptions options;
+    options.cwd = tree.Path();
+    options.args = {"MAIN"};
+    options.env = kNoPath;
+    options.interruptSignal = c.signal;
+    options.interruptWhenOutputHas = c.interruptWhen ? c.interruptWhen : "";
+    options.stallReadingWhenOutputHas = c.stallWhen ? c.stallWhen : "";
+    // Far beyond what a break takes to end the run: only a run that waits
+    // for its console meets it.
+    options.timeoutSeconds = 30;
+    RunResult run = RunProgram(options);
+    ASSERT_FALSE(run.fTimedOut) << run.out.substr(run.out.size() -
+                                                  std::min<std::size_t>(run.out.size(), 2000));
+    EXPECT_EQ(run.exitCode, 255) << run.out.substr(0, 2000);
+    if (c.stallWhen != nullptr) {
+      EXPECT_TRUE(run.fSeenWaitingOnConsole);
+      RecordProperty("msFromSignalToEnd", std::to_string(run.msFromSignalToEnd));
+    }
+    EXPECT_EQ(LastLine(run).rfind(c.lastLineBegins, 0), 0u) << "nothing of its own after it";
+    if (c.tree == Tree::kUnitChain) {
+      EXPECT_EQ(run.out.find("PROCESSING: U" + std::to_string(kUnits) + ".PAS"), std::string::npos);
+    }
+    if (c.tree == Tree::kManyListedNames) {
+      // The listing had begun, so the list file had been made.
+      EXPECT_NE(run.out.find("0 not found."), std::string::npos);
+    }
+    EXPECT_EQ(run.out.find("Calling PKZIP"), std::string::npos);
+    EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
+    EXPECT_FALSE(tree.Exists("ARGS.TXT"));
+    EXPECT_EQ(tree.Read("MAIN.ZIP"), kOldArchive);
+  }
+}
+
+// A console that fails once the list file exists (a log on a disk that
+// fills) ends the run with the write's error number and erases the list
+// file, as long as the archiver has not been given it; a console that fails
+// after the archiver's run leaves the list erased by that run.
+TEST(Endings, AConsoleThatFailsAfterTheListFileIsMadeErasesIt) {
   TempTree tree;
-  std::string source;
-  for (int i = 0; i < 1000000; ++i)
-    source += "{ a long source, line " + std::to_string(i) + " }\r\n";
-  tree.Write("MAIN.PAS", source);
-  tree.Write("MAIN.ZIP", kOldArchive);
-  WriteStandIn(tree);
-  RunOptions options;
-  options.cwd = tree.Path();
-  options.args = {"MAIN"};
-  options.env = kNoPath;
-  // A progress line is written once its file is scanned: the last line
-  // before the scan starts is the echo of the settings.
-  options.interruptWhenOutputHas = "ZipName   : MAIN<<<";
-  RunResult run = RunProgram(options);
-  EXPECT_EQ(run.exitCode, 255) << run.out.substr(0, 2000);
-  EXPECT_EQ(LastLine(run).rfind("PROCESSING: MAIN.PAS", 0), 0u) << "nothing of its own after it";
-  EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
-  EXPECT_FALSE(tree.Exists("ARGS.TXT"));
-  EXPECT_EQ(tree.Read("MAIN.ZIP"), kOldArchive);
+  WriteProject(tree);
+  // The whole console of a normal run, to say where each case's disk fills.
+  const std::string whole = RunTalypack(tree.Path(), {"MAIN"}, kNoPath).out;
+  ASSERT_NE(whole.find("Calling PKZIP"), std::string::npos) << whole;
+  unlink(tree.PathOf("ARGS.TXT").c_str());
+  unlink(tree.PathOf("LIST.TXT").c_str());
+  auto through = [&](const std::string& line) { return whole.find(line) + line.size(); };
+  struct Case {
+    const char* label;
+    std::size_t room;  // the bytes of the log before the disk is full
+    bool fWithArchiver;
+    bool fArchiverRan;
+  };
+  const Case cases[] = {
+      {"at the first listed name", through("Total Lines read=2\r\n"), true, false},
+      {"at the second listed name", through("ADDING: MAIN.PAS\r\n"), true, false},
+      {"at the line before the archiver", through("ADDING: UTIL.PAS\r\n") + 3, true, false},
+      {"after the archiver's run", through("Calling PKZIP\r\n"), true, true},
+      // The last case: the archiver goes.
+      {"in the message of a missing archiver", through("Calling PKZIP\r\n") + 200, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (!c.fWithArchiver) unlink(tree.PathOf("PKZIP.EXE").c_str());
+    RunOptions options;
+    options.cwd = tree.Path();
+    options.args = {"MAIN"};
+    options.env = kNoPath;
+    options.stdoutPath = tree.PathOf("LOG.TXT");
+    options.fileSizeLimit = c.room;
+    RunResult run = RunProgram(options);
+    EXPECT_EQ(run.exitCode, 101);
+    std::string log = tree.Read("LOG.TXT");
+    EXPECT_EQ(log.size(), c.room);
+    if (c.fWithArchiver) {
+      EXPECT_EQ(log, whole.substr(0, c.room));
+    }
+    EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
+    EXPECT_EQ(tree.Exists("ARGS.TXT"), c.fArchiverRan);
+    if (c.fArchiverRan) {
+      EXPECT_EQ(tree.Read("LIST.TXT"), CrLf({"MAIN.PAS", "UTIL.PAS"}));
+    }
+    EXPECT_EQ(tree.Read("MAIN.ZIP"), kOldArchive);
+    unlink(tree.PathOf("ARGS.TXT").c_str());
+    unlink(tree.PathOf("LIST.TXT").c_str());
+  }
 }
 
 // --- Outside input that must stay inert ---------------------------------------

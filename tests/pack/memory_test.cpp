@@ -17,16 +17,15 @@ class MemoryHandOver : public PackFixture {};
 
 void EarlierStep(Context&, void* runs) { ++*static_cast<int*>(runs); }
 
-TEST_F(MemoryHandOver, ReleaseForChildGivesTheBlocksBackToTheRecordedSize) {
+TEST_F(MemoryHandOver, ReleaseForChildGivesTheBlocksBackToTheFixedPart) {
   // Whatever the machine held before the run is its fixed part.
   void* fixedPart = machine().AllocateBlock(1000);
   MemoryState& memory = run().memory;
   ClaimMemory(context(), memory, list());
-  EXPECT_EQ(memory.SavedBlockSize, 1000u);
   for (int i = 0; i < 20000; ++i) list().AddFile(ShortText("UNIT" + std::to_string(i)), false);
   EXPECT_GT(machine().BlockBytes(), 1000u + 1000000u);  // the list grew far past it
   ReleaseForChild(context(), list());
-  EXPECT_EQ(machine().BlockBytes(), memory.SavedBlockSize);
+  EXPECT_EQ(machine().BlockBytes(), 1000u);
   EXPECT_EQ(machine().TrimHeapCalls(), 1);
   EXPECT_EQ(list().Head, nullptr);
   machine().FreeBlock(fixedPart, 1000);

@@ -52,7 +52,20 @@ bool PosixMachine::ParamsCarried() const { return fParamsCarried_; }
 
 void PosixMachine::PollBreak() {
   if (breakHandler_ == nullptr || !SignalState::TakeBreak()) return;
+  fBreakCame_ = true;
   breakHandler_(breakData_);
+}
+
+void PosixMachine::PollBreakInConsoleWait() {
+  PollBreak();
+  // With no handler to take it the break waits, but it ends the wait.
+  if (SignalState::BreakPending()) fBreakCame_ = true;
+}
+
+bool PosixMachine::ConsoleTakesAtOnce() {
+  struct pollfd console = {kConsole, POLLOUT, 0};
+  return poll(&console, 1, 0) == 1 && (console.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0 &&
+         (console.revents & POLLOUT) != 0;
 }
 
 Error PosixMachine::WriteAll(int fd, const char* bytes, std::size_t size) {
@@ -61,15 +74,35 @@ Error PosixMachine::WriteAll(int fd, const char* bytes, std::size_t size) {
 }
 
 Error PosixMachine::WriteFrom(int fd, const char* bytes, std::size_t size, std::size_t& done) {
+  const bool fConsole = fd == kConsole;
   while (done < size) {
-    ssize_t written = write(fd, bytes + done, size - done);
+    std::size_t piece = size - done;
+    if (fConsole && fBreakCame_) {
+      // The run ends on the break whatever the console does: it gets what
+      // it takes at once, and the rest is dropped, not waited for. A pipe
+      // that polls writable takes PIPE_BUF bytes without a wait.
+      if (!ConsoleTakesAtOnce()) {
+        done = size;
+        return kOk;
+      }
+      piece = std::min<std::size_t>(piece, PIPE_BUF);
+    }
+    ssize_t written = write(fd, bytes + done, piece);
     if (written < 0 && errno == EINTR) {
-      PollBreak();
+      if (fConsole) {
+        PollBreakInConsoleWait();
+      } else {
+        PollBreak();
+      }
       continue;
     }
     if (written < 0 && WouldBlock(errno)) {
-      AwaitReady(fd, POLLOUT);
+      if (!(fConsole && fBreakCame_)) AwaitReady(fd, POLLOUT);
       continue;
+    }
+    if (written < 0 && fConsole && fBreakCame_) {
+      done = size;
+      return kOk;
     }
     if (written < 0) return WriteError(errno);
     if (written == 0) return kWriteIncomplete;
@@ -81,7 +114,14 @@ Error PosixMachine::WriteFrom(int fd, const char* bytes, std::size_t size, std::
 void PosixMachine::AwaitReady(int fd, short events) {
   struct pollfd waiting = {fd, events, 0};
   // An error or a hang-up shows at the next read or write.
-  while (poll(&waiting, 1, -1) < 0 && errno == EINTR) PollBreak();
+  while (poll(&waiting, 1, -1) < 0 && errno == EINTR) {
+    if (fd != kConsole) {
+      PollBreak();
+      continue;
+    }
+    PollBreakInConsoleWait();
+    if (fBreakCame_) return;
+  }
 }
 
 Error PosixMachine::WriteConsole(std::string_view bytes) {

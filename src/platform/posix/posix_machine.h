@@ -58,6 +58,11 @@ class PosixMachine final : public Machine {
  private:
   // Hands a break raised since the last call to the run's break handler.
   void PollBreak();
+  // The same, for a console write or wait that a signal interrupted: a break
+  // ends the wait even when no handler takes it.
+  void PollBreakInConsoleWait();
+  // Yes when the console can take bytes now without a wait.
+  bool ConsoleTakesAtOnce();
   Error WriteAll(int fd, const char* bytes, std::size_t size);
   // Writes bytes[done..size), counting in done what is written: a break that
   // ends the run during the write finds there where the rest begins.
@@ -91,6 +96,9 @@ class PosixMachine final : public Machine {
   std::string batch_;
   std::size_t batchWritten_ = 0;
   std::chrono::steady_clock::time_point batchSince_;
+  // A break has come: from then on the console is never waited for, so that
+  // a console nobody reads cannot hold the run's end.
+  bool fBreakCame_ = false;
   // A failed console write, told by every later console call; told to no
   // one yet, it is the exit code.
   Error consoleError_ = kOk;

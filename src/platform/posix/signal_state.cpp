@@ -43,6 +43,8 @@ bool SignalState::TakeBreak() {
   return true;
 }
 
+bool SignalState::BreakPending() { return breakRaised != 0; }
+
 void SignalState::RaiseBreak() { breakRaised = 1; }
 
 sigset_t SignalState::PassedOn() const {

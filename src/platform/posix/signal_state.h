@@ -28,6 +28,8 @@ class SignalState {
 
   // Yes once for every break received since the last call.
   static bool TakeBreak();
+  // Yes when a break has come that no one has taken yet; takes nothing.
+  static bool BreakPending();
   // A break taken by other means than the handler (a signal waited for).
   static void RaiseBreak();
 
