@@ -79,6 +79,10 @@ std::vector<std::string> WrapperWords() {
   if (options.fStdoutToDevFull) {
     int full = open("/dev/full", O_WRONLY);
     dup2(full, 1);
+  } else if (options.stdoutFd == kClosedStdout) {
+    // Closed below, once standard input no longer takes the lowest number.
+  } else if (options.stdoutFd >= 0) {
+    dup2(options.stdoutFd, 1);
   } else if (!options.stdoutPath.empty()) {
     int log = open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(log, 1);
@@ -88,6 +92,8 @@ std::vector<std::string> WrapperWords() {
   if (options.fStderrToStdout) dup2(outFd, 2);
   int null = open("/dev/null", O_RDONLY);
   dup2(null, 0);
+  if (null > 2) close(null);
+  if (options.stdoutFd == kClosedStdout) close(1);
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
   if (options.fileSizeLimit) {
     // A checker writes files of its own as it starts, before the program

@@ -17,6 +17,8 @@ namespace e2e {
 
 using support::TempTree;
 
+inline constexpr int kClosedStdout = -2;
+
 struct RunOptions {
   std::string program;            // defaults to the built talypack
   std::vector<std::string> args;  // argv[1..]
@@ -24,8 +26,11 @@ struct RunOptions {
   // Variables set (NAME=value) or removed (NAME) on top of this process's.
   std::vector<std::string> env;
   bool fStdoutToDevFull = false;
-  std::string stdoutPath;        // standard output into this file (a log), not captured
-  bool fStderrToStdout = false;  // standard error into the captured output
+  std::string stdoutPath;  // standard output into this file (a log), not captured
+  // Standard output onto this descriptor of the test, not captured, or
+  // closed (kClosedStdout).
+  int stdoutFd = -1;
+  bool fStderrToStdout = false;                    // standard error into the captured output
   std::optional<unsigned long> fileSizeLimit;      // RLIMIT_FSIZE in bytes
   std::optional<unsigned long> addressSpaceLimit;  // RLIMIT_AS in bytes
   bool fAsNobody = false;                          // run as uid/gid 65534 through setpriv

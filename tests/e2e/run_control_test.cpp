@@ -1,6 +1,9 @@
 // The built binary from its command line to its last byte: banner, usage
 // and messages, the settings echo, the main source, the exit codes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -125,14 +128,61 @@ TEST(RunControl, MainSourceThatCannotBeOpened) {
   }
 }
 
-TEST(RunControl, ConsoleThatCannotBeWrittenEndsWith101) {
-  TempTree tree;
-  RunOptions options;
-  options.cwd = tree.Path();
-  options.args = {"MAIN"};
-  options.fStdoutToDevFull = true;
-  RunResult run = RunProgram(options);
-  EXPECT_EQ(run.exitCode, 101);
+// A console that cannot be written ends the run with the write's error
+// number, whatever the run was doing: 101 for a device that takes no more
+// (a full disk, a pipe nobody reads any more), 6 for a closed standard
+// output (which "PKZIP.EXE not found" shares: that ending shows its message),
+// 162 for a device fault (a terminal that hung up). Nothing is left behind.
+TEST(RunControl, AConsoleThatCannotBeWrittenEndsWithTheWritesErrorNumber) {
+  enum class Console { kDevFull, kBrokenPipe, kClosed, kHungUpTerminal };
+  struct Case {
+    const char* label;
+    Console console;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"a full device", Console::kDevFull, 101},
+      {"a pipe whose reader is gone", Console::kBrokenPipe, 101},
+      {"a closed standard output", Console::kClosed, 6},
+      {"a terminal that hung up", Console::kHungUpTerminal, 162},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempTree tree;
+    tree.Write("MAIN.PAS", "USES UTIL;\r\n");
+    tree.Write("UTIL.PAS", "");
+    RunOptions options;
+    options.cwd = tree.Path();
+    options.args = {"MAIN"};
+    options.env = {"PATH=/nonexistent"};
+    int keep = -1;  // the descriptor the test holds for the child's console
+    switch (c.console) {
+      case Console::kDevFull: options.fStdoutToDevFull = true; break;
+      case Console::kBrokenPipe: {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        close(fds[0]);
+        keep = fds[1];
+        break;
+      }
+      case Console::kClosed: options.stdoutFd = kClosedStdout; break;
+      case Console::kHungUpTerminal: {
+        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        keep = open(ptsname(master), O_RDWR | O_NOCTTY);
+        ASSERT_GE(keep, 0);
+        close(master);  // the terminal's other side is gone: writes fail with EIO
+        break;
+      }
+    }
+    if (keep >= 0) options.stdoutFd = keep;
+    RunResult run = RunProgram(options);
+    if (keep >= 0) close(keep);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
+  }
 }
 
 TEST(RunControl, AnyByteInParametersAndSourceLines) {
