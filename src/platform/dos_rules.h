@@ -27,6 +27,13 @@ std::size_t LastPartStart(std::string_view name);
 
 bool HasWildcard(std::string_view name);
 
+// Yes when the last part of the name, before its first "." and without the
+// blanks that end it, names a DOS device: CON, PRN, AUX, NUL, COM1 to COM9,
+// LPT1 to LPT9, in any letter case, with any extension. Windows opens the
+// device for such a name in every directory, so a host that has them never
+// opens or lists one: it is not found.
+bool NamesDosDevice(std::string_view name);
+
 // "*" matches any run of characters (also none), "?" exactly one, without
 // regard to ASCII letter case, against the whole name.
 bool WildcardMatch(std::string_view pattern, std::string_view name);

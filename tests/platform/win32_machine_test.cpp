@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_rules.h"
 #include "platform/win32/child_run.h"
 #include "platform/win32/current_directory.h"
+#include "platform/win32/dos_environment.h"
 #include "platform/win32/oem_text.h"
 #include "platform/win32/windows_api.h"
 #include "platform/win32_world.h"
@@ -121,6 +123,40 @@ TEST(Win32Names, WildcardsMatchTheLongNameOnly) {
   EXPECT_THAT(Find(world.Machine(), "SUB\\"), StartsWith("<error"));
 }
 
+// Windows has each DOS device in every directory: a name whose last part
+// is one is never opened, found, erased or taken for a file; a name that
+// only looks like one is a file like any other.
+TEST(Win32Names, DosDeviceNamesAreNeverOpenedNorFound) {
+  struct Case {
+    const char* name;
+    bool fDevice;
+  } cases[] = {
+      {"NUL", true},          {"AUX", true},      {"con.pas", true},     {"PRN.PAS", true},
+      {"COM1.INC", true},     {"com9", true},     {"LPT1", true},        {"Lpt9.txt", true},
+      {"SUB\\AUX.PAS", true}, {"CON .PAS", true}, {"NUL.A.B", true},     {"COM10.PAS", false},
+      {"COM0.PAS", false},    {"LPT.PAS", false}, {"CONFIG.PAS", false}, {"AUXX.PAS", false},
+      {"NULL", false},
+  };
+  Win32World world;
+  world.MakeDirectory("Sub");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(dos::NamesDosDevice(c.name), c.fDevice);
+    if (!c.fDevice) world.MakeFile(c.name, "x");
+    dos::Handle handle = -1;
+    dos::Error opened = world.Machine().OpenForRead(c.name, handle);
+    EXPECT_EQ(opened, c.fDevice ? dos::kFileNotFound : dos::kOk);
+    if (opened == dos::kOk) world.Machine().CloseFile(handle);
+    std::string entry;
+    EXPECT_EQ(world.Machine().FindFirst(c.name, dos::kAnyAttribute, entry),
+              c.fDevice ? dos::kNoMoreFiles : dos::kOk);
+    EXPECT_EQ(world.Machine().IsSameFile(c.name, c.name), !c.fDevice);
+    if (c.fDevice) {
+      EXPECT_EQ(world.Machine().EraseFile(c.name), dos::kFileNotFound);
+    }
+  }
+}
+
 TEST(Win32Files, ACreatedFileIsHeldUntilErasedAndNeverWrittenThroughALink) {
   Win32World world;
   dos::Handle handle = -1;
@@ -207,6 +243,30 @@ TEST(Win32Environment, VariablesAreAsTheyAreWithoutTheDriveDirectories) {
   EXPECT_THAT(environment, Contains("PATH=C:\\DOS;c:\\util"));
   EXPECT_THAT(environment, Each(Not(StartsWith("="))));
   SetEnvironmentVariableW(L"=D:", nullptr);
+}
+
+// The quotes around a PATH directory go, as the command interpreter drops
+// them; a directory that holds ";" between its quotes DOS would read as two.
+TEST(Win32Environment, PathEntriesLoseTheirQuotes) {
+  struct Case {
+    const char* value;
+    const char* dos;
+  } cases[] = {
+      {"C:\\DOS;c:\\util", "C:\\DOS;c:\\util"},
+      {"\"C:\\pkq\"", "C:\\pkq"},
+      {"C:\\DOS;\"C:\\Program Files\\PK\";D:\\", "C:\\DOS;C:\\Program Files\\PK;D:\\"},
+      {"C:\\\"Program Files\"\\PK", "C:\\Program Files\\PK"},
+      {"\"C:\\a;b\";C:\\DOS", "C:\\DOS"},
+      {"C:\\DOS;;c:\\util;", "C:\\DOS;;c:\\util;"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(dos::win32::DosPathValue(c.value), c.dos);
+  }
+  SetEnvironmentVariableW(L"PATH", L"\"C:\\pkq\";C:\\DOS");
+  Win32World world;
+  EXPECT_THAT(world.Machine().Environment(), Contains("PATH=C:\\pkq;C:\\DOS"));
 }
 
 TEST(Win32Child, ExitCodesAsTheChildEndsWithThem) {

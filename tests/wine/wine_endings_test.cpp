@@ -82,6 +82,51 @@ TEST(WineEndings, TheSameAsOnLinux) {
   }
 }
 
+// A name whose last part is a DOS device is a device in every directory on
+// Windows: such a name is never opened (a read from AUX or COM1 would never
+// end) and never listed, but not found, as on Linux, where it is a name
+// like any other.
+TEST(WineEndings, DosDeviceNamesAreNotFoundAsOnLinux) {
+  auto layOut = [](const TempTree& tree) {
+    tree.Write("main.pas",
+               "program Main;\r\nuses NUL, PRN, COM9, Lpt1, Util;\r\n{$I AUX}\r\n{$I com1.inc}\r\n"
+               "{TALLYPACK INCLUDE: CON.TXT,README.DOC}\r\nbegin end.\r\n");
+    tree.Write("Util.Pas", "unit Util;\r\n");
+    tree.Write("README.DOC", "read me\r\n");
+  };
+  TempTree onLinux;
+  layOut(onLinux);
+  onLinux.Write("PKZIP.EXE", LinuxStandIn());
+  onLinux.Chmod("PKZIP.EXE", 0755);
+  TempTree onWine;
+  layOut(onWine);
+  InstallStandIn(onWine.PathOf("PKZIP.EXE"));
+  e2e::RunResult linux = e2e::RunTalypack(onLinux.Path(), {"main"});
+  e2e::RunOptions options = TalypackOptions(onWine.Path(), "main");
+  options.timeoutSeconds = 60;  // a device opened would be read for ever
+  e2e::RunResult windows = e2e::RunProgram(options);
+  ASSERT_FALSE(windows.fTimedOut) << windows.out;
+  EXPECT_EQ(linux.exitCode, 0) << linux.out;
+  EXPECT_EQ(windows.exitCode, 0) << windows.out;
+  EXPECT_EQ(windows.out, linux.out);
+  EXPECT_NE(windows.out.find("PRN.PAS not found.\r\n"), std::string::npos) << windows.out;
+  EXPECT_EQ(onWine.Read("pkzip.list"), "MAIN.PAS\r\nUTIL.PAS\r\nREADME.DOC\r\n");
+  EXPECT_EQ(onWine.Read("pkzip.list"), onLinux.Read("pkzip.list"));
+}
+
+// Windows users put a PATH directory in double quotes; the command
+// interpreter drops them when it searches, and so does the tool.
+TEST(WineEndings, AQuotedPathEntryIsSearched) {
+  TempTree tree;
+  LayOutProgram(tree);
+  InstallStandIn(tree.PathOf("pk q/PKZIP.EXE"));
+  e2e::RunResult run =
+      RunTalypackExe(tree.Path(), "main", "C:\\nowhere;\"" + ZPath(tree.PathOf("pk q")) + "\"");
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(tree.Read("pkzip.list"), "MAIN.PAS\r\nUTIL.PAS\r\nDEFS.INC\r\nREADME.DOC\r\n");
+  EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
+}
+
 TEST(WineEndings, TheArchiverGetsTheRawCommandTail) {
   TempTree tree;
   LayOutProgram(tree);

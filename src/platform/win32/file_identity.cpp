@@ -13,6 +13,7 @@ bool IdentityOfHandle(void* handle, FileIdentity& identity) {
   identity.index = std::uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
   identity.links = info.nNumberOfLinks;
   identity.fLink = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  identity.attributes = info.dwFileAttributes;
   return true;
 }
 

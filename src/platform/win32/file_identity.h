@@ -10,8 +10,9 @@ namespace dos::win32 {
 struct FileIdentity {
   std::uint32_t volume = 0;
   std::uint64_t index = 0;
-  std::uint32_t links = 0;  // the names the file has
-  bool fLink = false;       // the name itself is a link (a reparse point)
+  std::uint32_t links = 0;       // the names the file has
+  bool fLink = false;            // the name itself is a link (a reparse point)
+  std::uint32_t attributes = 0;  // FILE_ATTRIBUTE_READONLY and its kind
   bool operator==(const FileIdentity& other) const {
     return volume == other.volume && index == other.index;
   }

@@ -2,13 +2,12 @@
 
 #include <malloc.h>
 
-#include <cwchar>
-
 #include "platform/dos_rules.h"
 #include "platform/win32/child_run.h"
 #include "platform/win32/command_line.h"
 #include "platform/win32/current_directory.h"
 #include "platform/win32/directory_search.h"
+#include "platform/win32/dos_environment.h"
 #include "platform/win32/file_identity.h"
 #include "platform/win32/host_errors.h"
 #include "platform/win32/oem_text.h"
@@ -89,17 +88,21 @@ Error Win32Machine::WriteConsole(std::string_view bytes) {
 
 Error Win32Machine::Open(std::string_view name, bool forWriting, Handle& handle) {
   if (Error error = NoEntryError(name); error != kOk) return error;
+  // Windows would open the device, in any directory: a read that never ends.
+  if (NamesDosDevice(name)) return kFileNotFound;
   std::wstring path = WideFromOem(CutAtNul(name));
   // Others may read and even erase a file the tool reads, as on DOS without
   // SHARE; a file it creates others may read but not write, so that another
   // run's create of it fails while this run holds it (and this run may
-  // erase it).
+  // erase it). A file to write is opened as it is, never emptied by the
+  // open and never followed if it is a link: it is checked first.
   DWORD access = forWriting ? GENERIC_WRITE : GENERIC_READ;
   DWORD sharing = forWriting ? FILE_SHARE_READ | FILE_SHARE_DELETE
                              : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  DWORD disposition = forWriting ? CREATE_ALWAYS : OPEN_EXISTING;
-  HANDLE file = CreateFileW(path.c_str(), access, sharing, nullptr, disposition,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD disposition = forWriting ? OPEN_ALWAYS : OPEN_EXISTING;
+  DWORD flags =
+      forWriting ? FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
+  HANDLE file = CreateFileW(path.c_str(), access, sharing, nullptr, disposition, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) return NameError(GetLastError());
   std::size_t slot = 0;
   while (slot < files_.size() && files_[slot] != nullptr) ++slot;
@@ -127,17 +130,30 @@ Error Win32Machine::OpenForRead(std::string_view name, Handle& handle) {
 
 Error Win32Machine::CreateForWrite(std::string_view name, Handle& handle) {
   PollBreak();
-  // A directory in the way is refused by Windows with access denied; a
-  // read-only file is refused here, as DOS does, since the check Windows
-  // makes may be waived (wine run as root writes through it).
-  DWORD attributes = GetFileAttributesW(WideFromOem(CutAtNul(name)).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return kAccessDenied;
+  // A directory in the way is refused by Windows with access denied.
+  if (Error error = Open(name, true, handle); error != kOk) return error;
+  // What was opened is checked, not what the name led to a moment before,
+  // and emptied only then, through the same handle: never a link, a file
+  // with other names, or a read-only file, which is refused here as DOS
+  // does, since the check Windows makes may be waived (wine run as root
+  // writes through it).
+  HANDLE file = HostHandle(handle);
+  FileIdentity opened;
+  Error error = kOk;
+  if (!IdentityOfHandle(file, opened)) {
+    error = kGeneralFailure;
+  } else if (opened.fLink || opened.links > 1 ||
+             (opened.attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    error = kAccessDenied;
+  } else if (LARGE_INTEGER start{};
+             !SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
+    error = WriteError(GetLastError());
   }
-  // Never written through a link, nor over a file with other names.
-  FileIdentity existing;
-  if (IdentityOf(name, existing) && (existing.fLink || existing.links > 1)) return kAccessDenied;
-  return Open(name, true, handle);
+  if (error != kOk) {
+    files_[static_cast<std::size_t>(handle - kFirstHandle)] = nullptr;
+    CloseHandle(file);
+  }
+  return error;
 }
 
 Error Win32Machine::ReadFile(Handle handle, char* buffer, std::size_t size, std::size_t& got) {
@@ -185,6 +201,7 @@ Error Win32Machine::CloseFile(Handle handle) {
 
 Error Win32Machine::EraseFile(std::string_view name) {
   PollBreak();
+  if (NamesDosDevice(name)) return kFileNotFound;
   std::wstring path = WideFromOem(CutAtNul(name));
   FileIdentity erased;
   bool known = IdentityOf(name, erased);
@@ -204,6 +221,7 @@ Error Win32Machine::EraseFile(std::string_view name) {
 
 bool Win32Machine::IsSameFile(std::string_view name, std::string_view other) {
   PollBreak();
+  if (NamesDosDevice(name) || NamesDosDevice(other)) return false;
   FileIdentity first;
   FileIdentity second;
   return IdentityOf(name, first) && IdentityOf(other, second) && first == second;
@@ -211,6 +229,8 @@ bool Win32Machine::IsSameFile(std::string_view name, std::string_view other) {
 
 Error Win32Machine::FindFirst(std::string_view name, std::uint8_t, std::string& entryName) {
   PollBreak();
+  // Windows lists a device in every directory: DOS names no such entry.
+  if (NamesDosDevice(name)) return kNoMoreFiles;
   // Entries of every kind are found, as with the mask the tool uses.
   return FindFirstEntry(name, entryName);
 }
@@ -229,17 +249,7 @@ Error Win32Machine::CurrentDirectory(char drive, std::string& path) {
 
 std::vector<std::string> Win32Machine::Environment() {
   PollBreak();
-  std::vector<std::string> entries;
-  wchar_t* block = GetEnvironmentStringsW();
-  if (block == nullptr) return entries;
-  for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
-    // "=C:=C:\WORK" and its kind hold Windows' current directory of each
-    // drive: not variables a DOS program has.
-    if (*entry == L'=') continue;
-    entries.push_back(OemFromWide(entry));
-  }
-  FreeEnvironmentStringsW(block);
-  return entries;
+  return DosEnvironment();
 }
 
 Error Win32Machine::Execute(std::string_view program, std::string_view tail, int& exitStatus) {
