@@ -32,12 +32,12 @@ struct TextFile {
   char buffer[kReadBufferSize];
 };
 
-// Opens an existing file for reading only. 2 when it does not exist, 3 when
-// its directory does not exist, else the DOS error of the failure.
 // Yes when an open takes the name whole; a longer one is cut to its first
 // kNameLength characters, and so names another file.
 inline bool OpensWhole(const ShortText& name) { return name.Length() <= TextFile::kNameLength; }
 
+// Opens an existing file for reading only. 2 when it does not exist, 3 when
+// its directory does not exist, else the DOS error of the failure.
 dos::Error OpenForReading(Context& context, TextFile& file, const ShortText& name);
 // Creates the file, or empties an existing one, for writing.
 dos::Error CreateForWriting(Context& context, TextFile& file, const ShortText& name);

@@ -80,10 +80,6 @@ std::string PathValue(dos::Machine& machine, std::size_t capacity) {
 
 }  // namespace
 
-ShortText GetPathVar(dos::Machine& machine) {
-  return ShortText(PathValue(machine, ShortText::kMaxLength));
-}
-
 ShortText FindProgram(dos::Machine& machine, const ShortText& programName) {
   ProgramSearch search{machine, machine.Capacities(), {}, {}};
   ShortText name = programName;

@@ -16,8 +16,4 @@ namespace talypack {
 // directory lists it; empty text when no candidate exists. Reports nothing.
 ShortText FindProgram(dos::Machine& machine, const ShortText& name);
 
-// The value of the environment entry "PATH=" (the name in upper case only),
-// cut to 255 characters; empty when there is none.
-ShortText GetPathVar(dos::Machine& machine);
-
 }  // namespace talypack

@@ -36,7 +36,12 @@ inline constexpr Error kDriveNotReady = kDeviceError + 2;
 inline constexpr Error kGeneralFailure = kDeviceError + 12;
 
 // Attribute mask of a directory search that finds entries of every kind:
-// read-only, hidden, system, volume label, directory, archive.
+// read-only, hidden, system, volume label, directory, archive. It is the
+// only mask the tool uses, and the hosts, which have no hidden, system or
+// label entries to leave out, take every search as made with it. The mask
+// stays in FindFirst all the same: on DOS (and on the simulated DOS
+// machine) a search without these bits does not find a hidden or system
+// file, so the mask is what makes the tool find and pack one.
 inline constexpr std::uint8_t kAnyAttribute = 0x3F;
 
 using Handle = int;
@@ -81,12 +86,19 @@ class Machine {
   // whole: more than it holds, or a text it has no way to quote.
   virtual bool ParamsCarried() const = 0;
 
-  // Writes the bytes to standard output; 101 when the device takes no more.
-  // A machine may gather them into larger writes, within a short time, when
-  // no one types at the console; a failure of such a write is then told by
-  // a later call, and at the latest by Terminate as its exit code.
+  // Writes the bytes to standard output; 101 when the device takes no more,
+  // 6 when there is no standard output. A machine may gather them into
+  // larger writes, within a short time, when no one types at the console; a
+  // failure of such a write is then told by a later call or by
+  // FlushConsole, and at the latest by Terminate as its exit code. On a host
+  // where a break interrupts a console write (POSIX), once a break has come
+  // (handed to the handler, or come while a console write waited) the
+  // console is not waited for any more: it gets what it takes at once and
+  // the rest is dropped, without an error, so that a console that nobody
+  // reads cannot hold the run's end.
   virtual Error WriteConsole(std::string_view bytes) = 0;
-  // Writes what was gathered of the console, before a child shares it.
+  // Writes what was gathered of the console, before a child shares it and
+  // before the run ends.
   virtual Error FlushConsole() { return kOk; }
 
   // Opens an existing file for reading only: 2 when it is missing, 3 when a

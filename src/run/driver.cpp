@@ -67,7 +67,6 @@ void RunTalypack(Run& run) {
   // and a console that takes nothing ends the run before any file is read.
   FlushConsole(context);
 
-  run.FileList.Empty();
   WriteText(context, "PROCESSING: ");
   WriteText(context, settings.SourceName);
   // The count starts with the main source; a source that cannot be opened

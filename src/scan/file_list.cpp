@@ -108,17 +108,13 @@ void FileList::AddFile(const ShortText& name, bool fExplicit) {
   if (!fExplicit) context_.machine.HintReadSoon(text);
 }
 
-void FileList::Empty() {
+void FileList::Release() {
   Head = nullptr;
   Tail = nullptr;
+  Current = nullptr;
   buckets_ = nullptr;
   bucketCount_ = 0;
   nodeCount_ = 0;
-}
-
-void FileList::Release() {
-  Empty();
-  Current = nullptr;
   arena_.Release();
 }
 

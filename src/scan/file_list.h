@@ -34,9 +34,6 @@ class FileList final : public NameSink {
   // Ends the run with 203 when memory for the node cannot be had.
   void AddFile(const ShortText& name, bool fExplicit) override;
 
-  // Makes the list empty, without giving memory back.
-  void Empty();
-
   // Gives every node and the index back to the machine and leaves the list
   // empty. No node may be used afterwards.
   void Release();

@@ -180,8 +180,6 @@ void TakeIncludeDirectives(NameSink& names, ShortText& line) {
   }
 }
 
-// Removes every comment that closes on the line, joining the text on its two
-// sides; one that stays open drops the rest of the line and sets its flag.
 // The position (from 0) of the first "{" or "(*" at or behind from.
 std::size_t FindOpener(std::string_view text, std::size_t from, bool& isParen) {
   for (std::size_t i = from; i < text.size(); ++i) {
@@ -193,6 +191,8 @@ std::size_t FindOpener(std::string_view text, std::size_t from, bool& isParen) {
   return std::string_view::npos;
 }
 
+// Removes every comment that closes on the line, joining the text on its two
+// sides; one that stays open drops the rest of the line and sets its flag.
 void RemoveComments(ScanState& state, ShortText& line) {
   std::size_t from = 0;
   for (;;) {

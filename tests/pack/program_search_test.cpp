@@ -207,7 +207,6 @@ TEST_F(ProgramSearch, OnlyTheFirst255CharactersOfPathAreSearched) {
     machine().SetEnvironment({"PATH=" + path});
     machine().SetCurrentDirectory('C', "WORK");
     machine().AddFile(c.program, "");
-    EXPECT_EQ(GetPathVar(machine()).Length(), 255);
     EXPECT_EQ(FindProgram(machine(), "PKZIP").Str(), c.expected);
   }
 }
@@ -281,9 +280,13 @@ TEST_F(ProgramSearch, AHostHoldsLongPathsWholeAndSkipsWhatDoesNotFit) {
   }
 }
 
-TEST_F(ProgramSearch, GetPathVarTakesTheFirstUpperCaseEntry) {
-  machine().SetEnvironment({"XPATH=no", "path=no", "PATHS=no", "PATH=C:\\DOS; C:\\X", "PATH=late"});
-  EXPECT_EQ(GetPathVar(machine()).Str(), "C:\\DOS; C:\\X");
+TEST_F(ProgramSearch, PathIsTheFirstEntryNamedPathInUpperCase) {
+  machine().SetEnvironment(
+      {"XPATH=C:\\A", "path=C:\\B", "PATHS=C:\\C", "PATH=C:\\DOS", "PATH=C:\\LATE"});
+  for (const char* dir : {"A", "B", "C", "DOS", "LATE"}) {
+    machine().AddFile(std::string("C:\\") + dir + "\\PKZIP.EXE", "");
+  }
+  EXPECT_EQ(FindProgram(machine(), "PKZIP").Str(), "C:\\DOS\\PKZIP.EXE");
 }
 
 }  // namespace

@@ -200,7 +200,7 @@ TEST_F(LineScannerTest, EveryRowHandsOnItsNamesSetsItsFlagsAndFillsTheList) {
   for (const Sequence& sequence : Sequences()) {
     SCOPED_TRACE("row " + sequence.label);
     ClearScanFlags(scan_);
-    list_.Empty();
+    list_.Release();
     scan_.TotalLines = 0;
     int lines = 0;
     for (const Step& step : sequence.steps) {

@@ -63,11 +63,13 @@ class Win32Machine : public Machine {
 
   std::vector<std::string> params_;
   bool fParamsCarried_ = true;
-  // Windows handles; a created file's handle stays open after its close as
-  // the run's hold on the file, until the run erases it or ends.
+  // The Windows handles of the open files: DOS handle kFirstHandle + i is
+  // files_[i], nullptr once closed.
   std::vector<void*> files_;
   std::vector<bool> fCreated_;  // beside files_: the handle's file was created
-  std::vector<void*> holds_;    // DOS handle kFirstHandle + i is files_[i]
+  // A created file's handle, kept open after its close as the run's hold on
+  // the file, until the run erases it or ends.
+  std::vector<void*> holds_;
   ConsoleBreak break_;
   BreakHandler breakHandler_ = nullptr;
   void* breakData_ = nullptr;
