@@ -153,5 +153,42 @@ TEST_F(ListFileRun, AListFileThatWouldBeACollectedFileEndsWithError5) {
   }
 }
 
+// A run cut short between the list file's creation and the archiver's start
+// (a console that fails at any byte, a break at any service call) leaves no
+// list file; one that ends through Fail keeps it, as far as it is written.
+TEST_F(ListFileRun, ARunCutShortBeforeTheArchiverLeavesNoListFile) {
+  for (bool fArchiver : {true, false}) {
+    SCOPED_TRACE(fArchiver ? "with an archiver" : "no archiver: Fail keeps the list");
+    auto layOut = [&] {
+      Fresh();
+      LayOutWorkedExample();
+      if (fArchiver) machine().AddFile("PKZIP.EXE", "MZ");
+      machine().SetParameters({"MAIN", "/T"});
+    };
+    layOut();
+    const int whole = dos::sim::RunWholeTool(machine());
+    const std::size_t consoleBytes = machine().ConsoleBytes().size();
+    const int serviceCalls = machine().ServiceCalls();
+    EXPECT_EQ(whole, fArchiver ? 0 : 6);
+    EXPECT_EQ(machine().Exists("TALYPACK.DAT"), !fArchiver);
+    for (std::size_t room = 0; room < consoleBytes; ++room) {
+      SCOPED_TRACE("console room " + std::to_string(room));
+      layOut();
+      machine().FailConsoleAfter(room);
+      EXPECT_EQ(dos::sim::RunWholeTool(machine()), dos::kWriteIncomplete);
+      EXPECT_FALSE(machine().Exists("TALYPACK.DAT"));
+    }
+    for (int call = 1; call <= serviceCalls; ++call) {
+      SCOPED_TRACE("break at service call " + std::to_string(call));
+      layOut();
+      machine().BreakAtServiceCall(call);
+      int exitCode = dos::sim::RunWholeTool(machine());
+      if (!machine().ChildRuns().empty()) break;  // from here on the list is the archiver's
+      EXPECT_EQ(exitCode, machine().Break() == dos::sim::BreakOutcome::kHandled ? 255 : whole);
+      EXPECT_EQ(machine().Exists("TALYPACK.DAT"), exitCode == 6);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace talypack
