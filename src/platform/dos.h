@@ -103,14 +103,18 @@ class Machine {
 
   // Opens an existing file for reading only: 2 when it is missing, 3 when a
   // directory on the way is, 5 for a directory or a file that may not be
-  // read, 4 when too many files are open.
+  // read, 4 when too many files are open. On a host that has a DOS device
+  // in every directory (Windows: CON, AUX, COM1, ...) a name whose last part
+  // is one is missing, here and in every other call, and FindFirst does not
+  // find it.
   virtual Error OpenForRead(std::string_view name, Handle& handle) = 0;
   // Creates a file with normal attributes, or empties an existing one: 5 for
   // a read-only file or a directory, 3 when a directory on the way is
   // missing. The file is this run's alone, as under DOS file sharing, from
   // its creation until this run erases it or ends: creating it while another
   // run holds it fails with 5 and changes nothing. A name that leads on to
-  // another file (a link) fails with 5 as well, leaving both as they were.
+  // another file (a link), or a file with other names, fails with 5 as
+  // well, leaving both as they were.
   virtual Error CreateForWrite(std::string_view name, Handle& handle) = 0;
   // Reads up to size bytes; got is 0 at the end of the file.
   virtual Error ReadFile(Handle handle, char* buffer, std::size_t size, std::size_t& got) = 0;

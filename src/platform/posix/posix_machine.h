@@ -1,6 +1,7 @@
 // The DOS services on a POSIX host: DOS names mapped onto the file system
 // without regard to letter case, errno values as DOS error numbers, the
-// command tail built from the arguments, SIGINT as the break key.
+// command tail built from the arguments, SIGINT (and SIGTERM, SIGHUP) as
+// the break key.
 #pragma once
 
 #include <chrono>
