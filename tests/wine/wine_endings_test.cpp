@@ -46,6 +46,27 @@ std::string FailLine(const std::string& out) {
   return lines.size() >= 9 ? lines[lines.size() - 9] : "<too short>";
 }
 
+// One tree laid out twice, each with its host's archiver stand-in, and the
+// runs of talypack on Linux and of talypack.exe under wine on it.
+struct SideBySide {
+  TempTree onLinux;
+  TempTree onWine;
+  e2e::RunResult linux;
+  e2e::RunResult windows;
+
+  SideBySide(void (*layOut)(const TempTree&), const std::string& tail, int timeoutSeconds = 120) {
+    layOut(onLinux);
+    onLinux.Write("PKZIP.EXE", LinuxStandIn());
+    onLinux.Chmod("PKZIP.EXE", 0755);
+    layOut(onWine);
+    InstallStandIn(onWine.PathOf("PKZIP.EXE"));
+    linux = e2e::RunTalypack(onLinux.Path(), Words(tail));
+    e2e::RunOptions options = TalypackOptions(onWine.Path(), tail);
+    options.timeoutSeconds = timeoutSeconds;
+    windows = e2e::RunProgram(options);
+  }
+};
+
 TEST(WineEndings, TheSameAsOnLinux) {
   struct Case {
     const char* label;
@@ -64,21 +85,12 @@ TEST(WineEndings, TheSameAsOnLinux) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    TempTree onLinux;
-    LayOutProgram(onLinux);
-    onLinux.Write("PKZIP.EXE", LinuxStandIn());
-    onLinux.Chmod("PKZIP.EXE", 0755);
-    TempTree onWine;
-    LayOutProgram(onWine);
-    InstallStandIn(onWine.PathOf("PKZIP.EXE"));
-
-    e2e::RunResult linux = e2e::RunTalypack(onLinux.Path(), Words(c.tail));
-    e2e::RunResult windows = RunTalypackExe(onWine.Path(), c.tail);
-    EXPECT_EQ(linux.exitCode, c.exitCode);
-    EXPECT_EQ(windows.exitCode, c.exitCode);
-    EXPECT_EQ(windows.out, linux.out);
-    EXPECT_EQ(onWine.Read("pkzip.list"), onLinux.Read("pkzip.list"));
-    EXPECT_FALSE(onWine.Exists("TALYPACK.DAT"));
+    SideBySide both(LayOutProgram, c.tail);
+    EXPECT_EQ(both.linux.exitCode, c.exitCode);
+    EXPECT_EQ(both.windows.exitCode, c.exitCode);
+    EXPECT_EQ(both.windows.out, both.linux.out);
+    EXPECT_EQ(both.onWine.Read("pkzip.list"), both.onLinux.Read("pkzip.list"));
+    EXPECT_FALSE(both.onWine.Exists("TALYPACK.DAT"));
   }
 }
 
@@ -94,24 +106,14 @@ TEST(WineEndings, DosDeviceNamesAreNotFoundAsOnLinux) {
     tree.Write("Util.Pas", "unit Util;\r\n");
     tree.Write("README.DOC", "read me\r\n");
   };
-  TempTree onLinux;
-  layOut(onLinux);
-  onLinux.Write("PKZIP.EXE", LinuxStandIn());
-  onLinux.Chmod("PKZIP.EXE", 0755);
-  TempTree onWine;
-  layOut(onWine);
-  InstallStandIn(onWine.PathOf("PKZIP.EXE"));
-  e2e::RunResult linux = e2e::RunTalypack(onLinux.Path(), {"main"});
-  e2e::RunOptions options = TalypackOptions(onWine.Path(), "main");
-  options.timeoutSeconds = 60;  // a device opened would be read for ever
-  e2e::RunResult windows = e2e::RunProgram(options);
-  ASSERT_FALSE(windows.fTimedOut) << windows.out;
-  EXPECT_EQ(linux.exitCode, 0) << linux.out;
-  EXPECT_EQ(windows.exitCode, 0) << windows.out;
-  EXPECT_EQ(windows.out, linux.out);
-  EXPECT_NE(windows.out.find("PRN.PAS not found.\r\n"), std::string::npos) << windows.out;
-  EXPECT_EQ(onWine.Read("pkzip.list"), "MAIN.PAS\r\nUTIL.PAS\r\nREADME.DOC\r\n");
-  EXPECT_EQ(onWine.Read("pkzip.list"), onLinux.Read("pkzip.list"));
+  SideBySide both(layOut, "main", 60);  // a device opened would be read for ever
+  ASSERT_FALSE(both.windows.fTimedOut) << both.windows.out;
+  EXPECT_EQ(both.linux.exitCode, 0) << both.linux.out;
+  EXPECT_EQ(both.windows.exitCode, 0) << both.windows.out;
+  EXPECT_EQ(both.windows.out, both.linux.out);
+  EXPECT_NE(both.windows.out.find("PRN.PAS not found.\r\n"), std::string::npos);
+  EXPECT_EQ(both.onWine.Read("pkzip.list"), "MAIN.PAS\r\nUTIL.PAS\r\nREADME.DOC\r\n");
+  EXPECT_EQ(both.onWine.Read("pkzip.list"), both.onLinux.Read("pkzip.list"));
 }
 
 // Windows users put a PATH directory in double quotes; the command
