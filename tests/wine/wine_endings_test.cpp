@@ -282,12 +282,18 @@ TEST(WineEndings, ArchiverParametersTheCommandLineCannotCarryEndWith3) {
   }
 }
 
-TEST(WineEndings, AConsoleThatCannotBeWrittenEndsWith101) {
-  TempTree tree;
-  LayOutProgram(tree);
-  e2e::RunOptions options = TalypackOptions(tree.Path(), "main /L");
-  options.fStdoutToDevFull = true;
-  EXPECT_EQ(e2e::RunProgram(options).exitCode, 101);
+// The write's error number, as on Linux: 101 for a device that takes no
+// more, 6 for a closed standard output.
+TEST(WineEndings, AConsoleThatCannotBeWrittenEndsWithTheWritesErrorNumber) {
+  for (bool fClosed : {false, true}) {
+    SCOPED_TRACE(fClosed ? "closed" : "/dev/full");
+    TempTree tree;
+    LayOutProgram(tree);
+    e2e::RunOptions options = TalypackOptions(tree.Path(), "main /L");
+    options.fStdoutToDevFull = !fClosed;
+    options.stdoutFd = fClosed ? e2e::kClosedStdout : -1;
+    EXPECT_EQ(e2e::RunProgram(options).exitCode, fClosed ? 6 : 101);
+  }
 }
 
 TEST(WineEndings, CtrlCDuringTheScanEndsWith255BeforeAnyListFile) {
