@@ -288,7 +288,9 @@ TEST(Endings, ABreakEndsWith255AndLeavesNoListFile) {
     EXPECT_EQ(run.exitCode, 255) << run.out.substr(0, 2000);
     if (c.stallWhen != nullptr) {
       EXPECT_TRUE(run.fSeenWaitingOnConsole);
-      RecordProperty("msFromSignalToEnd", std::to_string(run.msFromSignalToEnd));
+      // How long the run took to end, for the record: never a pass mark.
+      RecordProperty(std::string("msFromSignalToEnd: ") + c.label,
+                     std::to_string(run.msFromSignalToEnd));
     }
     EXPECT_EQ(LastLine(run).rfind(c.lastLineBegins, 0), 0u) << "nothing of its own after it";
     if (c.tree == Tree::kUnitChain) {
