@@ -76,6 +76,9 @@ Error PosixMachine::WriteAll(int fd, const char* bytes, std::size_t size) {
 Error PosixMachine::WriteFrom(int fd, const char* bytes, std::size_t size, std::size_t& done) {
   const bool fConsole = fd == kConsole;
   while (done < size) {
+    // A signal during a write that has moved some bytes ends it early
+    // without EINTR: a break is looked for before every write.
+    if (fConsole) PollBreakInConsoleWait();
     std::size_t piece = size - done;
     if (fConsole && fBreakCame_) {
       // The run ends on the break whatever the console does: it gets what
