@@ -2,14 +2,31 @@
 
 namespace talyzip {
 
-std::size_t DeflatedBound(std::size_t size) {
-  // zlib's own bound for raw deflate with default settings, plus the empty
-  // stored block of a sync flush and the final block's few bits.
-  return size + (size >> 12) + (size >> 14) + (size >> 25) + 7 + 16;
-}
+namespace {
+
+// zlib's default: its bound for it is tight (for other settings it is a
+// seventh larger, which the memory budget would pay for every block), and
+// measured on 117 MiB of C headers in 1 MiB blocks, memory level 9 made
+// nothing smaller at any level and nothing faster.
+constexpr int kMemoryLevel = 8;
+
+// What a sync flush adds to zlib's bound, which is for Z_FINISH: the last
+// block left open (its end-of-block code is in zlib's bound) and an empty
+// stored block, at most 3 bits, 7 of padding and 4 bytes.
+constexpr std::size_t kSyncFlushBytes = 8;
+
+}  // namespace
 
 BlockDeflater::BlockDeflater(int level) {
-  ready_ = deflateInit2(&stream_, level, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) == Z_OK;
+  ready_ = deflateInit2(&stream_, level, Z_DEFLATED, -MAX_WBITS, kMemoryLevel,
+                        Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
+std::size_t BlockDeflater::Bound(std::size_t size) const {
+  // deflateBound only reads the stream's settings; on a stream that failed
+  // to start it gives its largest bound.
+  return deflateBound(const_cast<z_stream*>(&stream_), static_cast<uLong>(size)) +
+         kSyncFlushBytes;
 }
 
 BlockDeflater::~BlockDeflater() {
@@ -24,7 +41,7 @@ bool BlockDeflater::Compress(std::span<const unsigned char> dictionary,
                                                   static_cast<uInt>(dictionary.size())) != Z_OK) {
     return false;
   }
-  out.resize(DeflatedBound(data.size()));
+  out.resize(Bound(data.size()));
   stream_.next_in = const_cast<unsigned char*>(data.data());
   stream_.avail_in = static_cast<uInt>(data.size());
   stream_.next_out = out.data();

@@ -26,12 +26,13 @@ class BlockDeflater {
   bool Compress(std::span<const unsigned char> dictionary, std::span<const unsigned char> data,
                 bool last, std::vector<unsigned char>& out);
 
+  // The largest a block of the size may grow to, sync flush included: zlib's
+  // own bound for this stream's settings.
+  std::size_t Bound(std::size_t size) const;
+
  private:
   z_stream stream_{};
   bool ready_ = false;
 };
-
-// The largest a block of the size may grow to, sync flush included.
-std::size_t DeflatedBound(std::size_t size);
 
 }  // namespace talyzip

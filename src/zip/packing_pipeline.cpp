@@ -29,10 +29,17 @@ void Free(std::vector<T>& bytes) {
   std::vector<T>().swap(bytes);
 }
 
+// Level 0 stores every file; its deflaters are never used.
+int DeflateLevel(int level) { return level == 0 ? 1 : level; }
+
 }  // namespace
 
 PackingPipeline::PackingPipeline(std::vector<FileToPack> files, int level, std::uint64_t budget)
-    : files_(std::move(files)), level_(level), budget_(budget), entries_(files_.size()) {
+    : files_(std::move(files)),
+      level_(level),
+      budget_(budget),
+      bounds_(DeflateLevel(level)),
+      entries_(files_.size()) {
   for (std::size_t i = 0; i < files_.size(); ++i) {
     Entry& entry = entries_[i];
     entry.file = &files_[i];
@@ -58,7 +65,7 @@ std::uint64_t PackingPipeline::Reservation(const Entry& entry, std::uint32_t blo
   const std::size_t length = BlockLength(entry.file->size, block);
   std::uint64_t bytes = kBlockOverhead + length + 1;
   if (entry.judgement != Judgement::kStored) {
-    bytes += DeflatedBound(length) + (block > 0 ? kDictionarySize : 0);
+    bytes += bounds_.Bound(length) + (block > 0 ? kDictionarySize : 0);
   }
   return bytes;
 }
@@ -99,7 +106,7 @@ void PackingPipeline::SumBlocks(const Entry& entry, std::uint32_t blocks, std::u
 }
 
 void PackingPipeline::Work() {
-  BlockDeflater deflater(level_ == 0 ? 1 : level_);
+  BlockDeflater deflater(DeflateLevel(level_));
   std::unique_lock<std::mutex> lock(mutex_);
   std::size_t entryIndex = 0;
   std::uint32_t blockIndex = 0;
@@ -189,7 +196,7 @@ bool PackingPipeline::JudgeEarlyIfStalled(std::size_t index) {
   std::uint64_t mostGrowth = 0;
   for (std::uint32_t b = entry.done; b < entry.blockCount; ++b) {
     const std::size_t length = BlockLength(entry.file->size, b);
-    mostGrowth += DeflatedBound(length) - length;
+    mostGrowth += bounds_.Bound(length) - length;
   }
   Judge(entry, packed + mostGrowth < raw ? Judgement::kDeflated : Judgement::kStored);
   workCv_.notify_all();

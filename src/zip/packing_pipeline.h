@@ -115,6 +115,7 @@ class PackingPipeline {
   std::vector<FileToPack> files_;
   const int level_;
   const std::uint64_t budget_;
+  const BlockDeflater bounds_;  // set up as the workers' deflaters, for their bounds only
   mutable std::mutex mutex_;
   std::condition_variable workCv_;   // a job may be possible
   std::condition_variable readyCv_;  // a block is done or judged

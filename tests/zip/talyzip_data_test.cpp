@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 
+#include "platform/dos_rules.h"
 #include "zip/exit_codes.h"
 #include "zip/talyzip_fixture.h"
 
@@ -66,6 +68,52 @@ TEST_F(Talyzip, EveryDeflatedEntryCarriesItsLevelAndShowsItsRatioWhateverItsSize
     EXPECT_EQ(EntryMethod(Path(zip), "LARGE.DAT"), method);
   }
   for (const char* zip : {"DEFX.ZIP", "DEFS.ZIP"}) ExpectTestsClean(zip);
+}
+
+// Bytes of 251 values, evenly drawn: deflate's dynamic blocks come out
+// barely smaller than stored ones.
+std::string NearlyNoise(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random() % 251);
+  return bytes;
+}
+
+// Noise with short pieces of itself repeated from far back: matches of 3 to
+// 5 bytes cost deflate nearly what their bytes do.
+std::string ShortRepeats(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes = NoiseBytes(size, seed);
+  for (std::size_t at = 40000; at + 5 < size; at += 3 + random() % 9) {
+    const std::size_t length = 3 + random() % 3;
+    bytes.replace(at, length, bytes, at - 1 - random() % 32000, length);
+  }
+  return bytes;
+}
+
+TEST_F(Talyzip, TheWorstInputsOfEverySizeAreStoredWhole) {
+  const std::size_t block = 1 << 20;
+  const std::size_t sizes[] = {0, 1, block - 1, block, block + 1, 3 * block + 777};
+  std::vector<std::string> names;
+  for (const std::size_t size : sizes) {
+    const std::string suffix = std::to_string(size) + ".bin";
+    WriteAt("noise" + suffix, NoiseBytes(size, 11), t0);
+    WriteAt("nearly" + suffix, NearlyNoise(size, 12), t0);
+    WriteAt("repeats" + suffix, ShortRepeats(size, 13), t0);
+    for (const char* kind : {"noise", "nearly", "repeats"}) names.push_back(kind + suffix);
+  }
+  for (const std::string level : {"-e0", "-eS", "-eF", "-eN", "-eX"}) {
+    SCOPED_TRACE(level);
+    const std::string zip = "W" + level.substr(2) + ".ZIP";
+    std::vector<std::string> args = {level, zip};
+    args.insert(args.end(), names.begin(), names.end());
+    const e2e::RunResult run = RunWithMessages(args);
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    for (const std::string& name : names) {
+      EXPECT_TRUE(EntryBytes(Path(zip), dos::UpperName(name)) == FileBytes(Path(name))) << name;
+    }
+    ExpectTestsClean(zip);
+  }
 }
 
 TEST_F(Talyzip, AFileDeflateCannotShrinkIsStoredWhateverItsSize) {
