@@ -25,8 +25,7 @@ BlockDeflater::BlockDeflater(int level) {
 std::size_t BlockDeflater::Bound(std::size_t size) const {
   // deflateBound only reads the stream's settings; on a stream that failed
   // to start it gives its largest bound.
-  return deflateBound(const_cast<z_stream*>(&stream_), static_cast<uLong>(size)) +
-         kSyncFlushBytes;
+  return deflateBound(const_cast<z_stream*>(&stream_), static_cast<uLong>(size)) + kSyncFlushBytes;
 }
 
 BlockDeflater::~BlockDeflater() {
