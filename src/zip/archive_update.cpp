@@ -29,6 +29,11 @@ struct Archive {
 
 int CancelOnInterruption(zip_t*, void*) { return Interrupted() ? 1 : 0; }
 
+ExitCode TellInterrupted(const std::string& zipName, std::ostream& messages) {
+  messages << "talyzip: interrupted; " << zipName << " is unchanged\n";
+  return kInterrupted;
+}
+
 // Opens the archive for changing. A missing archive is created unless
 // mustExist.
 ExitCode OpenArchive(const std::string& zipName, const std::string& hostPath, bool mustExist,
@@ -58,10 +63,7 @@ ExitCode CommitArchive(
     const std::string& zipName, Archive& archive, std::ostream& messages,
     const std::string& fileFailure = std::string(),
     const std::function<void()>& beforeMessage = [] {}) {
-  if (Interrupted()) {
-    messages << "talyzip: interrupted; " << zipName << " is unchanged\n";
-    return kInterrupted;
-  }
+  if (Interrupted()) return TellInterrupted(zipName, messages);
   if (zip_close(archive.zip) == 0) {
     archive.zip = nullptr;
     return kSuccess;
@@ -69,10 +71,7 @@ ExitCode CommitArchive(
   beforeMessage();
   zip_error_t* error = zip_get_error(archive.zip);
   const int code = zip_error_code_zip(error);
-  if (code == ZIP_ER_CANCELLED) {
-    messages << "talyzip: interrupted; " << zipName << " is unchanged\n";
-    return kInterrupted;
-  }
+  if (code == ZIP_ER_CANCELLED) return TellInterrupted(zipName, messages);
   if (!fileFailure.empty()) {
     messages << "talyzip: " << fileFailure << "; " << zipName << " is unchanged\n";
     return kFileUnreadable;
@@ -201,22 +200,22 @@ bool StoreEntry(zip_t* zip, const Planned& plan, const EntryJob& job, std::ostre
 
 }  // namespace
 
-bool GatherNames(const Settings& settings, host::Listings& listings,
-                 std::vector<std::string>& names, std::ostream& messages) {
+ExitCode GatherNames(const Settings& settings, host::Listings& listings,
+                     std::vector<std::string>& names, std::ostream& messages) {
   names = settings.names;
   for (const std::string& list : settings.listFiles) {
-    if (!ReadListFile(listings, list, names)) {
-      messages << "talyzip: cannot read list file " << list << "\n";
-      return false;
-    }
+    if (ReadListFile(listings, list, names)) continue;
+    if (Interrupted()) return TellInterrupted(settings.zipName, messages);
+    messages << "talyzip: cannot read list file " << list << "\n";
+    return kFilesNotFound;
   }
-  return true;
+  return kSuccess;
 }
 
 ExitCode UpdateArchive(const Settings& settings, host::Listings& listings, std::ostream& progress,
                        std::ostream& messages) {
   std::vector<std::string> names;
-  if (!GatherNames(settings, listings, names, messages)) return kFilesNotFound;
+  if (ExitCode code = GatherNames(settings, listings, names, messages)) return code;
   if (names.empty()) {
     messages << "talyzip: nothing to do: no file names given\n";
     return kNothingToDo;
@@ -285,7 +284,7 @@ ExitCode UpdateArchive(const Settings& settings, host::Listings& listings, std::
 ExitCode DeleteEntries(const Settings& settings, host::Listings& listings, std::ostream& progress,
                        std::ostream& messages) {
   std::vector<std::string> names;
-  if (!GatherNames(settings, listings, names, messages)) return kFilesNotFound;
+  if (ExitCode code = GatherNames(settings, listings, names, messages)) return code;
   if (names.empty()) {
     messages << "talyzip: nothing to do: no entry names given\n";
     return kNothingToDo;

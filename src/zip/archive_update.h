@@ -21,9 +21,10 @@ ExitCode UpdateArchive(const Settings& settings, host::Listings& listings, std::
 ExitCode DeleteEntries(const Settings& settings, host::Listings& listings, std::ostream& progress,
                        std::ostream& messages);
 
-// The names of the command line followed by those of the list files; false
-// (with a message) when a list file cannot be read.
-bool GatherNames(const Settings& settings, host::Listings& listings,
-                 std::vector<std::string>& names, std::ostream& messages);
+// The names of the command line followed by those of the list files; with a
+// message, kFilesNotFound when a list file cannot be read and kInterrupted
+// when the run was interrupted while one was read.
+ExitCode GatherNames(const Settings& settings, host::Listings& listings,
+                     std::vector<std::string>& names, std::ostream& messages);
 
 }  // namespace talyzip

@@ -50,7 +50,7 @@ std::string EntryLine(const zip_stat_t& entry) {
 ExitCode ViewArchive(const Settings& settings, host::Listings& listings, std::ostream& out,
                      std::ostream& messages) {
   std::vector<std::string> names;
-  if (!GatherNames(settings, listings, names, messages)) return kFilesNotFound;
+  if (ExitCode code = GatherNames(settings, listings, names, messages)) return code;
   const std::string hostPath = host::HostPath(listings, settings.zipName);
   int code = 0;
   zip_t* zip = zip_open(hostPath.c_str(), ZIP_RDONLY, &code);

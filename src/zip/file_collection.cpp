@@ -1,12 +1,15 @@
 #include "zip/file_collection.h"
 
-#include <fstream>
+#include <unistd.h>
+
+#include <cerrno>
 #include <unordered_map>
 #include <utility>
 
 #include "platform/dos_rules.h"
 #include "zip/entry_names.h"
 #include "zip/host_files.h"
+#include "zip/interruption.h"
 
 namespace talyzip {
 namespace {
@@ -161,17 +164,33 @@ class Collector {
 
 bool ReadListFile(host::Listings& listings, const std::string& dosName,
                   std::vector<std::string>& names) {
-  std::ifstream list(host::FileSystemPath(host::HostPath(listings, dosName)), std::ios::binary);
-  if (!list) return false;
-  std::string line;
-  for (bool first = true; std::getline(list, line); first = false) {
-    if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
-    std::size_t begin = 0, end = line.size();
-    while (begin < end && static_cast<unsigned char>(line[begin]) <= ' ') ++begin;
-    while (end > begin && static_cast<unsigned char>(line[end - 1]) <= ' ') --end;
-    if (end > begin) names.push_back(line.substr(begin, end - begin));
+  // Read as a stream, so that a pipe or FIFO serves as well; a signal that
+  // interrupts the run ends a wait for its writer or its bytes.
+  const int fd = host::OpenToRead(host::HostPath(listings, dosName));
+  if (fd < 0) return false;
+  std::string bytes;
+  char buffer[64 * 1024];
+  std::int64_t got;
+  while ((got = host::ReadOn(fd, buffer, sizeof buffer)) != 0) {
+    if (got > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    } else if (errno != EINTR || Interrupted()) {
+      break;
+    }
   }
-  return !list.bad();
+  close(fd);
+  if (got < 0) return false;
+  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+  for (std::size_t start = 0; start < bytes.size();) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    const std::size_t next = end + 1;
+    while (start < end && static_cast<unsigned char>(bytes[start]) <= ' ') ++start;
+    while (end > start && static_cast<unsigned char>(bytes[end - 1]) <= ' ') --end;
+    if (end > start) names.push_back(bytes.substr(start, end - start));
+    start = next;
+  }
+  return true;
 }
 
 Collection CollectFiles(const std::vector<std::string>& names, const Settings& settings,

@@ -31,7 +31,8 @@ struct Collection {
 
 // Appends the names of a list file: one per line, LF or CR LF, blanks around
 // a name and empty lines ignored, a UTF-8 byte-order mark at its start
-// skipped. False when the file cannot be read.
+// skipped. False when the file cannot be read, or when the run was
+// interrupted while it was waited for.
 bool ReadListFile(host::Listings& listings, const std::string& dosName,
                   std::vector<std::string>& names);
 

@@ -71,12 +71,17 @@ struct FileStatus {
 // unless told not to.
 bool Status(const std::string& hostPath, FileStatus& status, bool followLinks = true);
 
-// A descriptor to read the file with ReadAt and close(), in binary, or -1
-// with errno set.
+// A descriptor to read the file with ReadAt or ReadOn and close(), in
+// binary, or -1 with errno set (EINTR when a signal came while the open
+// waited, as for a FIFO that no writer opens).
 int OpenToRead(const std::string& hostPath);
 // Reads up to size bytes from the offset on, as pread does, again when a
 // signal cut it short: the count read (0 at the end), or -1 with errno set.
 std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset);
+// Reads up to size bytes from where the last read ended, as read does, so
+// that a pipe can be read too: the count, or -1 with errno set (EINTR when
+// a signal came first).
+std::int64_t ReadOn(int fd, void* buffer, std::size_t size);
 
 // The local time of the moment, false when the host cannot tell it.
 bool LocalTime(std::time_t moment, std::tm& local);

@@ -1,5 +1,14 @@
 // The built talyzip on real directories.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include "zip/exit_codes.h"
 #include "zip/talyzip_fixture.h"
@@ -279,6 +288,62 @@ TEST_F(Talyzip, AnInterruptionWhileWritingLeavesTheEarlierArchiveByteIdentical) 
   EXPECT_EQ(run.exitCode, talyzip::kInterrupted) << run.out;
   EXPECT_TRUE(FileBytes(Path("X.ZIP")) == before) << "X.ZIP changed";
   EXPECT_EQ(Listing(tree.Path()), (std::vector<std::string>{"X.ZIP", "a.pas", "huge.bin"}));
+}
+
+// The built talyzip started in the directory, standard error into a file.
+pid_t StartTalyzip(const std::string& directory, const std::vector<std::string>& args,
+                   const std::string& errors) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, 2) < 0 || chdir(directory.c_str()) != 0) _exit(127);
+    std::vector<char*> argv = {const_cast<char*>(TALYZIP_BINARY)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(TALYZIP_BINARY, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits until the process waits inside the system call, as the kernel tells.
+bool WaitsInSystemCall(pid_t pid, long number) {
+  const std::string prefix = std::to_string(number) + " ";
+  for (int i = 0; i < 2000; ++i) {
+    if (FileBytes("/proc/" + std::to_string(pid) + "/syscall").rfind(prefix, 0) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+int ExitCodeOf(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Talyzip, AnInterruptionWhileAListFileIsAwaitedEndsTheRunWithNothingWritten) {
+  ASSERT_EQ(mkfifo(Path("names.lst").c_str(), 0644), 0);
+  const e2e::TempTree aside;
+  const std::string errors = aside.PathOf("errors.txt");
+  // No writer ever opens the FIFO; then one that opens it and writes nothing.
+  for (const bool fWriter : {false, true}) {
+    SCOPED_TRACE(fWriter ? "writer silent" : "no writer");
+    const pid_t pid = StartTalyzip(tree.Path(), {"NEW", "@names.lst"}, errors);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitsInSystemCall(pid, SYS_openat));
+    int writer = -1;
+    if (fWriter) {
+      writer = open(Path("names.lst").c_str(), O_WRONLY);
+      ASSERT_GE(writer, 0);
+      ASSERT_TRUE(WaitsInSystemCall(pid, SYS_read));
+    }
+    kill(pid, fWriter ? SIGINT : SIGTERM);
+    EXPECT_EQ(ExitCodeOf(pid), talyzip::kInterrupted);
+    if (writer >= 0) close(writer);
+    EXPECT_EQ(FileBytes(errors), "talyzip: interrupted; NEW.ZIP is unchanged\n");
+    EXPECT_EQ(Listing(tree.Path()), std::vector<std::string>{"names.lst"}) << "nothing written";
+  }
 }
 
 TEST_F(Talyzip, AFileThatCannotBeReadStopsTheRunBeforeAnythingChanges) {

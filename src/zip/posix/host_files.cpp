@@ -71,6 +71,8 @@ std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset
   return got;
 }
 
+std::int64_t ReadOn(int fd, void* buffer, std::size_t size) { return read(fd, buffer, size); }
+
 bool LocalTime(std::time_t moment, std::tm& local) {
   return localtime_r(&moment, &local) != nullptr;
 }

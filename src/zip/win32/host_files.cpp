@@ -120,10 +120,15 @@ int OpenToRead(const std::string& hostPath) {
   return _wopen(Wide(hostPath).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
 }
 
+// One call reads at most what an unsigned int counts.
+constexpr std::size_t kMostPerRead = 1u << 30;
+
 std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset) {
   if (_lseeki64(fd, static_cast<long long>(offset), SEEK_SET) < 0) return -1;
-  // One call reads at most what an unsigned int counts.
-  constexpr std::size_t kMostPerRead = 1u << 30;
+  return ReadOn(fd, buffer, size);
+}
+
+std::int64_t ReadOn(int fd, void* buffer, std::size_t size) {
   return _read(fd, buffer, static_cast<unsigned>(size < kMostPerRead ? size : kMostPerRead));
 }
 
