@@ -32,9 +32,8 @@ std::string Joined(const std::vector<std::string_view>& parts) {
 
 }  // namespace
 
-std::string EntryName(std::string_view dosName, bool fPaths) {
-  const std::string upper = dos::UpperName(dosName);
-  std::vector<std::string_view> parts = PathParts(upper);
+std::string EntryName(std::string_view namesOnDisk, bool fPaths) {
+  std::vector<std::string_view> parts = PathParts(namesOnDisk);
   if (!fPaths && parts.size() > 1) parts.erase(parts.begin(), parts.end() - 1);
   return Joined(parts);
 }

@@ -1,5 +1,5 @@
-// How a DOS name becomes the name of an archive entry, and how a name on
-// the command line picks entries of an archive.
+// How a file becomes the name of an archive entry, and how a name on the
+// command line picks entries of an archive.
 #pragma once
 
 #include <string>
@@ -10,11 +10,12 @@
 
 namespace talyzip {
 
-// The entry name of a file named by a DOS name: upper case, "/" between
-// directories. Without paths only the last part is kept. With paths the
-// drive, the root and every "." and ".." part are dropped, so an entry can
-// never point outside the directory it is extracted into.
-std::string EntryName(std::string_view dosName, bool fPaths);
+// The entry name of a file by its names on disk (see host::NamesOnDisk),
+// letter case kept so that the unpacked tree has the names it had, with
+// "/" between directories. Without paths only the last part is kept. With
+// paths the drive, the root and every "." and ".." part are dropped, so an
+// entry can never point outside the directory it is extracted into.
+std::string EntryName(std::string_view namesOnDisk, bool fPaths);
 
 // Whether a name from the command line (wildcards allowed) selects an entry:
 // compared with the whole entry name, ignoring letter case, "\" read as "/";

@@ -131,7 +131,7 @@ class Collector {
     }
     const FileId id{info.volume, info.index};
     if (fArchiveExists_ && id == archiveId_) return false;
-    const std::string entryName = EntryName(name, settings_.fPaths);
+    const std::string entryName = EntryName(host::NamesOnDisk(hostPath), settings_.fPaths);
     const auto [known, isNew] = entryFiles_.emplace(entryName, id);
     if (!isNew) {
       if (known->second != id) {

@@ -55,6 +55,13 @@ struct DirectoryMatch {
 dos::Error MatchEntries(Listings& listings, std::string_view dosPattern,
                         std::vector<DirectoryMatch>& matches);
 
+// The path of an entry that MatchEntries found, each of its parts spelt as
+// its directory lists it, so that a name typed in another letter case gives
+// the names on disk: on POSIX the path itself, whose parts the name lookup
+// took from the listings; on Windows each part as found there, in the OEM
+// code page.
+std::string NamesOnDisk(const std::string& hostPath);
+
 enum class Kind { kFile, kDirectory, kLink, kOther };
 
 struct FileStatus {

@@ -99,25 +99,25 @@ TEST(TalyzipCommandLine, ZipExtensionOnlyWhenTheLastPartHasNone) {
   }
 }
 
-TEST(TalyzipEntryNames, DosNamesWithAndWithoutPaths) {
+TEST(TalyzipEntryNames, NamesOnDiskWithAndWithoutPaths) {
   struct Case {
-    const char* dosName;
+    const char* namesOnDisk;
     const char* withoutPaths;
     const char* withPaths;
   };
   const Case cases[] = {
-      {"calc.pas", "CALC.PAS", "CALC.PAS"},
-      {"SRC\\Util.Pas", "UTIL.PAS", "SRC/UTIL.PAS"},
-      {"src/lib/a.inc", "A.INC", "SRC/LIB/A.INC"},
-      {"C:\\WORK\\MAIN.PAS", "MAIN.PAS", "WORK/MAIN.PAS"},
-      {"D:LIB\\X.PAS", "X.PAS", "LIB/X.PAS"},
-      {"..\\..\\ETC\\PASSWD", "PASSWD", "ETC/PASSWD"},
-      {".\\A\\.\\B.PAS", "B.PAS", "A/B.PAS"},
-      {"/abs//dir/f.pas", "F.PAS", "ABS/DIR/F.PAS"},
+      {"calc.pas", "calc.pas", "calc.pas"},
+      {"src/Util.Pas", "Util.Pas", "src/Util.Pas"},
+      {"SRC\\LIB\\A.INC", "A.INC", "SRC/LIB/A.INC"},
+      {"C:\\Work\\main.pas", "main.pas", "Work/main.pas"},
+      {"D:lib\\x.pas", "x.pas", "lib/x.pas"},
+      {"../../etc/passwd", "passwd", "etc/passwd"},
+      {"./a/./b.pas", "b.pas", "a/b.pas"},
+      {"/abs//dir/f.pas", "f.pas", "abs/dir/f.pas"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(EntryName(c.dosName, false), c.withoutPaths) << c.dosName;
-    EXPECT_EQ(EntryName(c.dosName, true), c.withPaths) << c.dosName;
+    EXPECT_EQ(EntryName(c.namesOnDisk, false), c.withoutPaths) << c.namesOnDisk;
+    EXPECT_EQ(EntryName(c.namesOnDisk, true), c.withPaths) << c.namesOnDisk;
   }
 }
 

@@ -9,7 +9,6 @@
 #include <random>
 #include <sstream>
 
-#include "platform/dos_rules.h"
 #include "zip/exit_codes.h"
 #include "zip/talyzip_fixture.h"
 
@@ -59,13 +58,13 @@ TEST_F(Talyzip, EveryDeflatedEntryCarriesItsLevelAndShowsItsRatioWhateverItsSize
     if (withLarge) args.push_back("large.dat");
     const e2e::RunResult run = Run(args);
     ASSERT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_NE(run.out.find("  adding: SMALL.PAS (deflated "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  adding: small.pas (deflated "), std::string::npos) << run.out;
     // zipinfo's letters: defX maximum, defN normal, defF fast, defS super-fast.
     const std::string method = "def" + std::string(1, level.method[3]);
-    EXPECT_EQ(EntryMethod(Path(zip), "SMALL.PAS"), method);
+    EXPECT_EQ(EntryMethod(Path(zip), "small.pas"), method);
     if (!withLarge) continue;
-    EXPECT_NE(run.out.find("  adding: LARGE.DAT (deflated 100%)"), std::string::npos) << run.out;
-    EXPECT_EQ(EntryMethod(Path(zip), "LARGE.DAT"), method);
+    EXPECT_NE(run.out.find("  adding: large.dat (deflated 100%)"), std::string::npos) << run.out;
+    EXPECT_EQ(EntryMethod(Path(zip), "large.dat"), method);
   }
   for (const char* zip : {"DEFX.ZIP", "DEFS.ZIP"}) ExpectTestsClean(zip);
 }
@@ -110,7 +109,7 @@ TEST_F(Talyzip, TheWorstInputsOfEverySizeAreStoredWhole) {
     const e2e::RunResult run = RunWithMessages(args);
     ASSERT_EQ(run.exitCode, 0) << run.out;
     for (const std::string& name : names) {
-      EXPECT_TRUE(EntryBytes(Path(zip), dos::UpperName(name)) == FileBytes(Path(name))) << name;
+      EXPECT_TRUE(EntryBytes(Path(zip), name) == FileBytes(Path(name))) << name;
     }
     ExpectTestsClean(zip);
   }
@@ -122,12 +121,12 @@ TEST_F(Talyzip, AFileDeflateCannotShrinkIsStoredWhateverItsSize) {
   const e2e::RunResult run = Run({"-ex", "X", "large.bin", "small.bin"});
   ASSERT_EQ(run.exitCode, 0) << run.out;
   EXPECT_EQ(run.out,
-            "  adding: LARGE.BIN (stored 0%)\n"
-            "  adding: SMALL.BIN (stored 0%)\n"
+            "  adding: large.bin (stored 0%)\n"
+            "  adding: small.bin (stored 0%)\n"
             "X.ZIP: 2 added, 0 replaced, 0 unchanged; 2 entries\n");
-  EXPECT_EQ(EntryMethod(Path("X.ZIP"), "LARGE.BIN"), "stor");
-  EXPECT_EQ(EntryMethod(Path("X.ZIP"), "SMALL.BIN"), "stor");
-  EXPECT_TRUE(EntryBytes(Path("X.ZIP"), "LARGE.BIN") == FileBytes(Path("large.bin")));
+  EXPECT_EQ(EntryMethod(Path("X.ZIP"), "large.bin"), "stor");
+  EXPECT_EQ(EntryMethod(Path("X.ZIP"), "small.bin"), "stor");
+  EXPECT_TRUE(EntryBytes(Path("X.ZIP"), "large.bin") == FileBytes(Path("large.bin")));
   ExpectTestsClean("X.ZIP");
 }
 
@@ -141,8 +140,8 @@ TEST_F(Talyzip, ALargeFileIsDeflatedInBlocksThatJoinIntoItsBytes) {
     const e2e::RunResult run = RunWithMessages({"-ex", zip, "big.pas"}, std::nullopt,
                                                {std::string("TALYZIP_MEMORY=") + budget});
     ASSERT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_EQ(EntryMethod(Path(zip), "BIG.PAS"), "defX");
-    EXPECT_TRUE(EntryBytes(Path(zip), "BIG.PAS") == text);
+    EXPECT_EQ(EntryMethod(Path(zip), "big.pas"), "defX");
+    EXPECT_TRUE(EntryBytes(Path(zip), "big.pas") == text);
     ExpectTestsClean(zip);
   }
   EXPECT_TRUE(FileBytes(Path("B64.ZIP")) == FileBytes(Path("B1.ZIP")))
@@ -166,12 +165,12 @@ TEST_F(Talyzip, AFileTooLargeForTheBudgetIsJudgedByItsFirstPart) {
         RunWithMessages({zip, "noise-first.dat", "text-first.dat"}, std::nullopt,
                         {std::string("TALYZIP_MEMORY=") + c.budget});
     ASSERT_EQ(run.exitCode, 0) << run.out;
-    EXPECT_EQ(EntryMethod(Path(zip), "NOISE-FIRST.DAT"), c.noiseFirst);
-    EXPECT_EQ(EntryMethod(Path(zip), "TEXT-FIRST.DAT"), c.textFirst);
-    EXPECT_LT(EntrySize(Path(zip), "TEXT-FIRST.DAT"), 12u << 20)
+    EXPECT_EQ(EntryMethod(Path(zip), "noise-first.dat"), c.noiseFirst);
+    EXPECT_EQ(EntryMethod(Path(zip), "text-first.dat"), c.textFirst);
+    EXPECT_LT(EntrySize(Path(zip), "text-first.dat"), 12u << 20)
         << "a deflated entry is never larger than its file";
-    EXPECT_TRUE(EntryBytes(Path(zip), "NOISE-FIRST.DAT") == FileBytes(Path("noise-first.dat")));
-    EXPECT_TRUE(EntryBytes(Path(zip), "TEXT-FIRST.DAT") == FileBytes(Path("text-first.dat")));
+    EXPECT_TRUE(EntryBytes(Path(zip), "noise-first.dat") == FileBytes(Path("noise-first.dat")));
+    EXPECT_TRUE(EntryBytes(Path(zip), "text-first.dat") == FileBytes(Path("text-first.dat")));
     ExpectTestsClean(zip);
   }
 }
@@ -211,8 +210,8 @@ TEST_F(Talyzip, AFileThatChangesSizeWhileReadIsStoredAsReadAndWarnedAbout) {
   EXPECT_NE(run.out.find("talyzip: warning: " + shrinks + " changed size while it was read: "),
             std::string::npos)
       << run.out;
-  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "ENABLED"), FileBytes(shrinks));
-  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "VERSION"), "") << "cut at the size it had when found";
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "enabled"), FileBytes(shrinks));
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "version"), "") << "cut at the size it had when found";
   ExpectTestsClean("X.ZIP");
 }
 

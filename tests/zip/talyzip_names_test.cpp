@@ -5,7 +5,6 @@
 
 #include <filesystem>
 
-#include "platform/dos_rules.h"
 #include "zip/entry_names.h"
 #include "zip/exit_codes.h"
 #include "zip/talyzip_fixture.h"
@@ -14,24 +13,25 @@ namespace zip_tests {
 namespace {
 
 TEST_F(Talyzip, OfEntriesThatDifferOnlyInCaseTheExactNameIsReplacedElseTheFirst) {
-  // Info-ZIP zip keeps names as they are on disk.
+  // Info-ZIP zip keeps names as they are on disk; B.TXT is named as
+  // talyzip once named every entry, in upper case.
   WriteAt("lower/a.txt", "lower one", t0);
   WriteAt("lower/A.TXT", "upper one", t0);
-  WriteAt("lower/b.Txt", "b one", t0);
-  ASSERT_EQ(Shell("cd '" + Path("lower") + "' && zip -q ../X.ZIP a.txt A.TXT b.Txt").exitCode, 0);
+  WriteAt("lower/B.TXT", "b one", t0);
+  ASSERT_EQ(Shell("cd '" + Path("lower") + "' && zip -q ../X.ZIP a.txt A.TXT B.TXT").exitCode, 0);
   WriteAt("a.txt", "new a", t0 + 60);
   WriteAt("b.txt", "new b", t0 + 60);
 
   const e2e::RunResult run = Run({"X", "a.txt", "b.txt"});
   ASSERT_EQ(run.exitCode, 0) << run.out;
   EXPECT_EQ(run.out,
-            "updating: A.TXT (stored 0%)\n"
-            "updating: B.TXT in place of b.Txt (stored 0%)\n"
+            "updating: a.txt (stored 0%)\n"
+            "updating: b.txt in place of B.TXT (stored 0%)\n"
             "X.ZIP: 0 added, 2 replaced, 0 unchanged; 3 entries\n");
-  EXPECT_EQ(EntryNames(Path("X.ZIP")), (std::set<std::string>{"a.txt", "A.TXT", "B.TXT"}));
-  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "A.TXT"), "new a");
-  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "a.txt"), "lower one");
-  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "B.TXT"), "new b");
+  EXPECT_EQ(EntryNames(Path("X.ZIP")), (std::set<std::string>{"a.txt", "A.TXT", "b.txt"}));
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "a.txt"), "new a");
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "A.TXT"), "upper one");
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "b.txt"), "new b");
   ExpectTestsClean("X.ZIP");
 }
 
@@ -41,22 +41,53 @@ TEST_F(Talyzip, ANameFindsTheFileOfExactlyItsCaseFirstAndMessagesNameThePathOnDi
   tree.MakeDirectory("data/Deep");
   const e2e::RunResult run = RunWithMessages({"-p", "X", "data/notes.txt", "data\\deep"});
   EXPECT_EQ(run.exitCode, talyzip::kFilesNotFound) << run.out;
-  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "DATA/NOTES.TXT"), "lower directory");
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "data/notes.txt"), "lower directory");
   EXPECT_NE(run.out.find("talyzip: warning: data/Deep is a directory (-r stores its files)\n"),
             std::string::npos)
       << run.out;
 
-  // Recursing, each directory is entered by its own name; the second file
-  // for the same entry is named as it is on disk.
+  // Recursing, each directory is entered by its own name, and its files
+  // are stored under it; without paths the second file for the same entry
+  // is named as it is on disk.
   const e2e::RunResult recursive = RunWithMessages({"-rp", "Y", "*.txt"});
-  EXPECT_EQ(recursive.exitCode, talyzip::kFilesNotFound) << recursive.out;
-  EXPECT_EQ(EntryBytes(Path("Y.ZIP"), "DATA/NOTES.TXT"), "upper directory");
-  EXPECT_NE(recursive.out.find("talyzip: warning: data/notes.txt not stored: DATA/NOTES.TXT is "
-                               "already taken by another file\n"),
+  EXPECT_EQ(recursive.exitCode, 0) << recursive.out;
+  EXPECT_EQ(EntryBytes(Path("Y.ZIP"), "Data/notes.txt"), "upper directory");
+  EXPECT_EQ(EntryBytes(Path("Y.ZIP"), "data/notes.txt"), "lower directory");
+  const e2e::RunResult flat = RunWithMessages({"-r", "Z", "*.txt"});
+  EXPECT_EQ(flat.exitCode, talyzip::kFilesNotFound) << flat.out;
+  EXPECT_EQ(EntryBytes(Path("Z.ZIP"), "notes.txt"), "upper directory");
+  EXPECT_NE(flat.out.find("talyzip: warning: data/notes.txt not stored: notes.txt is "
+                          "already taken by another file\n"),
             std::string::npos)
-      << recursive.out;
+      << flat.out;
+  for (const char* zip : {"X.ZIP", "Y.ZIP", "Z.ZIP"}) ExpectTestsClean(zip);
+}
+
+// Names typed in any letter case store the names on disk, directories
+// included, so that the unpacked tree is the packed one.
+TEST_F(Talyzip, AnUnpackedArchiveHasTheNamesOnDisk) {
+  const std::vector<std::string> files = {"main.pas", "README.TXT", "src/Util.Pas",
+                                          "src/common.pas", "Lib/Tools/Parse.INC"};
+  for (const std::string& file : files) WriteAt(file, file, t0);
+  const e2e::RunResult run = Run({"-p", "X", "MAIN.PAS", "README.TXT", "SRC\\UTIL.PAS",
+                                  "src/COMMON.pas", "lib\\tools\\*.inc"});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_NE(run.out.find("  adding: src/Util.Pas (stored 0%)\n"), std::string::npos) << run.out;
   ExpectTestsClean("X.ZIP");
-  ExpectTestsClean("Y.ZIP");
+  const e2e::TempTree unpacked;
+  const CommandResult unzip =
+      Shell("unzip -q '" + Path("X.ZIP") + "' -d '" + unpacked.Path() + "'");
+  ASSERT_EQ(unzip.exitCode, 0) << unzip.out;
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(unpacked.Path())) {
+    if (entry.is_regular_file()) {
+      names.insert(std::filesystem::relative(entry.path(), unpacked.Path()).string());
+    }
+  }
+  EXPECT_EQ(names, std::set<std::string>(files.begin(), files.end()));
+  for (const std::string& file : files) {
+    EXPECT_EQ(FileBytes(unpacked.PathOf(file)), file) << file;
+  }
 }
 
 TEST_F(Talyzip, ManyNamesSelectExactlyTheirEntries) {
@@ -81,7 +112,7 @@ TEST_F(Talyzip, ManyNamesSelectExactlyTheirEntries) {
   ASSERT_EQ(removal.exitCode, 0) << removal.out;
   std::set<std::string> left;
   for (int i = 0; i < 2000; i += 2) {
-    if (i % 10 != 0) left.insert("F" + std::to_string(i) + ".PAS");
+    if (i % 10 != 0) left.insert("f" + std::to_string(i) + ".pas");
   }
   EXPECT_EQ(EntryNames(Path("many/M.ZIP")), left);
   EXPECT_NE(removal.out.find("M.ZIP: 1200 deleted; 800 entries\n"), std::string::npos);
@@ -97,7 +128,7 @@ TEST_F(Talyzip, EndingsAreTheDocumentedOnes) {
   EXPECT_EQ(view.exitCode, talyzip::kFilesNotFound) << view.out;
   EXPECT_NE(view.out.find("talyzip: warning: no entry nomatch in X.ZIP\n"), std::string::npos)
       << view.out;
-  EXPECT_NE(view.out.find("  Z.TXT\n"), std::string::npos) << view.out;
+  EXPECT_NE(view.out.find("  z.txt\n"), std::string::npos) << view.out;
 
   // Standard output that cannot be written: the archive is still written,
   // and the ending tells of the console.
@@ -108,7 +139,7 @@ TEST_F(Talyzip, EndingsAreTheDocumentedOnes) {
   options.args = {"X", "y.txt"};
   options.fStdoutToDevFull = true;
   EXPECT_EQ(e2e::RunProgram(options).exitCode, talyzip::kOutputFailed);
-  EXPECT_EQ(EntryNames(Path("X.ZIP")), (std::set<std::string>{"Z.TXT", "Y.TXT"}));
+  EXPECT_EQ(EntryNames(Path("X.ZIP")), (std::set<std::string>{"z.txt", "y.txt"}));
   ExpectTestsClean("X.ZIP");
 
   // Nothing to store in a new archive: said so, and no archive.
@@ -130,7 +161,7 @@ TEST_F(Talyzip, SmallThingsOfListsLinksAndLongNames) {
              "first.pas\r\nsecond.pas\r\n");
   const e2e::RunResult listed = Run({"L", "@bom.lst"});
   EXPECT_EQ(listed.exitCode, 0) << listed.out;
-  EXPECT_EQ(EntryNames(Path("L.ZIP")), (std::set<std::string>{"FIRST.PAS", "SECOND.PAS"}));
+  EXPECT_EQ(EntryNames(Path("L.ZIP")), (std::set<std::string>{"first.pas", "second.pas"}));
   ExpectTestsClean("L.ZIP");
 
   // A symbolic link to nothing, found by -r.
@@ -142,7 +173,7 @@ TEST_F(Talyzip, SmallThingsOfListsLinksAndLongNames) {
                             "not stored\n"),
             std::string::npos)
       << linked.out;
-  EXPECT_EQ(EntryNames(Path("S.ZIP")), (std::set<std::string>{"UNIT.PAS"}));
+  EXPECT_EQ(EntryNames(Path("S.ZIP")), (std::set<std::string>{"unit.pas"}));
   ExpectTestsClean("S.ZIP");
 
   // -v shows a name of any length whole.
@@ -150,7 +181,7 @@ TEST_F(Talyzip, SmallThingsOfListsLinksAndLongNames) {
   for (int i = 0; i < 5; ++i) deep += std::string(90, static_cast<char>('a' + i)) + "/";
   WriteAt(deep + "leaf.pas", "leaf", t0);
   ASSERT_EQ(Run({"-p", "D", deep + "leaf.pas"}).exitCode, 0);
-  const std::string entry = dos::UpperName(deep) + "LEAF.PAS";
+  const std::string entry = deep + "leaf.pas";
   const e2e::RunResult view = Run({"-v", "D"});
   EXPECT_EQ(view.exitCode, 0);
   EXPECT_NE(view.out.find("  " + entry + "\n"), std::string::npos) << view.out;

@@ -16,7 +16,7 @@
 namespace zip_tests {
 namespace {
 
-TEST_F(Talyzip, AddStoresDosNamesWithBytesAndTimesFromListFilesOfEitherLineEnd) {
+TEST_F(Talyzip, AddStoresNamesOnDiskWithBytesAndTimesFromListFilesOfEitherLineEnd) {
   const std::string noise = NoiseBytes(20000, 1);
   WriteAt("calc.pas", "program Calc;\r\nbegin\r\nend.\r\n", t0);
   WriteAt("Parser.Pas", std::string(3000, 'x') + "unit Parser;\r\n", t0 + 60);
@@ -30,22 +30,18 @@ TEST_F(Talyzip, AddStoresDosNamesWithBytesAndTimesFromListFilesOfEitherLineEnd) 
   ASSERT_TRUE(tree.Exists("CALC.ZIP")) << "the name gets .ZIP, in DOS form";
   ExpectTestsClean("CALC.ZIP");
   EXPECT_EQ(EntryNames(Path("CALC.ZIP")),
-            (std::set<std::string>{"CALC.PAS", "PARSER.PAS", "ERRORS.INC", "DATA.BIN"}));
-  for (const auto& [entry, file] :
-       std::vector<std::pair<std::string, std::string>>{{"CALC.PAS", "calc.pas"},
-                                                        {"PARSER.PAS", "Parser.Pas"},
-                                                        {"ERRORS.INC", "errors.inc"},
-                                                        {"DATA.BIN", "data.bin"}}) {
-    EXPECT_EQ(EntryBytes(Path("CALC.ZIP"), entry), FileBytes(Path(file))) << entry;
+            (std::set<std::string>{"calc.pas", "Parser.Pas", "errors.inc", "data.bin"}));
+  for (const char* file : {"calc.pas", "Parser.Pas", "errors.inc", "data.bin"}) {
+    EXPECT_EQ(EntryBytes(Path("CALC.ZIP"), file), FileBytes(Path(file))) << file;
   }
-  EXPECT_EQ(EntryStamp(Path("CALC.ZIP"), "CALC.PAS"), DosStampText(t0));
-  EXPECT_EQ(EntryStamp(Path("CALC.ZIP"), "DATA.BIN"), DosStampText(t0 + 181));
+  EXPECT_EQ(EntryStamp(Path("CALC.ZIP"), "calc.pas"), DosStampText(t0));
+  EXPECT_EQ(EntryStamp(Path("CALC.ZIP"), "data.bin"), DosStampText(t0 + 181));
   EXPECT_EQ(e2e::Lines(run.out).size(), 1u) << "LF lines, not CR LF: " << run.out;
   EXPECT_EQ(run.out,
-            "  adding: CALC.PAS (stored 0%)\n"
-            "  adding: PARSER.PAS (deflated 99%)\n"
-            "  adding: ERRORS.INC (stored 0%)\n"
-            "  adding: DATA.BIN (stored 0%)\n"
+            "  adding: calc.pas (stored 0%)\n"
+            "  adding: Parser.Pas (deflated 99%)\n"
+            "  adding: errors.inc (stored 0%)\n"
+            "  adding: data.bin (stored 0%)\n"
             "CALC.ZIP: 4 added, 0 replaced, 0 unchanged; 4 entries\n");
 }
 
@@ -56,7 +52,7 @@ TEST_F(Talyzip, WildcardsFindFilesWhateverTheirCaseAndNeverTheArchive) {
   ASSERT_EQ(Run({"ALL", "*.*"}).exitCode, 0);
   ASSERT_EQ(Run({"all.zip", "*.*"}).exitCode, 0);  // the archive now matches *.* as well
   EXPECT_EQ(EntryNames(Path("ALL.ZIP")),
-            (std::set<std::string>{"MAIN.PAS", "UTIL.PAS", "NOTES.TXT"}));
+            (std::set<std::string>{"Main.pas", "util.PAS", "notes.txt"}));
   EXPECT_EQ(Listing(tree.Path()),
             (std::vector<std::string>{"ALL.ZIP", "Main.pas", "notes.txt", "util.PAS"}));
 }
@@ -74,14 +70,14 @@ TEST_F(Talyzip, UpdateAddsNewFilesAndReplacesOnlyEntriesOlderThanTheFile) {
   const e2e::RunResult run = Run({"X", "-u", "*.PAS"});
   ASSERT_EQ(run.exitCode, 0) << run.out;
   EXPECT_EQ(run.out,
-            "updating: A.PAS (stored 0%)\n"
-            "  adding: D.PAS (stored 0%)\n"
+            "updating: a.pas (stored 0%)\n"
+            "  adding: d.pas (stored 0%)\n"
             "X.ZIP: 1 added, 1 replaced, 2 unchanged; 4 entries\n");
-  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "A.PAS"), "a two");
-  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "B.PAS"), "b one");
-  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "C.PAS"), "c one");
-  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "D.PAS"), "d one");
-  EXPECT_EQ(EntryStamp(Path("X.ZIP"), "A.PAS"), DosStampText(t0 + 10));
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "a.pas"), "a two");
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "b.pas"), "b one");
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "c.pas"), "c one");
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "d.pas"), "d one");
+  EXPECT_EQ(EntryStamp(Path("X.ZIP"), "a.pas"), DosStampText(t0 + 10));
   ExpectTestsClean("X.ZIP");
 }
 
@@ -94,9 +90,9 @@ TEST_F(Talyzip, FreshenReplacesOlderEntriesAndAddsNothing) {
   WriteAt("new.pas", "new", t0 + 60);
   const e2e::RunResult run = Run({"-f", "X", "*.pas"});
   ASSERT_EQ(run.exitCode, 0) << run.out;
-  EXPECT_EQ(EntryNames(Path("X.ZIP")), (std::set<std::string>{"A.PAS", "B.PAS"}));
-  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "A.PAS"), "a two");
-  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "B.PAS"), "b one");
+  EXPECT_EQ(EntryNames(Path("X.ZIP")), (std::set<std::string>{"a.pas", "b.pas"}));
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "a.pas"), "a two");
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "b.pas"), "b one");
 
   const e2e::RunResult missing = Run({"-f", "NONE", "*.pas"});
   EXPECT_EQ(missing.exitCode, talyzip::kArchiveUnreadable);
@@ -108,8 +104,8 @@ TEST_F(Talyzip, AddReplacesEntriesWhateverTheirTime) {
   ASSERT_EQ(Run({"X", "a.pas"}).exitCode, 0);
   WriteAt("a.pas", "a two", t0 - 3600);
   ASSERT_EQ(Run({"X", "A.PAS"}).exitCode, 0);
-  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "A.PAS"), "a two");
-  EXPECT_EQ(EntryNames(Path("X.ZIP")), (std::set<std::string>{"A.PAS"}));
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "a.pas"), "a two");
+  EXPECT_EQ(EntryNames(Path("X.ZIP")), (std::set<std::string>{"a.pas"}));
 }
 
 TEST_F(Talyzip, DeleteRemovesTheSelectedEntriesOnly) {
@@ -120,8 +116,8 @@ TEST_F(Talyzip, DeleteRemovesTheSelectedEntriesOnly) {
       Run({"-p", "X", "a.pas", "b.pas", "old.bak", "sub\\deep.bak", "SUB\\KEEP.PAS"}).exitCode, 0);
   const e2e::RunResult run = Run({"X", "-d", "*.BAK", "b.pas"});
   ASSERT_EQ(run.exitCode, 0) << run.out;
-  EXPECT_EQ(EntryNames(Path("X.ZIP")), (std::set<std::string>{"A.PAS", "SUB/KEEP.PAS"}));
-  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "SUB/KEEP.PAS"), "sub/keep.pas");
+  EXPECT_EQ(EntryNames(Path("X.ZIP")), (std::set<std::string>{"a.pas", "sub/keep.pas"}));
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "sub/keep.pas"), "sub/keep.pas");
   ExpectTestsClean("X.ZIP");
 
   const std::string before = FileBytes(Path("X.ZIP"));
@@ -144,7 +140,7 @@ TEST_F(Talyzip, TheArchiveFileIsReadRewrittenAndRemovedWhole) {
   EXPECT_EQ(FileBytes(Path("X.ZIP")).substr(0, 2 * 30 + 10 + 7 + 200000),
             kept.substr(0, 2 * 30 + 10 + 7 + 200000))
       << "the entries before the new one are copied as they were";
-  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "B.PAS"), std::string(200000, 'b'));
+  EXPECT_EQ(EntryBytes(Path("X.ZIP"), "b.pas"), std::string(200000, 'b'));
   ExpectTestsClean("X.ZIP");
 
   EXPECT_EQ(Run({"-d", "X", "*.PAS"}).exitCode, 0);
@@ -163,9 +159,9 @@ TEST_F(Talyzip, ViewListsEveryEntryAndTheTotals) {
   const e2e::RunResult view = Run({"-v", "X"});
   ASSERT_EQ(view.exitCode, 0);
   EXPECT_NE(view.out.find("Defl"), std::string::npos) << view.out;
-  EXPECT_NE(view.out.find("A.PAS\n"), std::string::npos) << view.out;
+  EXPECT_NE(view.out.find("a.pas\n"), std::string::npos) << view.out;
   EXPECT_NE(view.out.find("Stored"), std::string::npos) << view.out;
-  EXPECT_NE(view.out.find("B.PAS\n"), std::string::npos) << view.out;
+  EXPECT_NE(view.out.find("b.pas\n"), std::string::npos) << view.out;
   EXPECT_NE(view.out.find("1001"), std::string::npos) << "total size: " << view.out;
   EXPECT_NE(view.out.find("2 entries"), std::string::npos) << view.out;
   EXPECT_NE(view.out.find("2001-02-03 04:05"), std::string::npos) << view.out;
@@ -201,7 +197,7 @@ TEST_F(Talyzip, MissingNamesAreReportedAndTheRestIsStored) {
   EXPECT_FALSE(tree.Exists("X.ZIP"));
 
   EXPECT_EQ(Run({"X", "a.pas", "gone.pas", "*.NONE"}).exitCode, talyzip::kFilesNotFound);
-  EXPECT_EQ(EntryNames(Path("X.ZIP")), (std::set<std::string>{"A.PAS"}));
+  EXPECT_EQ(EntryNames(Path("X.ZIP")), (std::set<std::string>{"a.pas"}));
 
   EXPECT_EQ(Run({"Y", "gone.pas"}).exitCode, talyzip::kFilesNotFound);
   EXPECT_FALSE(tree.Exists("Y.ZIP")) << "no empty archive is made";
@@ -213,7 +209,7 @@ TEST_F(Talyzip, MissingNamesAreReportedAndTheRestIsStored) {
   EXPECT_TRUE(FileBytes(Path("X.ZIP")) == before) << "X.ZIP changed";
 }
 
-TEST_F(Talyzip, PathsAreStoredRelativeAndUpperCaseWithSlashes) {
+TEST_F(Talyzip, PathsAreStoredRelativeAsOnDiskWithSlashes) {
   for (const char* name : {"top.pas", "src/a.pas", "src/Lib/b.pas", "src/Lib/deep/c.inc"}) {
     WriteAt(name, name, t0);
   }
@@ -224,12 +220,12 @@ TEST_F(Talyzip, PathsAreStoredRelativeAndUpperCaseWithSlashes) {
     std::set<std::string> entries;  // none: nothing stored, a non-zero exit code
   };
   const Case cases[] = {
-      {{"P1", "src\\lib\\b.pas"}, "P1.ZIP", {"B.PAS"}},
-      {{"-p", "P2", "SRC\\LIB\\B.PAS"}, "P2.ZIP", {"SRC/LIB/B.PAS"}},
-      {{"-p", "P3", "src/lib/*.pas"}, "P3.ZIP", {"SRC/LIB/B.PAS"}},
-      {{"-rp", "P4", "src"}, "P4.ZIP", {"SRC/A.PAS", "SRC/LIB/B.PAS", "SRC/LIB/DEEP/C.INC"}},
-      {{"-r", "P5", "*.pas"}, "P5.ZIP", {"TOP.PAS", "A.PAS", "B.PAS"}},
-      {{"-r", "-p", "P6", "*.PAS"}, "P6.ZIP", {"TOP.PAS", "SRC/A.PAS", "SRC/LIB/B.PAS"}},
+      {{"P1", "src\\lib\\b.pas"}, "P1.ZIP", {"b.pas"}},
+      {{"-p", "P2", "SRC\\LIB\\B.PAS"}, "P2.ZIP", {"src/Lib/b.pas"}},
+      {{"-p", "P3", "src/lib/*.pas"}, "P3.ZIP", {"src/Lib/b.pas"}},
+      {{"-rp", "P4", "SRC"}, "P4.ZIP", {"src/a.pas", "src/Lib/b.pas", "src/Lib/deep/c.inc"}},
+      {{"-r", "P5", "*.pas"}, "P5.ZIP", {"top.pas", "a.pas", "b.pas"}},
+      {{"-r", "-p", "P6", "*.PAS"}, "P6.ZIP", {"top.pas", "src/a.pas", "src/Lib/b.pas"}},
       {{"-p", "P7", "src\\lib\\deep"}, "P7.ZIP", {}},  // a directory needs -r
   };
   for (const Case& c : cases) {
@@ -246,10 +242,10 @@ TEST_F(Talyzip, PathsAreStoredRelativeAndUpperCaseWithSlashes) {
   // An absolute name keeps its path below the root; ".." parts are dropped.
   ASSERT_EQ(RunTalyzip(Path("work"), {"-p", "ABS", Path("src/a.pas")}).exitCode, 0);
   const std::string absEntry = *EntryNames(Path("work/ABS.ZIP")).begin();
-  EXPECT_EQ(absEntry.substr(absEntry.size() - 10), "/SRC/A.PAS");
+  EXPECT_EQ(absEntry.substr(absEntry.size() - 10), "/src/a.pas");
   EXPECT_NE(absEntry[0], '/');
   ASSERT_EQ(RunTalyzip(Path("work"), {"-p", "UP", "@OUTSIDE.LST"}).exitCode, 0);
-  EXPECT_EQ(EntryNames(Path("work/UP.ZIP")), (std::set<std::string>{"TOP.PAS"}));
+  EXPECT_EQ(EntryNames(Path("work/UP.ZIP")), (std::set<std::string>{"top.pas"}));
 }
 
 TEST_F(Talyzip, AFullDiskLeavesTheEarlierArchiveByteIdentical) {
@@ -270,7 +266,7 @@ TEST_F(Talyzip, AFullDiskLeavesTheEarlierArchiveByteIdentical) {
 
   // The same run with room enough succeeds.
   ASSERT_EQ(Run({"-ex", "X", "a.pas", "big.bin"}).exitCode, 0);
-  EXPECT_TRUE(EntryBytes(Path("X.ZIP"), "BIG.BIN") == FileBytes(Path("big.bin")));
+  EXPECT_TRUE(EntryBytes(Path("X.ZIP"), "big.bin") == FileBytes(Path("big.bin")));
 }
 
 TEST_F(Talyzip, AnInterruptionWhileWritingLeavesTheEarlierArchiveByteIdentical) {
@@ -283,7 +279,7 @@ TEST_F(Talyzip, AnInterruptionWhileWritingLeavesTheEarlierArchiveByteIdentical) 
   options.program = TALYZIP_BINARY;
   options.cwd = tree.Path();
   options.args = {"-ex", "X", "a.pas", "huge.bin"};
-  options.interruptWhenOutputHas = "adding: HUGE.BIN";
+  options.interruptWhenOutputHas = "adding: huge.bin";
   const e2e::RunResult run = e2e::RunProgram(options);
   EXPECT_EQ(run.exitCode, talyzip::kInterrupted) << run.out;
   EXPECT_TRUE(FileBytes(Path("X.ZIP")) == before) << "X.ZIP changed";

@@ -52,11 +52,16 @@ TEST(WholeJob, TalypackWithTalyzipAsPkzipArchivesExactlyTheListedFiles) {
   const std::string zip = work + "/CALC.ZIP";
   const CommandResult test = Shell("unzip -t '" + zip + "'");
   EXPECT_EQ(test.exitCode, 0) << test.out;
-  EXPECT_EQ(EntryNames(zip), listed);
+  // Each entry has the name its file has on disk.
+  std::set<std::string> onDisk;
   for (const std::string& entry : listed) {
     ASSERT_TRUE(sources.count(entry)) << entry;
-    EXPECT_EQ(EntryBytes(zip, entry), FileBytes(sources.at(entry))) << entry;
+    const std::string& file = sources.at(entry);
+    onDisk.insert(fs::path(file).filename().string());
+    EXPECT_EQ(EntryBytes(zip, fs::path(file).filename().string()), FileBytes(file)) << entry;
   }
+  EXPECT_EQ(EntryNames(zip), onDisk);
+  EXPECT_TRUE(onDisk.count("Parser.pas") && onDisk.count("Errors.Inc")) << "the mixed-case names";
   EXPECT_FALSE(fs::exists(work + "/TALYPACK.DAT"));
   for (const std::string& name : Listing(work)) {
     EXPECT_TRUE(name == "CALC.ZIP" || sources.count(dos::UpperName(name))) << "stray " << name;

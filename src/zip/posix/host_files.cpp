@@ -43,6 +43,8 @@ dos::Error MatchEntries(Listings& listings, std::string_view dosPattern,
   return error;
 }
 
+std::string NamesOnDisk(const std::string& hostPath) { return hostPath; }
+
 bool Status(const std::string& hostPath, FileStatus& status, bool followLinks) {
   struct stat info {};
   if ((followLinks ? stat(hostPath.c_str(), &info) : lstat(hostPath.c_str(), &info)) != 0) {

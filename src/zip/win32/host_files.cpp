@@ -83,6 +83,28 @@ dos::Error MatchEntries(Listings&, std::string_view dosPattern,
   return error;
 }
 
+std::string NamesOnDisk(const std::string& hostPath) {
+  const std::wstring path = Wide(hostPath);
+  std::string names;
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = path.find_first_of(L"\\/", start);
+    if (end == std::wstring::npos) end = path.size();
+    std::wstring part = path.substr(start, end - start);
+    const bool plain = !part.empty() && part != L"." && part != L".." && part.back() != L':';
+    WIN32_FIND_DATAW found;
+    HANDLE search =
+        plain ? FindFirstFileW(path.substr(0, end).c_str(), &found) : INVALID_HANDLE_VALUE;
+    if (search != INVALID_HANDLE_VALUE) {
+      part = found.cFileName;
+      FindClose(search);
+    }
+    names += dos::win32::OemFromWide(part);
+    if (end < path.size()) names += '\\';
+    start = end + 1;
+  }
+  return names;
+}
+
 bool Status(const std::string& hostPath, FileStatus& status, bool followLinks) {
   DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   HANDLE file = CreateFileW(Wide(hostPath).c_str(), FILE_READ_ATTRIBUTES,
