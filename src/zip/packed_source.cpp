@@ -31,8 +31,14 @@ zip_int64_t Fail(Reader& reader, const std::string& reason, bool interrupted) {
 }
 
 // The first look at the entry: the library is about to write it. Whether
-// it is deflated is known only now, so its method is set here, before the
-// library reads it from the entry; it then takes the bytes as they are.
+// it is deflated is known only now, so its method is set here, from inside
+// zip_close. That rests on libzip's internal order, not on its documented
+// interface: zip_close asks the entry's source for its stat first and only
+// then reads the method from the entry's changes, the very record
+// zip_set_file_compression writes (so in 1.7.3 and in libzip's current
+// source). A libzip that read the method before asking would deflate the
+// stored entries again; AFileDeflateCannotShrinkIsStoredWhateverItsSize
+// (tests/zip) fails then.
 zip_int64_t BeginEntry(Reader& reader) {
   std::string reason;
   bool interrupted = false;

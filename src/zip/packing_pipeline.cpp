@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <cstring>
 
@@ -170,7 +171,13 @@ void PackingPipeline::Release(Block& block, std::uint64_t keep) {
   held_ += keep;
 }
 
+std::uint32_t PackingPipeline::Started(const Entry& entry) const {
+  const auto index = static_cast<std::size_t>(&entry - entries_.data());
+  return index < nextEntry_ ? entry.blockCount : index == nextEntry_ ? nextBlock_ : 0;
+}
+
 void PackingPipeline::Judge(Entry& entry, Judgement judgement) {
+  assert(Started(entry) == entry.done && "judged while a block is worked on");
   entry.judgement = judgement;
   for (Block& block : entry.blocks) Trim(block, judgement);
 }

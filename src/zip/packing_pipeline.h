@@ -91,6 +91,12 @@ class PackingPipeline {
     std::uint32_t done = 0;      // blocks
     std::uint32_t taken = 0;     // blocks the writer has consumed
     std::size_t readOffset = 0;  // in the block being taken
+    // Changes only while none of the entry's blocks is being worked on
+    // (every block started is done), so that a worker, which looks at it
+    // once before it reads and once before it compresses, never finds it
+    // changed under a block it holds: a block is compressed, and gives its
+    // successor a dictionary, exactly when the entry may still be deflated.
+    // Judge asserts it in debug builds.
     Judgement judgement = Judgement::kOpen;
     std::vector<Block> blocks;  // from the first block started to the writer's end
     PackedTotals totals;
@@ -103,6 +109,8 @@ class PackingPipeline {
   // Sets the entry's judgement and drops from its done blocks what that
   // judgement no longer needs.
   void Judge(Entry& entry, Judgement judgement);
+  // The entry's blocks that workers have taken, done or not.
+  std::uint32_t Started(const Entry& entry) const;
   void Trim(Block& block, Judgement judgement);
   // The bytes read and deflated of the entry's first blocks.
   static void SumBlocks(const Entry& entry, std::uint32_t blocks, std::uint64_t& raw,

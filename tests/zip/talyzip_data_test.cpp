@@ -23,10 +23,10 @@ void MakeSparse(const std::string& path, std::uintmax_t size) {
 }
 
 bool Sanitized() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
   return true;
 #endif
 #endif
@@ -124,6 +124,8 @@ TEST_F(Talyzip, AFileDeflateCannotShrinkIsStoredWhateverItsSize) {
             "  adding: large.bin (stored 0%)\n"
             "  adding: small.bin (stored 0%)\n"
             "X.ZIP: 2 added, 0 replaced, 0 unchanged; 2 entries\n");
+  // The method is set from inside zip_close (PackedSource): a libzip that
+  // read it before asking the source would deflate these.
   EXPECT_EQ(EntryMethod(Path("X.ZIP"), "large.bin"), "stor");
   EXPECT_EQ(EntryMethod(Path("X.ZIP"), "small.bin"), "stor");
   EXPECT_TRUE(EntryBytes(Path("X.ZIP"), "large.bin") == FileBytes(Path("large.bin")));
@@ -146,6 +148,34 @@ TEST_F(Talyzip, ALargeFileIsDeflatedInBlocksThatJoinIntoItsBytes) {
   }
   EXPECT_TRUE(FileBytes(Path("B64.ZIP")) == FileBytes(Path("B1.ZIP")))
       << "the budget changes when blocks are compressed, not what they become";
+}
+
+TEST_F(Talyzip, ManySmallFilesAroundLargeOnesComeOutWhole) {
+  // Workers take small files while others are deep in a large one, and
+  // with a small budget they wait for the writer in between.
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) {
+    names.push_back("u" + std::to_string(i) + ".pas");
+    WriteAt(names.back(), TextBytes(100 + i * 37, static_cast<unsigned>(i)), t0);
+    if (i == 100) names.push_back("text.dat");
+    if (i == 200) names.push_back("noise.dat");
+  }
+  WriteAt("text.dat", TextBytes((3u << 20) + 5, 7), t0);
+  WriteAt("noise.dat", NoiseBytes((2u << 20) + 9, 8), t0);
+  for (const char* budget : {"64", "2"}) {
+    SCOPED_TRACE(budget);
+    const std::string zip = std::string("M") + budget + ".ZIP";
+    std::vector<std::string> args = {"-ef", zip};
+    args.insert(args.end(), names.begin(), names.end());
+    const e2e::RunResult run =
+        RunWithMessages(args, std::nullopt, {std::string("TALYZIP_MEMORY=") + budget});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(EntryNames(Path(zip)), std::set<std::string>(names.begin(), names.end()));
+    for (const std::string& name : {names[0], names[101], names[202], names.back()}) {
+      EXPECT_TRUE(EntryBytes(Path(zip), name) == FileBytes(Path(name))) << name;
+    }
+    ExpectTestsClean(zip);
+  }
 }
 
 TEST_F(Talyzip, AFileTooLargeForTheBudgetIsJudgedByItsFirstPart) {
@@ -217,6 +247,7 @@ TEST_F(Talyzip, AFileThatChangesSizeWhileReadIsStoredAsReadAndWarnedAbout) {
 
 TEST_F(Talyzip, AFileThatCannotBeReadIsNamedWhateverItsSize) {
   WriteAt("a.pas", "a", t0);
+  WriteAt("z.pas", TextBytes(300000, 9), t0);
   ASSERT_EQ(Run({"X", "a.pas"}).exitCode, 0);
   const std::string before = FileBytes(Path("X.ZIP"));
   for (const char* name : {"small.bin", "large.bin"}) {
@@ -230,7 +261,7 @@ TEST_F(Talyzip, AFileThatCannotBeReadIsNamedWhateverItsSize) {
     e2e::RunOptions options;
     options.program = TALYZIP_BINARY;
     options.cwd = tree.Path();
-    options.args = {"X", "a.pas", name};
+    options.args = {"X", "a.pas", name, "z.pas"};  // in the middle
     options.fAsNobody = true;
     options.fStderrToStdout = true;
     tree.Chmod(".", 0777);
