@@ -4,11 +4,11 @@
 
 namespace talyzip {
 
-zip_int64_t ArchiveNames::Find(const std::string& entryName) {
+zip_int64_t ArchiveNames::Find(const char* entryName) {
   // The library hashes exact names itself; the names by their DOS form are
-  // read only when one is needed, so updating an archive of DOS names never
-  // reads them.
-  const zip_int64_t exact = zip_name_locate(zip_, entryName.c_str(), 0);
+  // read only when one is needed, so updating an archive whose names are
+  // as on disk never reads them.
+  const zip_int64_t exact = zip_name_locate(zip_, entryName, 0);
   if (exact >= 0) return exact;
   if (!fIndexed_) {
     const zip_int64_t entries = zip_get_num_entries(zip_, 0);

@@ -15,7 +15,7 @@ class ArchiveNames {
   explicit ArchiveNames(zip_t* zip) : zip_(zip) {}
   // The entry's index, -1 when none matches. Every name is read once, at
   // the first that is not found exactly.
-  zip_int64_t Find(const std::string& entryName);
+  zip_int64_t Find(const char* entryName);
 
  private:
   zip_t* zip_;

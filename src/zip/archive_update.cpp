@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -85,9 +86,8 @@ enum class Change { kAdd, kReplace, kKeep };
 
 struct Planned {
   const SourceFile* file;
+  zip_int64_t index;  // the entry replaced
   Change change;
-  zip_int64_t index;    // the entry replaced
-  std::string oldName;  // its name, when it differs from the file's entry name
 };
 
 bool FileIsNewer(zip_t* zip, zip_int64_t index, time_t fileTime) {
@@ -109,14 +109,22 @@ Change Decide(Action action, zip_t* zip, zip_int64_t index, time_t fileTime) {
 // when its file changed size meanwhile, and the first failure.
 class ProgressReport : public EntryObserver {
  public:
-  ProgressReport(const std::vector<Planned>& plans, std::ostream& progress, std::ostream& messages)
-      : plans_(plans), progress_(progress), messages_(messages) {}
+  ProgressReport(const std::vector<Planned>& plans, zip_t* zip, std::ostream& progress,
+                 std::ostream& messages)
+      : plans_(plans), zip_(zip), progress_(progress), messages_(messages) {}
 
   void Began(std::size_t entry) override {
     const Planned& plan = plans_[entry];
     progress_ << (plan.change == Change::kAdd ? "  adding: " : "updating: ")
-              << plan.file->entryName;
-    if (!plan.oldName.empty()) progress_ << " in place of " << plan.oldName;
+              << plan.file->EntryName();
+    // The entry replaced, deleted by now, by the name it had when it differs.
+    const char* oldName =
+        plan.change == Change::kReplace
+            ? zip_get_name(zip_, static_cast<zip_uint64_t>(plan.index), ZIP_FL_UNCHANGED)
+            : nullptr;
+    if (oldName != nullptr && std::strcmp(plan.file->EntryName(), oldName) != 0) {
+      progress_ << " in place of " << oldName;
+    }
     progress_ << std::flush;  // seen at once, also when the output is a pipe
     lineOpen_ = true;
   }
@@ -131,7 +139,7 @@ class ProgressReport : public EntryObserver {
     lineOpen_ = false;
     if (totals.sizeChanged) {
       const SourceFile& file = *plans_[entry].file;
-      messages_ << "talyzip: warning: " << file.hostPath
+      messages_ << "talyzip: warning: " << file.HostPath()
                 << " changed size while it was read: " << totals.size << " bytes stored of "
                 << file.size << " expected\n";
       code_ = Worse(code_, kFilesNotFound);
@@ -141,7 +149,7 @@ class ProgressReport : public EntryObserver {
   void Failed(std::size_t entry, const std::string& reason, bool interrupted) override {
     EndOpenLine();
     if (!failure_.empty() || interrupted) return;
-    failure_ = "cannot read " + plans_[entry].file->hostPath + ": " + reason;
+    failure_ = std::string("cannot read ") + plans_[entry].file->HostPath() + ": " + reason;
   }
 
   // A line begun for an entry that was not written.
@@ -155,6 +163,7 @@ class ProgressReport : public EntryObserver {
 
  private:
   const std::vector<Planned>& plans_;
+  zip_t* zip_;
   std::ostream& progress_;
   std::ostream& messages_;
   bool lineOpen_ = false;
@@ -165,8 +174,9 @@ class ProgressReport : public EntryObserver {
 // Puts one file into the archive as a new entry; an entry it replaces is
 // deleted, so that every entry written is a new one and takes its method
 // from the pipeline (see PackedSource).
-bool StoreEntry(zip_t* zip, const Planned& plan, const EntryJob& job, std::ostream& messages) {
-  const char* name = plan.file->entryName.c_str();
+bool StoreEntry(zip_t* zip, const Planned& plan, EntryWriting& writing, std::size_t entry,
+                std::ostream& messages) {
+  const char* name = plan.file->EntryName();
   if (plan.change == Change::kReplace &&
       zip_delete(zip, static_cast<zip_uint64_t>(plan.index)) != 0) {
     messages << "talyzip: " << name << ": " << zip_strerror(zip) << "\n";
@@ -174,7 +184,7 @@ bool StoreEntry(zip_t* zip, const Planned& plan, const EntryJob& job, std::ostre
   }
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = PackedSource(job, &error);
+  zip_source_t* source = PackedSource(writing, entry, plan.file->mtime, &error);
   if (source == nullptr) {
     messages << "talyzip: " << name << ": " << LibraryError(&error) << "\n";
     zip_error_fini(&error);
@@ -187,10 +197,11 @@ bool StoreEntry(zip_t* zip, const Planned& plan, const EntryJob& job, std::ostre
     messages << "talyzip: " << name << ": " << zip_strerror(zip) << "\n";
     return false;
   }
-  const auto entry = static_cast<zip_uint64_t>(index);
+  const auto added = static_cast<zip_uint64_t>(index);
   const std::uint32_t mode = plan.file->mode;
-  const bool ok = entry == job.index && zip_file_set_mtime(zip, entry, plan.file->mtime, 0) == 0 &&
-                  zip_file_set_external_attributes(zip, entry, 0, ZIP_OPSYS_UNIX,
+  const bool ok = added == writing.firstIndex + entry &&
+                  zip_file_set_mtime(zip, added, plan.file->mtime, 0) == 0 &&
+                  zip_file_set_external_attributes(zip, added, 0, ZIP_OPSYS_UNIX,
                                                    static_cast<zip_uint32_t>(mode & 0xFFFF) << 16 |
                                                        (plan.file->fReadOnly ? 0x01u : 0u)) ==
                       0;  // DOS read-only bit
@@ -228,24 +239,21 @@ ExitCode UpdateArchive(const Settings& settings, host::Listings& listings, std::
   }
   const zip_int64_t entriesBefore = zip_get_num_entries(archive.zip, 0);
   const Collection collection = CollectFiles(names, settings, listings, hostPath, messages);
+  listings.Forget();  // their memory serves the archive's entries
 
   std::vector<Planned> plans;
+  plans.reserve(collection.files.size());
   std::size_t unchanged = 0;
   {
     ArchiveNames archiveNames(archive.zip);
     for (const SourceFile& file : collection.files) {
-      const zip_int64_t index = archiveNames.Find(file.entryName);
+      const zip_int64_t index = archiveNames.Find(file.EntryName());
       const Change change = Decide(settings.action, archive.zip, index, file.mtime);
       if (change == Change::kKeep) {
         if (index >= 0) ++unchanged;
         continue;
       }
-      std::string oldName;
-      if (index >= 0) {
-        const char* name = zip_get_name(archive.zip, static_cast<zip_uint64_t>(index), 0);
-        if (name != nullptr && file.entryName != name) oldName = name;
-      }
-      plans.push_back({&file, change, index, std::move(oldName)});
+      plans.push_back({&file, index, change});
     }
   }
   if (plans.empty() && entriesBefore == 0) {
@@ -255,20 +263,15 @@ ExitCode UpdateArchive(const Settings& settings, host::Listings& listings, std::
 
   std::vector<FileToPack> files;
   files.reserve(plans.size());
-  for (const Planned& plan : plans) files.push_back({plan.file->hostPath, plan.file->size});
-  PackingPipeline pipeline(std::move(files), settings.level, settings.memoryBudget);
-  ProgressReport report(plans, progress, messages);
+  for (const Planned& plan : plans) files.push_back({plan.file->HostPath(), plan.file->size});
+  PackingPipeline pipeline(files, settings.level, settings.memoryBudget);
+  std::vector<FileToPack>().swap(files);
+  ProgressReport report(plans, archive.zip, progress, messages);
+  EntryWriting writing{&pipeline, &report, settings.level, archive.zip,
+                       static_cast<zip_uint64_t>(entriesBefore)};
   std::size_t added = 0, replaced = 0;
   for (std::size_t i = 0; i < plans.size(); ++i) {
-    const EntryJob job{&pipeline,
-                       &report,
-                       i,
-                       plans[i].file->size,
-                       plans[i].file->mtime,
-                       settings.level,
-                       archive.zip,
-                       static_cast<zip_uint64_t>(zip_get_num_entries(archive.zip, 0))};
-    if (!StoreEntry(archive.zip, plans[i], job, messages)) return kWriteFailed;
+    if (!StoreEntry(archive.zip, plans[i], writing, i, messages)) return kWriteFailed;
     (plans[i].change == Change::kAdd ? added : replaced)++;
   }
   if (ExitCode code = CommitArchive(settings.zipName, archive, messages, report.Failure(),

@@ -132,8 +132,8 @@ class Collector {
     const FileId id{info.volume, info.index};
     if (fArchiveExists_ && id == archiveId_) return false;
     const std::string entryName = EntryName(host::NamesOnDisk(hostPath), settings_.fPaths);
-    const auto [known, isNew] = entryFiles_.emplace(entryName, id);
-    if (!isNew) {
+    const auto known = entryFiles_.find(entryName);
+    if (known != entryFiles_.end()) {
       if (known->second != id) {
         messages_ << "talyzip: warning: " << hostPath << " not stored: " << entryName
                   << " is already taken by another file\n";
@@ -141,8 +141,9 @@ class Collector {
       }
       return false;
     }
-    collection_.files.push_back(
-        {hostPath, entryName, info.mtime, info.size, info.unixMode, info.fReadOnly});
+    const SourceFile& file = collection_.files.emplace_back(
+        hostPath, entryName, info.mtime, info.size, info.unixMode, info.fReadOnly);
+    entryFiles_.emplace(file.EntryName(), id);
     return false;
   }
 
@@ -155,12 +156,24 @@ class Collector {
   bool fFound_ = false;  // the current name denotes something on disk
   FileId archiveId_{};
   bool fArchiveExists_ = false;
-  std::unordered_map<std::string, FileId> entryFiles_;  // by entry name
+  // By entry name, as the collected file holds it.
+  std::unordered_map<std::string_view, FileId> entryFiles_;
   // By the directory's name as searched, ending in "\\".
   std::unordered_map<std::string, std::vector<std::string>> subdirectories_;
 };
 
 }  // namespace
+
+SourceFile::SourceFile(std::string_view hostPath, std::string_view entryName, std::time_t mtime,
+                       std::uint64_t size, std::uint32_t mode, bool fReadOnly)
+    : mtime(mtime),
+      size(size),
+      mode(mode),
+      fReadOnly(fReadOnly),
+      entryStart_(static_cast<std::uint32_t>(hostPath.size() + 1)) {
+  names_.reserve(hostPath.size() + 1 + entryName.size());
+  names_.append(hostPath).append(1, '\0').append(entryName);
+}
 
 bool ReadListFile(host::Listings& listings, const std::string& dosName,
                   std::vector<std::string>& names) {

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zip/command_line.h"
@@ -15,18 +17,32 @@
 
 namespace talyzip {
 
-struct SourceFile {
-  std::string hostPath;  // as on disk: what messages name
-  std::string entryName;
-  std::time_t mtime = 0;
-  std::uint64_t size = 0;
-  std::uint32_t mode = 0;  // the Unix mode bits a ZIP entry records
-  bool fReadOnly = false;
+class SourceFile {
+ public:
+  SourceFile(std::string_view hostPath, std::string_view entryName, std::time_t mtime,
+             std::uint64_t size, std::uint32_t mode, bool fReadOnly);
+
+  // The path as on disk (what messages name), ended by a NUL.
+  const char* HostPath() const { return names_.c_str(); }
+  const char* EntryName() const { return names_.c_str() + entryStart_; }
+
+  std::time_t mtime;
+  std::uint64_t size;
+  std::uint32_t mode;  // the Unix mode bits a ZIP entry records
+  bool fReadOnly;
+
+ private:
+  // Both names in one allocation: an archive may be given hundreds of
+  // thousands of files.
+  std::string names_;
+  std::uint32_t entryStart_;
 };
 
 struct Collection {
-  std::vector<SourceFile> files;  // in the order named, each entry name once
-  ExitCode code = kSuccess;       // kFilesNotFound when a name matched nothing or was not stored
+  // In the order named, each entry name once; a deque, so that each stays
+  // where it was made (no copies as it grows, and names may refer to it).
+  std::deque<SourceFile> files;
+  ExitCode code = kSuccess;  // kFilesNotFound when a name matched nothing or was not stored
 };
 
 // Appends the names of a list file: one per line, LF or CR LF, blanks around

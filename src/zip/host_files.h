@@ -36,6 +36,8 @@ class Listings {
 
   struct Kept;  // each host's own
   Kept& kept() { return *kept_; }
+  // Lets go of all that is kept, once the files to store are collected.
+  void Forget();
 
  private:
   std::unique_ptr<Kept> kept_;

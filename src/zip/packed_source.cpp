@@ -5,13 +5,15 @@
 namespace talyzip {
 namespace {
 
+// The library holds one for every entry until the archive is written, so
+// it is small: what the entries share is in EntryWriting.
 struct Reader {
-  EntryJob job;
+  EntryWriting* writing;
+  time_t mtime;
+  std::uint32_t entry;
   bool begun = false;
   bool ended = false;
   bool deflated = false;
-  PackedTotals totals;
-  zip_error_t error{};
 };
 
 // The compression bits of the general purpose flags of a deflated entry.
@@ -25,8 +27,8 @@ zip_uint16_t LevelBits(int level) {
 }
 
 zip_int64_t Fail(Reader& reader, const std::string& reason, bool interrupted) {
-  zip_error_set(&reader.error, interrupted ? ZIP_ER_CANCELLED : ZIP_ER_READ, 0);
-  reader.job.observer->Failed(reader.job.entry, reason, interrupted);
+  zip_error_set(&reader.writing->error, interrupted ? ZIP_ER_CANCELLED : ZIP_ER_READ, 0);
+  reader.writing->observer->Failed(reader.entry, reason, interrupted);
   return -1;
 }
 
@@ -40,18 +42,20 @@ zip_int64_t Fail(Reader& reader, const std::string& reason, bool interrupted) {
 // stored entries again; AFileDeflateCannotShrinkIsStoredWhateverItsSize
 // (tests/zip) fails then.
 zip_int64_t BeginEntry(Reader& reader) {
+  EntryWriting& writing = *reader.writing;
   std::string reason;
   bool interrupted = false;
-  if (!reader.job.pipeline->Begin(reader.job.entry, reader.deflated, reason, interrupted)) {
+  if (!writing.pipeline->Begin(reader.entry, reader.deflated, reason, interrupted)) {
     return Fail(reader, reason, interrupted);
   }
   const zip_int32_t method = reader.deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-  const auto level = static_cast<zip_uint32_t>(reader.deflated ? reader.job.level : 0);
-  if (zip_set_file_compression(reader.job.zip, reader.job.index, method, level) != 0) {
-    return Fail(reader, zip_strerror(reader.job.zip), false);
+  const auto level = static_cast<zip_uint32_t>(reader.deflated ? writing.level : 0);
+  if (zip_set_file_compression(writing.zip, writing.firstIndex + reader.entry, method, level) !=
+      0) {
+    return Fail(reader, zip_strerror(writing.zip), false);
   }
   reader.begun = true;
-  reader.job.observer->Began(reader.job.entry);
+  writing.observer->Began(reader.entry);
   return 0;
 }
 
@@ -61,19 +65,17 @@ zip_int64_t ReadPacked(void* state, void* data, zip_uint64_t length, zip_source_
     case ZIP_SOURCE_OPEN:
     case ZIP_SOURCE_CLOSE:
       if (command == ZIP_SOURCE_CLOSE && reader.ended) {
-        reader.job.observer->Ended(reader.job.entry, reader.deflated, reader.totals);
+        reader.writing->observer->Ended(reader.entry, reader.deflated,
+                                        reader.writing->pipeline->Totals(reader.entry));
       }
       return 0;
     case ZIP_SOURCE_READ: {
       std::string reason;
       bool interrupted = false;
-      const std::int64_t got = reader.job.pipeline->Read(
-          reader.job.entry, {static_cast<unsigned char*>(data), length}, reason, interrupted);
+      const std::int64_t got = reader.writing->pipeline->Read(
+          reader.entry, {static_cast<unsigned char*>(data), length}, reason, interrupted);
       if (got < 0) return Fail(reader, reason, interrupted);
-      if (got == 0 && !reader.ended) {
-        reader.ended = true;
-        reader.totals = reader.job.pipeline->Totals(reader.job.entry);
-      }
+      if (got == 0) reader.ended = true;
       return got;
     }
     case ZIP_SOURCE_STAT: {
@@ -82,13 +84,15 @@ zip_int64_t ReadPacked(void* state, void* data, zip_uint64_t length, zip_source_
       auto* stat = static_cast<zip_stat_t*>(data);
       zip_stat_init(stat);
       stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME;
-      stat->size = reader.ended ? reader.totals.size : reader.job.size;
+      stat->size = reader.writing->pipeline->SizeOf(reader.entry);
       stat->comp_method = reader.deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-      stat->mtime = reader.job.mtime;
+      stat->mtime = reader.mtime;
       if (reader.ended) {
+        const PackedTotals totals = reader.writing->pipeline->Totals(reader.entry);
         stat->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
-        stat->crc = reader.totals.crc;
-        stat->comp_size = reader.totals.packed;
+        stat->size = totals.size;
+        stat->crc = totals.crc;
+        stat->comp_size = totals.packed;
       }
       return sizeof(zip_stat_t);
     }
@@ -97,33 +101,28 @@ zip_int64_t ReadPacked(void* state, void* data, zip_uint64_t length, zip_source_
       auto* attributes = static_cast<zip_file_attributes_t*>(data);
       attributes->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
       attributes->general_purpose_bit_mask = 0x0006;
-      attributes->general_purpose_bit_flags = reader.deflated ? LevelBits(reader.job.level) : 0;
+      attributes->general_purpose_bit_flags =
+          reader.deflated ? LevelBits(reader.writing->level) : 0;
       return 0;
     }
-    case ZIP_SOURCE_ERROR: return zip_error_to_data(&reader.error, data, length);
-    case ZIP_SOURCE_FREE:
-      zip_error_fini(&reader.error);
-      delete &reader;
-      return 0;
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&reader.writing->error, data, length);
+    // An abandoned archive frees its sources after writing is gone.
+    case ZIP_SOURCE_FREE: delete &reader; return 0;
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                             ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
                                             ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
-    default: zip_error_set(&reader.error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    default: zip_error_set(&reader.writing->error, ZIP_ER_OPNOTSUPP, 0); return -1;
   }
 }
 
 }  // namespace
 
-zip_source_t* PackedSource(const EntryJob& job, zip_error_t* error) {
-  auto* reader = new Reader{};
-  reader->job = job;
-  zip_error_init(&reader->error);
+zip_source_t* PackedSource(EntryWriting& writing, std::size_t entry, time_t mtime,
+                           zip_error_t* error) {
+  auto* reader = new Reader{&writing, mtime, static_cast<std::uint32_t>(entry)};
   zip_source_t* source = zip_source_function_create(ReadPacked, reader, error);
-  if (source == nullptr) {
-    zip_error_fini(&reader->error);
-    delete reader;
-  }
+  if (source == nullptr) delete reader;
   return source;
 }
 

@@ -22,20 +22,22 @@ class EntryObserver {
   virtual void Failed(std::size_t entry, const std::string& reason, bool interrupted) = 0;
 };
 
-// What storing one entry takes: where its bytes come from, who is told,
-// and the entry it fills.
-struct EntryJob {
+// What the entries being stored share: where their bytes come from, who is
+// told, the archive they go into.
+struct EntryWriting {
   PackingPipeline* pipeline;
   EntryObserver* observer;
-  std::size_t entry;   // in the pipeline
-  std::uint64_t size;  // of the file as collected
-  time_t mtime;
   int level;
   zip_t* zip;
-  zip_uint64_t index;  // of the entry in the archive, as zip_file_add gives it
+  zip_uint64_t firstIndex;  // in the archive, of the pipeline's first entry
+  // Of the entry being written: the library writes one at a time.
+  zip_error_t error{};
+  ~EntryWriting() { zip_error_fini(&error); }
 };
 
-// Returns nullptr with error set on failure.
-zip_source_t* PackedSource(const EntryJob& job, zip_error_t* error);
+// The source of the pipeline's entry (mtime as collected); nullptr with
+// error set on failure. writing outlives the source.
+zip_source_t* PackedSource(EntryWriting& writing, std::size_t entry, time_t mtime,
+                           zip_error_t* error);
 
 }  // namespace talyzip

@@ -16,6 +16,16 @@ namespace {
 // What a block costs beyond its bytes: its bookkeeping and the allocator's.
 constexpr std::uint64_t kBlockOverhead = 256;
 
+// The most blocks started ahead of the writer, however small: enough to
+// keep every processor busy on small files, and a bound on their
+// bookkeeping, which the budget, counting bytes, would let grow with the
+// number of files.
+constexpr std::size_t kMostBlocksAhead = 4096;
+// Workers held back by that bound go on once the writer has taken a
+// quarter of it: woken for every block, they would cost a wake-up of every
+// processor per file.
+constexpr std::size_t kResumeAtBlocksAhead = kMostBlocksAhead - kMostBlocksAhead / 4;
+
 std::uint64_t BlockStart(std::uint32_t block) { return std::uint64_t{block} * kBlockSize; }
 
 std::size_t BlockLength(std::uint64_t fileSize, std::uint32_t block) {
@@ -35,17 +45,14 @@ int DeflateLevel(int level) { return level == 0 ? 1 : level; }
 
 }  // namespace
 
-PackingPipeline::PackingPipeline(std::vector<FileToPack> files, int level, std::uint64_t budget)
-    : files_(std::move(files)),
-      level_(level),
-      budget_(budget),
-      bounds_(DeflateLevel(level)),
-      entries_(files_.size()) {
-  for (std::size_t i = 0; i < files_.size(); ++i) {
+PackingPipeline::PackingPipeline(const std::vector<FileToPack>& files, int level,
+                                 std::uint64_t budget)
+    : level_(level), budget_(budget), bounds_(DeflateLevel(level)), entries_(files.size()) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
     Entry& entry = entries_[i];
-    entry.file = &files_[i];
+    entry.file = files[i];
     entry.blockCount = static_cast<std::uint32_t>(
-        std::max<std::uint64_t>(1, (files_[i].size + kBlockSize - 1) / kBlockSize));
+        std::max<std::uint64_t>(1, (files[i].size + kBlockSize - 1) / kBlockSize));
     if (level_ == 0) entry.judgement = Judgement::kStored;
   }
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
@@ -59,11 +66,12 @@ PackingPipeline::~PackingPipeline() {
     stopping_ = true;
   }
   workCv_.notify_all();
+  roomCv_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
 std::uint64_t PackingPipeline::Reservation(const Entry& entry, std::uint32_t block) const {
-  const std::size_t length = BlockLength(entry.file->size, block);
+  const std::size_t length = BlockLength(entry.file.size, block);
   std::uint64_t bytes = kBlockOverhead + length + 1;
   if (entry.judgement != Judgement::kStored) {
     bytes += bounds_.Bound(length) + (block > 0 ? kDictionarySize : 0);
@@ -79,18 +87,19 @@ bool PackingPipeline::TakeJob(std::unique_lock<std::mutex>& lock, std::size_t& e
     need = Reservation(entries_[nextEntry_], nextBlock_);
     // With nothing held a block starts whatever its size, so the run always
     // moves on.
-    if (held_ == 0 || held_ + need <= budget_) break;
+    if (blocksAhead_ < kMostBlocksAhead && (held_ == 0 || held_ + need <= budget_)) break;
     ++stalledWorkers_;
     readyCv_.notify_all();
-    workCv_.wait(lock);
+    roomCv_.wait(lock);
     --stalledWorkers_;
   }
   entryIndex = nextEntry_;
   blockIndex = nextBlock_;
   Entry& entry = entries_[entryIndex];
-  if (blockIndex == 0) entry.blocks.resize(entry.blockCount);
+  if (blockIndex == 0) entry.blocks = std::make_unique<Block[]>(entry.blockCount);
   entry.blocks[blockIndex].held = need;
   held_ += need;
+  ++blocksAhead_;
   if (++nextBlock_ == entry.blockCount) {
     ++nextEntry_;
     nextBlock_ = 0;
@@ -128,18 +137,28 @@ void PackingPipeline::Work() {
       Trim(block, entry.judgement);  // drops what this block no longer needs
     }
     readyCv_.notify_all();
-    workCv_.notify_all();
+    WakeStalledIfRoom();
+  }
+}
+
+void PackingPipeline::WakeStalledIfRoom() {
+  if (stalledWorkers_ == 0 || stopping_ || nextEntry_ >= entries_.size() ||
+      blocksAhead_ > kResumeAtBlocksAhead) {
+    return;
+  }
+  if (held_ == 0 || held_ + Reservation(entries_[nextEntry_], nextBlock_) <= budget_) {
+    roomCv_.notify_all();
   }
 }
 
 void PackingPipeline::Fill(Entry& entry, std::uint32_t index, BlockDeflater& deflater) {
   Block& block = entry.blocks[index];
-  const std::size_t length = BlockLength(entry.file->size, index);
+  const std::size_t length = BlockLength(entry.file.size, index);
   const bool last = index + 1 == entry.blockCount;
   // The last block reads one byte more, to see whether the file goes on.
   block.raw.resize(length + (last ? 1 : 0));
   std::size_t got = 0;
-  ReadFilePart(entry.file->hostPath, BlockStart(index), block.raw, got, block.error);
+  ReadFilePart(entry.file.hostPath, BlockStart(index), block.raw, got, block.error);
   block.length = std::min(got, length);
   block.sizeChanged = got != length;
   block.crc = static_cast<std::uint32_t>(
@@ -171,6 +190,10 @@ void PackingPipeline::Release(Block& block, std::uint64_t keep) {
   held_ += keep;
 }
 
+std::span<PackingPipeline::Block> PackingPipeline::BlocksOf(Entry& entry) {
+  return {entry.blocks.get(), entry.blocks ? entry.blockCount : 0};
+}
+
 std::uint32_t PackingPipeline::Started(const Entry& entry) const {
   const auto index = static_cast<std::size_t>(&entry - entries_.data());
   return index < nextEntry_ ? entry.blockCount : index == nextEntry_ ? nextBlock_ : 0;
@@ -179,7 +202,7 @@ std::uint32_t PackingPipeline::Started(const Entry& entry) const {
 void PackingPipeline::Judge(Entry& entry, Judgement judgement) {
   assert(Started(entry) == entry.done && "judged while a block is worked on");
   entry.judgement = judgement;
-  for (Block& block : entry.blocks) Trim(block, judgement);
+  for (Block& block : BlocksOf(entry)) Trim(block, judgement);
 }
 
 void PackingPipeline::Trim(Block& block, Judgement judgement) {
@@ -202,11 +225,11 @@ bool PackingPipeline::JudgeEarlyIfStalled(std::size_t index) {
   SumBlocks(entry, entry.done, raw, packed);
   std::uint64_t mostGrowth = 0;
   for (std::uint32_t b = entry.done; b < entry.blockCount; ++b) {
-    const std::size_t length = BlockLength(entry.file->size, b);
+    const std::size_t length = BlockLength(entry.file.size, b);
     mostGrowth += bounds_.Bound(length) - length;
   }
   Judge(entry, packed + mostGrowth < raw ? Judgement::kDeflated : Judgement::kStored);
-  workCv_.notify_all();
+  WakeStalledIfRoom();
   return true;
 }
 
@@ -224,7 +247,7 @@ bool PackingPipeline::Begin(std::size_t index, bool& deflated, std::string& erro
   std::unique_lock<std::mutex> lock(mutex_);
   Entry& entry = entries_[index];
   for (;;) {
-    for (const Block& block : entry.blocks) {
+    for (const Block& block : BlocksOf(entry)) {
       if (block.done && !block.error.empty()) {
         error = block.error;
         return false;
@@ -261,7 +284,7 @@ std::int64_t PackingPipeline::Read(std::size_t index, std::span<unsigned char> o
     const std::span<const unsigned char> data = DataOf(entry, block);
     const std::size_t count = std::min(out.size(), data.size() - entry.readOffset);
     std::memcpy(out.data(), data.data() + entry.readOffset, count);
-    entry.readOffset += count;
+    entry.readOffset += static_cast<std::uint32_t>(count);
     if (entry.readOffset == data.size()) {
       PackedTotals& totals = entry.totals;
       totals.crc = static_cast<std::uint32_t>(
@@ -272,9 +295,10 @@ std::int64_t PackingPipeline::Read(std::size_t index, std::span<unsigned char> o
       Free(block.raw);
       Free(block.packed);
       Release(block, 0);
+      --blocksAhead_;
       entry.readOffset = 0;
-      if (++entry.taken == entry.blockCount) Free(entry.blocks);
-      workCv_.notify_all();
+      if (++entry.taken == entry.blockCount) entry.blocks.reset();
+      WakeStalledIfRoom();
     }
     if (count > 0) return static_cast<std::int64_t>(count);
   }

@@ -25,6 +25,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -38,7 +39,7 @@ namespace talyzip {
 inline constexpr std::size_t kBlockSize = 1 << 20;
 
 struct FileToPack {
-  std::string hostPath;
+  const char* hostPath;    // kept by the caller while the pipeline lives
   std::uint64_t size = 0;  // as collected
 };
 
@@ -53,7 +54,7 @@ struct PackedTotals {
 class PackingPipeline {
  public:
   // Starts the workers (level 0 stores every file).
-  PackingPipeline(std::vector<FileToPack> files, int level, std::uint64_t budget);
+  PackingPipeline(const std::vector<FileToPack>& files, int level, std::uint64_t budget);
   ~PackingPipeline();  // stops the workers after their current block
   PackingPipeline(const PackingPipeline&) = delete;
   PackingPipeline& operator=(const PackingPipeline&) = delete;
@@ -68,6 +69,7 @@ class PackingPipeline {
   std::int64_t Read(std::size_t entry, std::span<unsigned char> out, std::string& error,
                     bool& interrupted);
   PackedTotals Totals(std::size_t entry) const;
+  std::uint64_t SizeOf(std::size_t entry) const { return entries_[entry].file.size; }  // collected
 
  private:
   enum class Judgement : unsigned char { kOpen, kDeflated, kStored };
@@ -85,12 +87,15 @@ class PackingPipeline {
     std::string error;
   };
 
+  // One per entry, as small as it can be: archives hold hundreds of
+  // thousands of entries, and a block's bookkeeping lives only from its
+  // start to the writer's taking it.
   struct Entry {
-    const FileToPack* file;
+    FileToPack file;
     std::uint32_t blockCount = 1;
-    std::uint32_t done = 0;      // blocks
-    std::uint32_t taken = 0;     // blocks the writer has consumed
-    std::size_t readOffset = 0;  // in the block being taken
+    std::uint32_t done = 0;        // blocks
+    std::uint32_t taken = 0;       // blocks the writer has consumed
+    std::uint32_t readOffset = 0;  // in the block being taken
     // Changes only while none of the entry's blocks is being worked on
     // (every block started is done), so that a worker, which looks at it
     // once before it reads and once before it compresses, never finds it
@@ -98,9 +103,11 @@ class PackingPipeline {
     // successor a dictionary, exactly when the entry may still be deflated.
     // Judge asserts it in debug builds.
     Judgement judgement = Judgement::kOpen;
-    std::vector<Block> blocks;  // from the first block started to the writer's end
+    std::unique_ptr<Block[]> blocks;  // from the first block started to the writer's end
     PackedTotals totals;
   };
+
+  static std::span<Block> BlocksOf(Entry& entry);
 
   void Work();
   bool TakeJob(std::unique_lock<std::mutex>& lock, std::size_t& entry, std::uint32_t& block);
@@ -116,22 +123,25 @@ class PackingPipeline {
   static void SumBlocks(const Entry& entry, std::uint32_t blocks, std::uint64_t& raw,
                         std::uint64_t& packed);
   bool JudgeEarlyIfStalled(std::size_t index);
+  // Wakes the workers waiting for room when the next block now fits.
+  void WakeStalledIfRoom();
   void Release(Block& block, std::uint64_t keep);
   std::span<const unsigned char> DataOf(const Entry& entry, const Block& block) const;
   bool WaitFor(std::unique_lock<std::mutex>& lock, std::string& error, bool& interrupted);
 
-  std::vector<FileToPack> files_;
   const int level_;
   const std::uint64_t budget_;
   const BlockDeflater bounds_;  // set up as the workers' deflaters, for their bounds only
   mutable std::mutex mutex_;
-  std::condition_variable workCv_;   // a job may be possible
+  std::condition_variable workCv_;   // a block's dictionary is ready
+  std::condition_variable roomCv_;   // a worker waiting for room may start its block
   std::condition_variable readyCv_;  // a block is done or judged
   std::vector<Entry> entries_;
   std::size_t nextEntry_ = 0;  // the next block to start
   std::uint32_t nextBlock_ = 0;
   std::uint64_t held_ = 0;
-  unsigned stalledWorkers_ = 0;  // waiting for room in the budget
+  std::size_t blocksAhead_ = 0;  // started and not yet taken by the writer
+  unsigned stalledWorkers_ = 0;  // waiting for room in the budget or for the writer
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };

@@ -22,6 +22,7 @@ struct Listings::Kept {
 
 Listings::Listings() : kept_(std::make_unique<Kept>()) {}
 Listings::~Listings() = default;
+void Listings::Forget() { kept_ = std::make_unique<Kept>(); }
 
 std::string HostPath(Listings& listings, std::string_view dosName) {
   return dos::posix::HostPath(listings.kept().cache, dosName);

@@ -60,6 +60,7 @@ struct Listings::Kept {};
 
 Listings::Listings() : kept_(std::make_unique<Kept>()) {}
 Listings::~Listings() = default;
+void Listings::Forget() { kept_ = std::make_unique<Kept>(); }
 
 std::string HostPath(Listings&, std::string_view dosName) {
   return Utf8(dos::win32::WideFromOem(dos::CutAtNul(dosName)));
