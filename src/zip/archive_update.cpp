@@ -267,8 +267,12 @@ ExitCode UpdateArchive(const Settings& settings, host::Listings& listings, std::
   PackingPipeline pipeline(files, settings.level, settings.memoryBudget);
   std::vector<FileToPack>().swap(files);
   ProgressReport report(plans, archive.zip, progress, messages);
-  EntryWriting writing{&pipeline, &report, settings.level, archive.zip,
-                       static_cast<zip_uint64_t>(entriesBefore)};
+  EntryWriting writing{&pipeline,
+                       &report,
+                       settings.level,
+                       archive.zip,
+                       static_cast<zip_uint64_t>(entriesBefore),
+                       std::vector<PackedReader>(plans.size(), PackedReader{nullptr, 0, 0})};
   std::size_t added = 0, replaced = 0;
   for (std::size_t i = 0; i < plans.size(); ++i) {
     if (!StoreEntry(archive.zip, plans[i], writing, i, messages)) return kWriteFailed;

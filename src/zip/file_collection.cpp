@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <unordered_map>
 #include <utility>
@@ -142,7 +143,9 @@ class Collector {
       return false;
     }
     const SourceFile& file = collection_.files.emplace_back(
-        hostPath, entryName, info.mtime, info.size, info.unixMode, info.fReadOnly);
+        SourceFile{collection_.names.Keep(hostPath, entryName),
+                   static_cast<std::uint32_t>(hostPath.size() + 1), info.unixMode, info.mtime,
+                   info.size, info.fReadOnly});
     entryFiles_.emplace(file.EntryName(), id);
     return false;
   }
@@ -164,15 +167,21 @@ class Collector {
 
 }  // namespace
 
-SourceFile::SourceFile(std::string_view hostPath, std::string_view entryName, std::time_t mtime,
-                       std::uint64_t size, std::uint32_t mode, bool fReadOnly)
-    : mtime(mtime),
-      size(size),
-      mode(mode),
-      fReadOnly(fReadOnly),
-      entryStart_(static_cast<std::uint32_t>(hostPath.size() + 1)) {
-  names_.reserve(hostPath.size() + 1 + entryName.size());
-  names_.append(hostPath).append(1, '\0').append(entryName);
+const char* NameStore::Keep(std::string_view first, std::string_view second) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  const std::size_t need = first.size() + 1 + second.size() + 1;
+  if (chunks_.empty() || size_ - used_ < need) {
+    size_ = std::max(kChunk, need);
+    chunks_.push_back(std::make_unique<char[]>(size_));
+    used_ = 0;
+  }
+  char* kept = chunks_.back().get() + used_;
+  first.copy(kept, first.size());
+  kept[first.size()] = '\0';
+  second.copy(kept + first.size() + 1, second.size());
+  kept[need - 1] = '\0';
+  used_ += need;
+  return kept;
 }
 
 bool ReadListFile(host::Listings& listings, const std::string& dosName,

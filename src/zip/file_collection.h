@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -17,31 +18,39 @@
 
 namespace talyzip {
 
-class SourceFile {
+// Text kept as long as the collection, in large chunks, so that a name
+// costs its bytes and no allocation of its own: an archive may be given
+// hundreds of thousands of files.
+class NameStore {
  public:
-  SourceFile(std::string_view hostPath, std::string_view entryName, std::time_t mtime,
-             std::uint64_t size, std::uint32_t mode, bool fReadOnly);
-
-  // The path as on disk (what messages name), ended by a NUL.
-  const char* HostPath() const { return names_.c_str(); }
-  const char* EntryName() const { return names_.c_str() + entryStart_; }
-
-  std::time_t mtime;
-  std::uint64_t size;
-  std::uint32_t mode;  // the Unix mode bits a ZIP entry records
-  bool fReadOnly;
+  // The two texts, each ended by a NUL, one after the other; they stay
+  // where they are when the store is moved.
+  const char* Keep(std::string_view first, std::string_view second);
 
  private:
-  // Both names in one allocation: an archive may be given hundreds of
-  // thousands of files.
-  std::string names_;
-  std::uint32_t entryStart_;
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  std::size_t used_ = 0;  // of the last chunk
+  std::size_t size_ = 0;  // of the last chunk
+};
+
+struct SourceFile {
+  // The path as on disk (what messages name), and the entry name after it.
+  const char* HostPath() const { return names; }
+  const char* EntryName() const { return names + entryStart; }
+
+  const char* names;  // in the collection's NameStore
+  std::uint32_t entryStart;
+  std::uint32_t mode;  // the Unix mode bits a ZIP entry records
+  std::time_t mtime;
+  std::uint64_t size;
+  bool fReadOnly;
 };
 
 struct Collection {
   // In the order named, each entry name once; a deque, so that each stays
   // where it was made (no copies as it grows, and names may refer to it).
   std::deque<SourceFile> files;
+  NameStore names;
   ExitCode code = kSuccess;  // kFilesNotFound when a name matched nothing or was not stored
 };
 

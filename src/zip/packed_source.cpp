@@ -5,16 +5,7 @@
 namespace talyzip {
 namespace {
 
-// The library holds one for every entry until the archive is written, so
-// it is small: what the entries share is in EntryWriting.
-struct Reader {
-  EntryWriting* writing;
-  time_t mtime;
-  std::uint32_t entry;
-  bool begun = false;
-  bool ended = false;
-  bool deflated = false;
-};
+using Reader = PackedReader;
 
 // The compression bits of the general purpose flags of a deflated entry.
 zip_uint16_t LevelBits(int level) {
@@ -60,6 +51,8 @@ zip_int64_t BeginEntry(Reader& reader) {
 }
 
 zip_int64_t ReadPacked(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  // An abandoned archive frees its sources after the readers are gone.
+  if (command == ZIP_SOURCE_FREE) return 0;
   auto& reader = *static_cast<Reader*>(state);
   switch (command) {
     case ZIP_SOURCE_OPEN:
@@ -106,8 +99,6 @@ zip_int64_t ReadPacked(void* state, void* data, zip_uint64_t length, zip_source_
       return 0;
     }
     case ZIP_SOURCE_ERROR: return zip_error_to_data(&reader.writing->error, data, length);
-    // An abandoned archive frees its sources after writing is gone.
-    case ZIP_SOURCE_FREE: delete &reader; return 0;
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                             ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
@@ -120,10 +111,9 @@ zip_int64_t ReadPacked(void* state, void* data, zip_uint64_t length, zip_source_
 
 zip_source_t* PackedSource(EntryWriting& writing, std::size_t entry, time_t mtime,
                            zip_error_t* error) {
-  auto* reader = new Reader{&writing, mtime, static_cast<std::uint32_t>(entry)};
-  zip_source_t* source = zip_source_function_create(ReadPacked, reader, error);
-  if (source == nullptr) delete reader;
-  return source;
+  Reader& reader = writing.readers.at(entry);
+  reader = Reader{&writing, mtime, static_cast<std::uint32_t>(entry)};
+  return zip_source_function_create(ReadPacked, &reader, error);
 }
 
 }  // namespace talyzip

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "zip/packing_pipeline.h"
 
@@ -22,6 +23,20 @@ class EntryObserver {
   virtual void Failed(std::size_t entry, const std::string& reason, bool interrupted) = 0;
 };
 
+struct EntryWriting;
+
+// What one entry's source knows. The library holds a source for every
+// entry until the archive is written, so these lie in one array, in
+// EntryWriting.
+struct PackedReader {
+  EntryWriting* writing;
+  time_t mtime;  // as collected
+  std::uint32_t entry;
+  bool begun = false;
+  bool ended = false;
+  bool deflated = false;
+};
+
 // What the entries being stored share: where their bytes come from, who is
 // told, the archive they go into.
 struct EntryWriting {
@@ -30,6 +45,8 @@ struct EntryWriting {
   int level;
   zip_t* zip;
   zip_uint64_t firstIndex;  // in the archive, of the pipeline's first entry
+  // One per entry of the pipeline, sized before the first source is made.
+  std::vector<PackedReader> readers;
   // Of the entry being written: the library writes one at a time.
   zip_error_t error{};
   ~EntryWriting() { zip_error_fini(&error); }

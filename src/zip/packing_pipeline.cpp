@@ -20,7 +20,7 @@ constexpr std::uint64_t kBlockOverhead = 256;
 // keep every processor busy on small files, and a bound on their
 // bookkeeping, which the budget, counting bytes, would let grow with the
 // number of files.
-constexpr std::size_t kMostBlocksAhead = 4096;
+constexpr std::size_t kMostBlocksAhead = 1024;
 // Workers held back by that bound go on once the writer has taken a
 // quarter of it: woken for every block, they would cost a wake-up of every
 // processor per file.
@@ -286,12 +286,11 @@ std::int64_t PackingPipeline::Read(std::size_t index, std::span<unsigned char> o
     std::memcpy(out.data(), data.data() + entry.readOffset, count);
     entry.readOffset += static_cast<std::uint32_t>(count);
     if (entry.readOffset == data.size()) {
-      PackedTotals& totals = entry.totals;
-      totals.crc = static_cast<std::uint32_t>(
-          crc32_combine(totals.crc, block.crc, static_cast<z_off_t>(block.length)));
-      totals.size += block.length;
-      totals.packed += data.size();
-      totals.sizeChanged = totals.sizeChanged || block.sizeChanged;
+      entry.crc = static_cast<std::uint32_t>(
+          crc32_combine(entry.crc, block.crc, static_cast<z_off_t>(block.length)));
+      entry.sizeRead += block.length;
+      entry.packed += data.size();
+      entry.sizeChanged = entry.sizeChanged || block.sizeChanged;
       Free(block.raw);
       Free(block.packed);
       Release(block, 0);
@@ -307,7 +306,8 @@ std::int64_t PackingPipeline::Read(std::size_t index, std::span<unsigned char> o
 
 PackedTotals PackingPipeline::Totals(std::size_t index) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return entries_[index].totals;
+  const Entry& entry = entries_[index];
+  return {entry.sizeRead, entry.packed, entry.crc, entry.sizeChanged};
 }
 
 }  // namespace talyzip

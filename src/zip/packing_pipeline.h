@@ -103,8 +103,13 @@ class PackingPipeline {
     // successor a dictionary, exactly when the entry may still be deflated.
     // Judge asserts it in debug builds.
     Judgement judgement = Judgement::kOpen;
+    // The totals of the blocks taken (PackedTotals), kept field by field so
+    // that the record has no padding.
+    bool sizeChanged = false;
+    std::uint32_t crc = 0;
+    std::uint64_t sizeRead = 0;
+    std::uint64_t packed = 0;
     std::unique_ptr<Block[]> blocks;  // from the first block started to the writer's end
-    PackedTotals totals;
   };
 
   static std::span<Block> BlocksOf(Entry& entry);
