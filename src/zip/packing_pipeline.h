@@ -7,7 +7,8 @@
 // 32 KiB before it (see BlockDeflater), so that one large file is
 // compressed on all processors just as many small ones are. A block is
 // started only when its bytes fit in the budget beside those already held
-// ahead of the writer; the writer frees each block as it takes it.
+// ahead of the writer, and only so many blocks go ahead however small they
+// are; the writer frees each block as it takes it.
 //
 // A file is stored when deflate does not make it smaller, judged on the
 // whole file once all its blocks are compressed. A file too large for that
