@@ -4,10 +4,15 @@ namespace talyzip {
 
 namespace {
 
-// zlib's default: its bound for it is tight (for other settings it is a
-// seventh larger, which the memory budget would pay for every block), and
-// measured on 117 MiB of C headers in 1 MiB blocks, memory level 9 made
-// nothing smaller at any level and nothing faster.
+// zlib's default, whose bound zlib makes tight: for any other memory level
+// deflateBound allows a seventh more than the input. A file too large to be
+// compressed ahead whole is judged by its first part against the most the
+// rest could grow, so with that bound text that deflate halves is stored
+// (AFileTooLargeForTheBudgetIsJudgedByItsFirstPart, at a budget of 2 MiB),
+// and every block being compressed reserves a seventh more of the budget.
+// What level 9 would gain is small: in 1 MiB blocks at level 9, 0.06 % of
+// the 200 MiB of text of bench/talyzip_scale.sh, while on 117 MiB of C
+// headers level 8 came out 0.02 % smaller; the speed is the same.
 constexpr int kMemoryLevel = 8;
 
 // What a sync flush adds to zlib's bound, which is for Z_FINISH: the last
