@@ -67,22 +67,31 @@ dos::Error FlushWrites(dos::Machine& machine, TextFile& file) {
   return error;
 }
 
-// The line that begins at the buffer's next byte when it ends in the
-// buffer within 255 bytes, at a stop that needs no refill to pass: an LF, a
-// ^Z, or a CR with a byte behind it. Takes it and its line end; none when
-// the line does not lie there so.
-bool TakeLineInPlace(TextFile& file, std::string_view& line) {
-  const char* from = file.buffer + file.next;
-  const char* end = file.buffer + file.filled;
+// The line that begins at block[next] and its line end, taken when the
+// bytes block[next..filled) tell where both end; none when they do not. When
+// the bytes are the rest of the text (fLast), they always tell. Else the
+// line must end within 255 bytes at a stop that needs no further byte to
+// pass: an LF, a ^Z, or a CR with a byte behind it.
+bool TakeLine(const char* block, std::size_t& next, std::size_t filled, bool fLast,
+              std::string_view& line) {
+  const char* from = block + next;
+  const char* end = block + filled;
   const char* stop =
       FindLineStop(from, from + std::min<std::size_t>(ShortText::kMaxLength, end - from));
-  if (stop == end || !IsLineStop(*stop) || (*stop == kCr && stop + 1 == end)) return false;
+  bool fCut = stop != end && !IsLineStop(*stop);
+  if (!fLast && (stop == end || fCut || (*stop == kCr && stop + 1 == end))) return false;
   line = std::string_view(from, static_cast<std::size_t>(stop - from));
-  file.next = static_cast<std::size_t>(stop - file.buffer);
-  if (*stop == kCtrlZ) return true;
-  ++file.next;
-  if (*stop == kCr && file.buffer[file.next] == kLf) ++file.next;
+  // The rest of a cut line is skipped up to its line end.
+  if (fCut) stop = FindLineStop(stop, end);
+  next = static_cast<std::size_t>(stop - block);
+  if (stop == end || *stop == kCtrlZ) return true;
+  ++next;
+  if (*stop == kCr && next < filled && block[next] == kLf) ++next;
   return true;
+}
+
+bool TakeLineInPlace(TextFile& file, std::string_view& line) {
+  return TakeLine(file.buffer, file.next, file.filled, false, line);
 }
 
 }  // namespace
@@ -177,6 +186,18 @@ dos::Error CloseTextFile(Context& context, TextFile& file) {
   dos::Error closeError = context.machine.CloseFile(file.handle);
   Reset(file, TextFile::Mode::kClosed, -1);
   return error != dos::kOk ? error : closeError;
+}
+
+bool AtEndOfText(const TextInMemory& text) {
+  return text.next == text.bytes.size() || text.bytes[text.next] == kCtrlZ;
+}
+
+std::string_view ReadTextLine(TextInMemory& text) {
+  std::string_view line;
+  if (text.next < text.bytes.size()) {
+    TakeLine(text.bytes.data(), text.next, text.bytes.size(), true, line);
+  }
+  return line;
 }
 
 dos::Error EraseFile(Context& context, TextFile& file) {

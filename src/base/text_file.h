@@ -58,4 +58,17 @@ dos::Error CloseTextFile(Context& context, TextFile& file);
 // Deletes the file named in the (closed) handle.
 dos::Error EraseFile(Context& context, TextFile& file);
 
+// A text held whole in memory, read line by line by the same rules as a
+// file, from its first byte.
+struct TextInMemory {
+  std::string_view bytes;
+  std::size_t next = 0;  // the first byte not yet taken
+};
+
+// Yes when no byte is left or the next byte is ^Z.
+bool AtEndOfText(const TextInMemory& text);
+// The next line, without its line end, at most 255 characters, where it
+// lies in the text.
+std::string_view ReadTextLine(TextInMemory& text);
+
 }  // namespace talypack

@@ -73,6 +73,22 @@ inline constexpr PathCapacities kDosCapacities = {67, 255, 255, 79, true};
 inline constexpr PathCapacities kHostCapacities = {255, static_cast<std::size_t>(-1), 255, 255,
                                                    false};
 
+// What the core's scan of one file found, made where the machine read the
+// file, which may be ahead of the run on another thread. The host keeps it
+// and hands it back whole; what it holds is the core's alone.
+struct ScanRecord {
+  static constexpr std::size_t kRoom = 2000;
+  std::uint32_t lines = 0;    // lines the scan read
+  std::uint8_t endState = 0;  // the scan's state at the file's end
+  std::uint16_t size = 0;     // bytes[0..size) hold what the scan found
+  char bytes[kRoom];
+};
+
+// The core's scan of a file's bytes, from a scan's first state: fills the
+// record and returns yes, or no when the record cannot hold what it found.
+// Safe to run on several threads at once, each with its own record.
+using FileScanner = bool (*)(std::string_view bytes, ScanRecord& record);
+
 class Machine {
  public:
   virtual ~Machine() = default;
@@ -121,11 +137,28 @@ class Machine {
   // Writes all the bytes, or fails with kWriteIncomplete.
   virtual Error WriteFile(Handle handle, const char* bytes, std::size_t size) = 0;
   virtual Error CloseFile(Handle handle) = 0;
-  // A hint that the file of this name is to be opened for reading soon, the
-  // hinted files in the order of their hints: a machine may read them ahead.
-  // OpenForRead and ReadFile give the same with or without it, so a machine
-  // may ignore it, as this default does.
-  virtual void HintReadSoon(std::string_view name) { static_cast<void>(name); }
+  // A hint that the file of this name is to be opened and scanned soon, the
+  // hinted files in the order of their hints: a machine given a scanner may
+  // scan them ahead with it. No when the machine holds as many hints as it
+  // can: the name is to be hinted again later. A machine may ignore hints,
+  // as this default does.
+  virtual bool HintReadSoon(std::string_view name) {
+    static_cast<void>(name);
+    return true;
+  }
+  // The scanner for the hinted files, given before the first hint; none
+  // (nullptr) once the last hinted file is taken, to end the scan ahead.
+  virtual void ScanAheadWith(FileScanner scanner) { static_cast<void>(scanner); }
+  // The record of the scan of the hinted file of this name, as the scanner
+  // made it from the file's bytes, opened as OpenForRead opens it; no when
+  // the run is to open and scan the file itself (not scanned ahead, as with
+  // this default, not a plain file, an error, no room). Each hinted file is
+  // asked for once, in the order of the hints.
+  virtual bool TakeScanned(std::string_view name, ScanRecord& record) {
+    static_cast<void>(name);
+    static_cast<void>(record);
+    return false;
+  }
   // 2 when the file is missing, 3 when a directory on the way is, 5 for a
   // read-only file or a directory.
   virtual Error EraseFile(std::string_view name) = 0;

@@ -6,6 +6,7 @@
 #include "pack/archiver.h"
 #include "pack/list_writer.h"
 #include "run/command_line.h"
+#include "scan/recorded_scan.h"
 
 namespace talypack {
 
@@ -67,6 +68,7 @@ void RunTalypack(Run& run) {
   // and a console that takes nothing ends the run before any file is read.
   FlushConsole(context);
 
+  context.machine.ScanAheadWith(ScanIntoRecord);
   WriteText(context, "PROCESSING: ");
   WriteText(context, settings.SourceName);
   // The count starts with the main source; a source that cannot be opened

@@ -104,8 +104,6 @@ void FileList::AddFile(const ShortText& name, bool fExplicit) {
   text.SetLength(kStoredNameLength);
   if (IsListed(text)) return;
   Append(text, fExplicit);
-  // The scan opens it in list order; an explicit file it never opens.
-  if (!fExplicit) context_.machine.HintReadSoon(text);
 }
 
 void FileList::Release() {

@@ -15,10 +15,11 @@
 namespace talypack {
 
 // The handle and the line buffer through which every scanned file is read,
-// one file at a time.
+// one file at a time, and the record of a file scanned ahead.
 struct SourceReader {
   TextFile SourceFile;
   ShortText LineBuf;
+  dos::ScanRecord record;
 };
 
 // Opens the file through reader.SourceFile and, when it opens, feeds every
@@ -27,7 +28,8 @@ struct SourceReader {
 dos::Error ScanFile(Context& context, ScanState& scan, SourceReader& reader, const ShortText& name,
                     NameSink& names);
 
-// Scans every listed file through the reader, appending to the list. A
+// Scans every listed file through the reader, appending to the list; a
+// file the machine scanned ahead is replayed from its record. A
 // file that cannot be opened is reported on its progress line (IOErr holds
 // its error) and the walk goes on.
 void ScanListedFiles(Context& context, ScanState& scan, SourceReader& reader, FileList& list);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ std::vector<std::string> ReadAllLines(dos::sim::SimulatedDos& machine, std::stri
   std::vector<std::string> copied = ReadLinesOf(context, false);
   std::vector<std::string> inPlace = ReadLinesOf(context, true);
   EXPECT_EQ(inPlace, copied) << "read in place";
+  std::vector<std::string> inMemory;
+  TextInMemory text{bytes};
+  while (!AtEndOfText(text) && inMemory.size() <= 10000) inMemory.emplace_back(ReadTextLine(text));
+  EXPECT_EQ(inMemory, copied) << "read in memory";
   return copied;
 }
 
@@ -138,6 +143,28 @@ TEST(ReadTextLine, LineEndsAtTheReadBufferBoundary) {
     expected.insert(expected.end(), c.lines.begin(), c.lines.end());
     dos::sim::SimulatedDos machine;
     EXPECT_EQ(ReadAllLines(machine, bytes), expected);
+  }
+}
+
+// Texts made of line ends, ^Z, short words and lines past 255 characters,
+// at random: the three ways of reading agree on every one of them.
+TEST(ReadTextLine, TheWaysOfReadingAgreeOnMixedTexts) {
+  std::mt19937 random(19);
+  const std::string pieces[] = {"a",
+                                "b c",
+                                "\r",
+                                "\n",
+                                "\r\n",
+                                "\x1A",
+                                std::string(300, 'x'),
+                                std::string(255, 'y'),
+                                std::string(254, 'z')};
+  for (int i = 0; i < 300; ++i) {
+    std::string bytes;
+    for (int n = static_cast<int>(random() % 12); n > 0; --n) bytes += pieces[random() % 9];
+    SCOPED_TRACE(i);
+    dos::sim::SimulatedDos machine;
+    ReadAllLines(machine, bytes);
   }
 }
 

@@ -157,8 +157,8 @@ TEST(Discovery, ThousandsOfFilesNamingEachOtherAreEachScannedOnce) {
 // The list takes memory as it grows; when the system has no more to give,
 // the run ends at once with 203 after a line of its own.
 TEST(Discovery, AListThatOutgrowsMemoryEndsTheRunWith203) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer cannot run under an address-space limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer cannot run under an address-space limit";
 #endif
   constexpr int kNames = 800000;  // far more nodes than 64 MiB can hold
   std::string source;

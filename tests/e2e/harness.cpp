@@ -104,15 +104,16 @@ std::vector<std::string> WrapperWords() {
     struct rlimit limit = {*options.fileSizeLimit, *options.fileSizeLimit};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
-  if (options.fOneCore) {
-    cpu_set_t cpus;
-    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
-      int first = 0;
-      while (!CPU_ISSET(first, &cpus)) ++first;
-      CPU_ZERO(&cpus);
-      CPU_SET(first, &cpus);
-      sched_setaffinity(0, sizeof cpus, &cpus);
+  cpu_set_t cpus;
+  if (options.cores > 0 && sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
+    cpu_set_t chosen;
+    CPU_ZERO(&chosen);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < options.cores; ++cpu) {
+      if (!CPU_ISSET(cpu, &cpus)) continue;
+      CPU_SET(cpu, &chosen);
+      ++taken;
     }
+    sched_setaffinity(0, sizeof chosen, &chosen);
   }
   if (options.addressSpaceLimit) {
     struct rlimit limit = {*options.addressSpaceLimit, *options.addressSpaceLimit};

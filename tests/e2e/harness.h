@@ -34,9 +34,10 @@ struct RunOptions {
   std::optional<unsigned long> fileSizeLimit;      // RLIMIT_FSIZE in bytes
   std::optional<unsigned long> addressSpaceLimit;  // RLIMIT_AS in bytes
   bool fAsNobody = false;                          // run as uid/gid 65534 through setpriv
-  // Runs on one core only, where the tool reads every file itself, without
-  // readers ahead of its scan.
-  bool fOneCore = false;
+  // Runs on the first this many cores it may run on (all when 0 or more
+  // than there are); on one core the tool scans every file itself, without
+  // workers ahead of it.
+  int cores = 0;
   // Send interruptSignal (SIGINT unless set) to the child once its output
   // holds this text.
   std::string interruptWhenOutputHas;

@@ -52,6 +52,28 @@ Error SimulatedDos::OpenForRead(std::string_view name, Handle& handle) {
   return kOk;
 }
 
+bool SimulatedDos::HintReadSoon(std::string_view name) {
+  hints_.emplace_back(name);
+  return true;
+}
+
+bool SimulatedDos::TakeScanned(std::string_view name, ScanRecord& record) {
+  Service();
+  // The hinted files are asked for in the order of their hints, each once.
+  if (hints_.empty() || hints_.front() != name) {
+    Defect("record asked for out of turn: " + std::string(name));
+    return false;
+  }
+  hints_.pop_front();
+  if (!fScanAhead_ || scanner_ == nullptr || disk_.NoEntryError(name)) return false;
+  Location where;
+  if (disk_.Locate(name, where) != kOk || !where.node || where.node->IsDirectory() ||
+      where.node->readErrorAt) {
+    return false;
+  }
+  return scanner_(where.node->bytes, record);
+}
+
 Error SimulatedDos::CreateForWrite(std::string_view name, Handle& handle) {
   Service();
   Location where;

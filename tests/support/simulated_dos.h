@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -95,6 +96,11 @@ class SimulatedDos final : public Machine {
   void SetCapacities(PathCapacities capacities) { capacities_ = capacities; }
   // Applies to every later Execute.
   void SetChildResult(ChildResult result);
+  // Scans each hinted file ahead with the run's scanner when the run asks
+  // for its record, as a host's workers would have: a plain file that reads
+  // whole gives its record; one with a read fault, a directory or a missing
+  // file is left to the run. Off by default: then every file is the run's.
+  void ScanAheadInTurn() { fScanAhead_ = true; }
 
   // --- Faults -------------------------------------------------------------
   // Writes to the drive fail with 101 once this many more bytes are written;
@@ -166,6 +172,9 @@ class SimulatedDos final : public Machine {
   Error ReadFile(Handle handle, char* buffer, std::size_t size, std::size_t& got) override;
   Error WriteFile(Handle handle, const char* bytes, std::size_t size) override;
   Error CloseFile(Handle handle) override;
+  bool HintReadSoon(std::string_view name) override;
+  void ScanAheadWith(FileScanner scanner) override { scanner_ = scanner; }
+  bool TakeScanned(std::string_view name, ScanRecord& record) override;
   Error EraseFile(std::string_view name) override;
   bool IsSameFile(std::string_view name, std::string_view other) override;
   Error FindFirst(std::string_view name, std::uint8_t attributes, std::string& entryName) override;
@@ -234,6 +243,9 @@ class SimulatedDos final : public Machine {
   int serviceCalls_ = 0;
   bool fInChild_ = false;  // the child's own disk activity is not the run's
 
+  bool fScanAhead_ = false;
+  FileScanner scanner_ = nullptr;
+  std::deque<std::string> hints_;  // hinted, not yet asked for
   std::vector<std::string> filesRead_;
   std::vector<std::string> searches_;
   std::vector<ChildRun> childRuns_;

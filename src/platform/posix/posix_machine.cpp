@@ -27,7 +27,6 @@ namespace dos::posix {
 namespace {
 
 constexpr int kConsole = 1;
-constexpr Handle kFirstMemoryHandle = 1 << 30;
 
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
@@ -37,8 +36,7 @@ PosixMachine::PosixMachine(int argc, char** argv)
     : programName_(argc > 0 ? argv[0] : ""),
       params_(SplitCommandTail(CommandTail(argc, argv))),
       fParamsCarried_(ArchiverPartCarried(argc, argv)),
-      fGatherConsole_(isatty(kConsole) == 0),
-      nextMemoryHandle_(kFirstMemoryHandle) {}
+      fGatherConsole_(isatty(kConsole) == 0) {}
 
 int PosixMachine::ParamCount() const { return static_cast<int>(params_.size()); }
 
@@ -162,14 +160,17 @@ void PosixMachine::FlushBeforeWaiting() {
 
 Error PosixMachine::OpenForRead(std::string_view name, Handle& handle) {
   PollBreak();
-  ReadBytes file;
-  if (readAhead_.Take(name, file)) {
-    memoryFiles_.push_back({nextMemoryHandle_, std::move(file), 0});
-    handle = nextMemoryHandle_++;
-    return kOk;
-  }
   ReadableFile opened;
-  if (Error error = OpenReadable(listings_, name, opened); error != kOk) return error;
+  Error error = kOk;
+  try {
+    error = OpenReadable(listings_, name, ReadableKinds::kAny, opened);
+  } catch (const std::bad_alloc&) {
+    // The workers' memory is the first to go when the run needs it.
+    if (!scanAhead_.Running()) throw;
+    scanAhead_.Stop();
+    error = OpenReadable(listings_, name, ReadableKinds::kAny, opened);
+  }
+  if (error != kOk) return error;
   try {
     readDescriptors_.push_back({opened.fd, opened.fPlain, false});
   } catch (const std::bad_alloc&) {
@@ -201,12 +202,6 @@ Error PosixMachine::CreateForWrite(std::string_view name, Handle& handle) {
 Error PosixMachine::ReadFile(Handle handle, char* buffer, std::size_t size, std::size_t& got) {
   PollBreak();
   got = 0;
-  if (MemoryFile* memory = MemoryFileOf(handle)) {
-    got = std::min(size, memory->file.size - memory->at);
-    std::memcpy(buffer, memory->file.bytes.get() + memory->at, got);
-    memory->at += got;
-    return kOk;
-  }
   ReadDescriptor* descriptor = ReadDescriptorOf(handle);
   if (descriptor != nullptr && descriptor->fAtEnd) return kOk;
   // A FIFO may keep the run waiting; a plain file never does.
@@ -236,10 +231,6 @@ Error PosixMachine::WriteFile(Handle handle, const char* bytes, std::size_t size
 
 Error PosixMachine::CloseFile(Handle handle) {
   PollBreak();
-  if (MemoryFile* memory = MemoryFileOf(handle)) {
-    memoryFiles_.erase(memoryFiles_.begin() + (memory - memoryFiles_.data()));
-    return kOk;
-  }
   if (ReadDescriptor* descriptor = ReadDescriptorOf(handle)) {
     readDescriptors_.erase(readDescriptors_.begin() + (descriptor - readDescriptors_.data()));
   }
@@ -248,14 +239,32 @@ Error PosixMachine::CloseFile(Handle handle) {
   return kOk;
 }
 
-void PosixMachine::HintReadSoon(std::string_view name) { readAhead_.Hint(name); }
+bool PosixMachine::HintReadSoon(std::string_view name) { return scanAhead_.Hint(name); }
 
-PosixMachine::MemoryFile* PosixMachine::MemoryFileOf(Handle handle) {
-  if (handle < kFirstMemoryHandle) return nullptr;
-  for (MemoryFile& memory : memoryFiles_) {
-    if (memory.handle == handle) return &memory;
+void PosixMachine::ScanAheadWith(FileScanner scanner) {
+  if (scanner == nullptr) {
+    scanAhead_.Stop();
+  } else {
+    scanAhead_.Start(scanner);
   }
-  return nullptr;
+}
+
+bool PosixMachine::TakeScanned(std::string_view name, ScanRecord& record) {
+  PollBreak();
+  // A worker that found no memory: all of theirs goes back to the run.
+  if (scanAhead_.Starved()) scanAhead_.Stop();
+  for (;;) {
+    switch (scanAhead_.Take(name, record)) {
+      case ScanAhead::Taken::kScanned: return true;
+      case ScanAhead::Taken::kLeft: return false;
+      case ScanAhead::Taken::kBusy: break;
+    }
+    // A worker still reads the file. The run may wait, or read a slow file
+    // itself: what is gathered goes out first, and a break ends the wait.
+    FlushBeforeWaiting();
+    scanAhead_.HelpOrAwait();
+    PollBreak();
+  }
 }
 
 Error PosixMachine::EraseFile(std::string_view name) {
@@ -328,9 +337,9 @@ std::vector<std::string> PosixMachine::Environment() {
 
 Error PosixMachine::Execute(std::string_view program, std::string_view tail, int& exitStatus) {
   PollBreak();
-  // The scan is over: no reader may hold a lock or a file while the child
+  // The scan is over: no worker may hold a lock or a file while the child
   // is made.
-  readAhead_.Stop();
+  scanAhead_.Stop();
   FlushBeforeWaiting();
   std::string hostProgram = HostPath(listings_, program);
   // The directory listings of the name lookup can be the largest thing on the
@@ -357,6 +366,12 @@ void* PosixMachine::AllocateBlock(std::size_t bytes) {
   PollBreak();
   if (bytes == 0) return nullptr;
   void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // The workers' memory is the first to go when the list needs it: the run
+  // then ends as it would without them.
+  if (block == MAP_FAILED && scanAhead_.Running()) {
+    scanAhead_.Stop();
+    block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  }
   if (block == MAP_FAILED) return nullptr;
   blockBytes_ += bytes;
   return block;

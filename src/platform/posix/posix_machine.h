@@ -11,7 +11,7 @@
 #include "platform/dos.h"
 #include "platform/posix/directory_cache.h"
 #include "platform/posix/file_holds.h"
-#include "platform/posix/read_ahead.h"
+#include "platform/posix/scan_ahead.h"
 #include "platform/posix/signal_state.h"
 
 namespace dos::posix {
@@ -32,7 +32,9 @@ class PosixMachine final : public Machine {
   Error ReadFile(Handle handle, char* buffer, std::size_t size, std::size_t& got) override;
   Error WriteFile(Handle handle, const char* bytes, std::size_t size) override;
   Error CloseFile(Handle handle) override;
-  void HintReadSoon(std::string_view name) override;
+  bool HintReadSoon(std::string_view name) override;
+  void ScanAheadWith(FileScanner scanner) override;
+  bool TakeScanned(std::string_view name, ScanRecord& record) override;
   Error EraseFile(std::string_view name) override;
   bool IsSameFile(std::string_view name, std::string_view other) override;
   Error FindFirst(std::string_view name, std::uint8_t attributes, std::string& entryName) override;
@@ -73,10 +75,10 @@ class PosixMachine final : public Machine {
   void AwaitReady(int fd, short events);
   // Writes the gathered console bytes not written yet.
   Error WriteBatch();
-  // Before the run may wait (on a FIFO, a child): what is gathered goes
-  // out, its failure told by the next call. A plain file or a directory is
-  // read without a flush: its reads do not wait on anyone, and a flush per
-  // file would be a write per file.
+  // Before the run may wait (on a FIFO, a worker, a child): what is
+  // gathered goes out, its failure told by the next call. A plain file or a
+  // directory is read without a flush: its reads do not wait on anyone, and
+  // a flush per file would be a write per file.
   void FlushBeforeWaiting();
 
   std::string programName_;
@@ -104,7 +106,7 @@ class PosixMachine final : public Machine {
   // one yet, it is the exit code.
   Error consoleError_ = kOk;
   bool fConsoleErrorTold_ = false;
-  // The directories read for the name lookup, for the run and its readers.
+  // The directories read for the name lookup, for the run and its workers.
   DirectoryCache listings_;
   // The descriptors open for reading, and what is known of them.
   struct ReadDescriptor {
@@ -114,17 +116,7 @@ class PosixMachine final : public Machine {
   };
   ReadDescriptor* ReadDescriptorOf(Handle handle);
   std::vector<ReadDescriptor> readDescriptors_;
-  // Files read ahead, and those of them open now: their handles count from
-  // kFirstMemoryHandle, above any descriptor.
-  struct MemoryFile {
-    Handle handle;
-    ReadBytes file;
-    std::size_t at;
-  };
-  MemoryFile* MemoryFileOf(Handle handle);
-  ReadAhead readAhead_{listings_, ReadAhead::ReadersForThisProcess()};
-  std::vector<MemoryFile> memoryFiles_;
-  Handle nextMemoryHandle_;
+  ScanAhead scanAhead_{listings_, ScanAhead::WorkersForThisProcess()};
 };
 
 }  // namespace dos::posix

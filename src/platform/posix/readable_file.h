@@ -1,5 +1,5 @@
 // A source file opened for reading by its DOS name: the one way the host
-// opens a file to read, for the run and for the readers ahead of it alike.
+// opens a file to read, for the run and for the workers ahead of it alike.
 #pragma once
 
 #include <cstdint>
@@ -19,13 +19,22 @@ struct ReadableFile {
   std::uint64_t size = 0;  // of a plain file, when it was opened
 };
 
+enum class ReadableKinds : bool {
+  kAny,        // what the run opens: a plain file or a FIFO
+  kPlainOnly,  // what a worker opens ahead of the run: a plain file only
+};
+
 // Opens the file in one walk of its path (OpenHostFile) and looks at it
 // through the descriptor. It is opened non-blocking, so that a FIFO without
 // a writer cannot hold up the open, and a FIFO is then set back to blocking:
 // without a writer it reads as empty, with one it is read to its end. A
 // character or block device is never read (a read that does not end, or a
 // disk read raw): it is closed again and missing, 2. A directory is 5;
-// every other failure the DOS error of the open.
-Error OpenReadable(DirectoryCache& cache, std::string_view dosName, ReadableFile& file);
+// every other failure the DOS error of the open. With kPlainOnly anything
+// but a plain file is 5 and is looked at by its path first, never opened:
+// even opened only to be closed, a FIFO would let a writer waiting for its
+// reader go on.
+Error OpenReadable(DirectoryCache& cache, std::string_view dosName, ReadableKinds kinds,
+                   ReadableFile& file);
 
 }  // namespace dos::posix

@@ -1,0 +1,117 @@
+// Files scanned apart from the run into records and replayed: a whole run
+// tells the same with records as without, on files that end with a comment,
+// a list or a clause still open (the next file starts with a flag set), with
+// read faults, a directory, missing files, a ^Z, cut lines and a file whose
+// names do not fit in a record.
+#include "scan/recorded_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/whole_run.h"
+
+namespace talypack {
+namespace {
+
+using dos::sim::SimulatedDos;
+
+// A uses clause of 300 names over as many lines.
+std::string ManyUnits() {
+  std::string uses = "USES\r\n";
+  for (int i = 0; i < 300; ++i) uses += "MU" + std::to_string(i) + ",\r\n";
+  return uses + "LASTMANY;\r\n";
+}
+
+void LayOutTree(SimulatedDos& machine) {
+  machine.AddFiles({
+      {"MAIN.PAS",
+       "USES BRACE, BRACED, PAREN, PARENED, CLAUSE, CLAUSED, LIST, LISTED,\r\n"
+       "  FAULTY, GONE, DIRUNIT, MANY, TEXTS;\r\n{$I MAIN.INC}\r\n"},
+      {"MAIN.INC", "USES LATE; { closed } (* closed *)\r\n"},
+      {"BRACE.PAS", "USES B1;\r\n{ left open\r\n"},
+      {"BRACED.PAS", "USES HIDDEN1;\r\n}USES SHOWN1;\r\nUSES B2;\r\n"},
+      {"PAREN.PAS", "(* left open *) (*\r\n"},
+      {"PARENED.PAS", "USES HIDDEN2;\r\n*)USES SHOWN2;\r\n"},
+      {"CLAUSE.PAS", "USES C1,\r\n"},
+      {"CLAUSED.PAS", "C2, C3;\r\nUSES C4;\r\n"},
+      {"LIST.PAS", "{TALYPACK INCLUDE: L1.DOC,\r\n"},
+      {"LISTED.PAS", "L2.DOC}\r\nUSES L3;\r\n"},
+      {"FAULTY.PAS", "USES F1;\r\nUSES F2;\r\n"},
+      {"MANY.PAS", ManyUnits()},
+      {"TEXTS.PAS", "USES T1;\nUSES T2;\r" + std::string(300, 'x') +
+                        "USES CUT;\rUSES T3;\r\x1AUSES AFTERZ;\r\n"},
+      {"B1.PAS", ""},
+      {"C4.PAS", "{$I C4.INC}\r\n"},
+      {"C4.INC", "USES DEEP;\r\n"},
+      {"DEEP.PAS", "{TALYPACK INCLUDE: DEEP.DOC}\r\n"},
+  });
+  machine.FailReadAfter("FAULTY.PAS", 10);
+  machine.AddDirectory("DIRUNIT.PAS");
+  machine.SetParameters({"MAIN", "/L"});
+}
+
+TEST(RecordedScan, AWholeRunTellsTheSameWithRecordsAsWithout) {
+  SimulatedDos plain;
+  SimulatedDos ahead;
+  LayOutTree(plain);
+  LayOutTree(ahead);
+  ahead.ScanAheadInTurn();
+  EXPECT_EQ(dos::sim::RunWholeTool(plain), 0);
+  EXPECT_EQ(dos::sim::RunWholeTool(ahead), 0);
+  EXPECT_EQ(ahead.ConsoleBytes(), plain.ConsoleBytes());
+  EXPECT_TRUE(plain.Defects().empty());
+  EXPECT_TRUE(ahead.Defects().empty());
+  // Both ways were taken: a file at whose start the flags are clear came
+  // from its record, one with a flag set, a fault or no room was read.
+  const std::vector<std::string>& read = ahead.FilesRead();
+  auto wasRead = [&](const char* name) {
+    return std::find(read.begin(), read.end(), name) != read.end();
+  };
+  for (const char* replayed : {"BRACE.PAS", "B1.PAS", "C4.PAS", "DEEP.PAS", "TEXTS.PAS"}) {
+    EXPECT_FALSE(wasRead(replayed)) << replayed;
+  }
+  for (const char* readByRun :
+       {"BRACED.PAS", "PARENED.PAS", "CLAUSED.PAS", "LISTED.PAS", "FAULTY.PAS", "MANY.PAS"}) {
+    EXPECT_TRUE(wasRead(readByRun)) << readByRun;
+  }
+  // The run saw what each case should show.
+  const std::string& out = plain.ConsoleBytes();
+  for (const char* line : {"PROCESSING: SHOWN1.PAS", "PROCESSING: SHOWN2.PAS", "PROCESSING: C3.PAS",
+                           "L2.DOC not found.", "PROCESSING: MU299.PAS", "PROCESSING: T3.PAS",
+                           "PROCESSING: DIRUNIT.PAS IOErr=5"}) {
+    EXPECT_NE(out.find(line), std::string::npos) << line;
+  }
+  for (const char* hidden : {"HIDDEN1", "HIDDEN2", "AFTERZ", "CUT.PAS"}) {
+    EXPECT_EQ(out.find(hidden), std::string::npos) << hidden;
+  }
+}
+
+// A record replayed hands on what the scan of the file found, in order, with
+// its kinds, its count and its flags at the end.
+TEST(RecordedScan, AReplayGivesWhatTheScanFound) {
+  struct Names final : NameSink {
+    void AddFile(const ShortText& name, bool fExplicit) override {
+      got.push_back(name.Str() + (fExplicit ? "!" : ""));
+    }
+    std::vector<std::string> got;
+  };
+  dos::ScanRecord record;
+  ASSERT_TRUE(
+      ScanIntoRecord("USES A, B;\r\n{TALYPACK INCLUDE: X.DOC}\r\n{$I C.INC}\r\n{ open", record));
+  Names names;
+  ScanState state;
+  ClearScanFlags(state);
+  state.TotalLines = 65535;
+  ReplayRecord(record, state, names);
+  EXPECT_EQ(names.got, (std::vector<std::string>{"A", " B", "X.DOC!", "C.INC"}));
+  EXPECT_EQ(state.TotalLines, 3) << "counted on, modulo 65536";
+  EXPECT_TRUE(state.fInBrace);
+  EXPECT_FALSE(FlagsClear(state));
+  EXPECT_FALSE(ScanIntoRecord(ManyUnits(), record)) << "no room for 301 names";
+}
+
+}  // namespace
+}  // namespace talypack
