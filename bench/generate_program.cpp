@@ -1,7 +1,7 @@
 // Writes a synthetic program of N units into a directory, and the list of
 // the files the tool will read (the main source first) into a second file,
 // one host name per line, for the `cat` baseline.
-// Usage: generate_program DIR UNITS READ-LIST [SEED]
+// Usage: generate_program DIR UNITS READ-LIST [SEED [deep|shallow]]
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,14 +12,20 @@
 #include "pascal_source.h"
 
 int main(int argc, char** argv) {
-  if (argc < 4 || argc > 5) {
-    std::cerr << "usage: generate_program DIR UNITS READ-LIST [SEED]\n";
+  if (argc < 4 || argc > 6) {
+    std::cerr << "usage: generate_program DIR UNITS READ-LIST [SEED [deep|shallow]]\n";
     return 2;
   }
   std::filesystem::path dir = argv[1];
   int units = std::atoi(argv[2]);
   std::uint32_t seed =
-      argc == 5 ? static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)) : 1989u;
+      argc >= 5 ? static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10)) : 1989u;
+  std::string shapeName = argc == 6 ? argv[5] : "deep";
+  if (shapeName != "deep" && shapeName != "shallow") {
+    std::cerr << "generate_program: the shape is deep or shallow\n";
+    return 2;
+  }
+  bench::Shape shape = shapeName == "shallow" ? bench::Shape::kShallow : bench::Shape::kDeep;
   if (units < 1 || units > 99999) {
     std::cerr << "generate_program: UNITS must be 1 to 99999\n";
     return 2;
@@ -28,7 +34,7 @@ int main(int argc, char** argv) {
   std::ofstream readList(argv[3], std::ios::binary);
   long files = 0, bytes = 0, readBytes = 0;
   bool ok = static_cast<bool>(readList);
-  bench::GenerateProgram(units, seed, [&](const bench::GeneratedFile& file) {
+  bench::GenerateProgram(units, seed, shape, [&](const bench::GeneratedFile& file) {
     std::ofstream out(dir / file.hostName, std::ios::binary);
     out << file.text;
     ok = ok && static_cast<bool>(out);

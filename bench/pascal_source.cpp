@@ -1,5 +1,6 @@
 #include "pascal_source.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -36,7 +37,22 @@ std::string Lower(std::string text) {
   return text;
 }
 
-bool IsLeaf(int unit, int units) { return 3 * unit - 1 > units; }
+// The units a unit uses in its interface part.
+std::vector<int> Children(int unit, int units, Shape shape) {
+  std::vector<int> children;
+  if (shape == Shape::kShallow) {
+    if (unit + kShallowWidth <= units) children.push_back(unit + kShallowWidth);
+    return children;
+  }
+  for (int child = 3 * unit - 1; child <= 3 * unit + 1 && child <= units; ++child) {
+    children.push_back(child);
+  }
+  return children;
+}
+
+Shape programShape = Shape::kDeep;  // of the program being generated
+
+bool IsLeaf(int unit, int units) { return Children(unit, units, programShape).empty(); }
 bool HasInclude(int unit) { return unit % 10 == 0; }
 bool HasDocument(int unit) { return unit % 25 == 0; }
 bool StoredInLowerCase(int unit) { return unit % 20 == 0; }
@@ -160,7 +176,7 @@ std::string UnitText(int unit, int units, Dice& dice) {
   w.Line("interface");
   w.Line("");
   std::vector<std::string> children = {"Dos"};
-  for (int child = 3 * unit - 1; child <= 3 * unit + 1 && child <= units; ++child) {
+  for (int child : Children(unit, units, programShape)) {
     children.push_back(SourceSpelling(dice, UnitName(child)));
   }
   w.Uses(children);
@@ -206,13 +222,21 @@ std::string IncludeText(const std::string& name, Dice& dice) {
   return w.Take();
 }
 
-std::string MainText(Dice& dice) {
+std::string MainText(int units, Dice& dice) {
   UnitWriter w(dice);
   w.Line("{ The main program of the benchmark }");
   w.Line("program Main;");
   w.Line("{$M 16384,0,655360}");
-  w.Line("uses Crt, Dos,");
-  w.Line("  U00001;");
+  if (programShape == Shape::kShallow) {
+    std::vector<std::string> used = {"Crt", "Dos"};
+    for (int unit = 1; unit <= std::min(kShallowWidth, units); ++unit) {
+      used.push_back(UnitName(unit));
+    }
+    w.Uses(used);
+  } else {
+    w.Line("uses Crt, Dos,");
+    w.Line("  U00001;");
+  }
   w.Line("");
   w.FillTo(kLinesPerFile - 4);
   w.Line("begin");
@@ -223,10 +247,11 @@ std::string MainText(Dice& dice) {
 
 }  // namespace
 
-void GenerateProgram(int units, std::uint32_t seed,
+void GenerateProgram(int units, std::uint32_t seed, Shape shape,
                      const std::function<void(const GeneratedFile&)>& emit) {
+  programShape = shape;
   Dice dice(seed);
-  emit({"MAIN.PAS", MainText(dice), true});
+  emit({"MAIN.PAS", MainText(units, dice), true});
   for (int unit = 1; unit <= units; ++unit) {
     std::string name = UnitName(unit);
     auto onDisk = [&](const std::string& file) {

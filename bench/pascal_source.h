@@ -18,13 +18,20 @@ struct GeneratedFile {
   bool fRead = false;  // the tool opens and reads this file
 };
 
-// Unit i (1..units) uses units 3i-1 .. 3i+1, so every unit is reached from
-// U00001, which the main program uses; each unit also names two units at
-// random, which are then already listed. Every 10th unit has an include
-// file, every 25th a special include comment naming a document, every 20th
-// is stored in lower case, every 8th has a compiled unit beside it. Some
-// leaves have only their compiled unit, a few are missing altogether.
-void GenerateProgram(int units, std::uint32_t seed,
+// How the units use each other. kDeep: unit i (1..units) uses units
+// 3i-1 .. 3i+1, and the main program uses U00001, so thousands of names are
+// known ahead of the one being read. kShallow: the main program uses the
+// first kShallowWidth units and unit i uses unit i + kShallowWidth, so the
+// names are found at a steady pace, only that many ahead.
+enum class Shape { kDeep, kShallow };
+inline constexpr int kShallowWidth = 300;
+
+// Each unit also names two units at random, which are then already listed.
+// Every 10th unit has an include file, every 25th a special include comment
+// naming a document, every 20th is stored in lower case, every 8th has a
+// compiled unit beside it. Some leaves have only their compiled unit, a few
+// are missing altogether.
+void GenerateProgram(int units, std::uint32_t seed, Shape shape,
                      const std::function<void(const GeneratedFile&)>& emit);
 
 // The text of one unit of such a program, for benchmarks that need

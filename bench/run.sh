@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # The whole-program comparison: builds a release binary, generates programs of
-# 10,000 and 40,000 units, checks that the files `cat` is given are exactly
-# the files the tool opens, then times `talypack MAIN /L` against `cat` of
-# those files, ripgrep over them on all cores, and the tool with its output
-# to a pipe and to /dev/null, all side by side in one run, interleaved round
-# by round (TALYPACK_BENCH_OTHERS adds other builds, TALYPACK_BENCH_CORES=1
-# pins everything to one core). Prints the medians, the ratio to `cat`, the growth from 10,000 to
-# 40,000 units and the peak resident memory, each against its target.
+# 10,000 and 40,000 units in two shapes (deep: thousands of names known ahead
+# of the file being read; shallow: a wide, shallow web of uses in which only
+# some 300 are), checks that the files `cat` is given are exactly the files
+# the tool opens, then times `talypack MAIN /L` on 1, 2, 5 and all cores
+# (taskset) against ripgrep on as many cores over the same files, `cat` of
+# those files, and the tool with its output to a pipe and to /dev/null, all
+# side by side in one run, interleaved round by round (TALYPACK_BENCH_OTHERS
+# adds other builds). Beside each time of the tool it prints the context
+# switches and futex calls of one run (perf stat), which are stable where
+# times are noisy. Prints the medians and each figure against its target.
 #
 # Usage: bench/run.sh [build-dir] [rounds]
-#   TALYPACK_BENCH_DIR  where the programs are generated (kept for reuse);
-#                       a fresh temporary directory, removed afterwards, if unset
+#   TALYPACK_BENCH_DIR    where the programs are generated (kept for reuse);
+#                         a fresh temporary directory, removed afterwards, if unset
+#   TALYPACK_BENCH_CORES  the core counts to run on (default "1 2 5 all")
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-bench}")
@@ -33,108 +37,166 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 
+# The trees: deep (d) and shallow (s), of both sizes. The deep ones keep the
+# names they had before there were two shapes (p10000, p40000).
+trees=()
 for units in $small $large; do
-  if [ ! -s "$work/p$units.read" ]; then
-    rm -rf "$work/p$units"
-    "$generate" "$work/p$units" "$units" "$work/p$units.read"
-  fi
+  for shape in deep shallow; do
+    tree=$([ $shape = deep ] && echo "p$units" || echo "s$units")
+    trees+=("$tree")
+    if [ ! -s "$work/$tree.read" ]; then
+      rm -rf "${work:?}/$tree"
+      "$generate" "$work/$tree" "$units" "$work/$tree.read" 1989 "$shape"
+    fi
+  done
 done
 
 # The files the tool opens are those of its PROCESSING lines without a
 # failure behind the name; as DOS lists them they are upper case, the disk
 # has some in lower case.
-listed_nodes() {  # dir -> number of nodes in the list of that run
+listed_nodes() {  # output of a run -> number of nodes in its list
   local out=$1
   local scanned explicit
   scanned=$(grep -c '^PROCESSING: ' "$out")
   explicit=$(grep -c '^LOG: ADDING: .*\.DOC$' "$out" || true)
   echo $((scanned - 1 + explicit))
 }
-for units in $small $large; do
-  dir=$work/p$units
-  out=$work/p$units.out
+for tree in "${trees[@]}"; do
+  dir=$work/$tree
+  out=$work/$tree.out
   (cd "$dir" && "$talypack" MAIN /L) | tr -d '\r' >"$out" || {
     echo "talypack MAIN /L failed in $dir" >&2
     exit 1
   }
   sed -n 's/^PROCESSING: \([^ ]*\)$/\1/p' "$out" | sort >"$work/opened"
-  sed 's|.*/||' "$work/p$units.read" | tr a-z A-Z | sort >"$work/expected"
+  sed 's|.*/||' "$work/$tree.read" | tr a-z A-Z | sort >"$work/expected"
   if ! cmp -s "$work/opened" "$work/expected"; then
-    echo "the files the tool opens differ from $work/p$units.read:" >&2
+    echo "the files the tool opens differ from $work/$tree.read:" >&2
     diff "$work/expected" "$work/opened" | head -20 >&2
     exit 1
   fi
-  echo "p$units: the tool opens the $(wc -l <"$work/expected") files given to cat," \
+  echo "$tree: the tool opens the $(wc -l <"$work/expected") files given to cat," \
     "$(listed_nodes "$out") files listed"
 done
 
-cores=$(nproc)
-# TALYPACK_BENCH_CORES=1 runs every command on the first core alone.
-pin=()
-if [ "${TALYPACK_BENCH_CORES:-}" = 1 ]; then
-  pin=(taskset -c 0)
-  cores=1
-fi
+all=$(nproc)
+core_counts=()
+for n in ${TALYPACK_BENCH_CORES:-1 2 5 all}; do
+  [ "$n" = all ] && n=$all
+  ((n <= all)) && core_counts+=("$n")
+done
+# The first n cores the tool may run on.
+pin() { echo "taskset -c 0-$(($1 - 1))"; }
+
 # TALYPACK_BENCH_OTHERS="name=binary ..." times other builds of the tool
-# beside this one (an earlier release, main).
+# beside this one (an earlier release, main), on every core count.
 others=()
 for other in ${TALYPACK_BENCH_OTHERS:-}; do
-  for units in $small $large; do
-    others+=(--command "${other%%=*}_$units" "$work/p$units" "${pin[@]}" "${other#*=}" MAIN /L)
+  for tree in "${trees[@]}"; do
+    for n in "${core_counts[@]}"; do
+      # shellcheck disable=SC2046
+      others+=(--command "${other%%=*}_${tree}_$n" "$work/$tree" $(pin "$n") "${other#*=}" MAIN /L)
+    done
   done
 done
 # The output to a pipe: through a shell, as is the output to /dev/null it is
 # compared with.
 piped() { echo "\"\$0\" MAIN /L | cat >/dev/null"; }
 nulled() { echo "\"\$0\" MAIN /L >/dev/null"; }
-echo "timing: $rounds rounds after 2 warm-up rounds, $cores cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "timing: $rounds rounds after 2 warm-up rounds, cores ${core_counts[*]} of $all," \
+  "load $(cut -d' ' -f1-3 /proc/loadavg)"
 commands=()
-for units in $small $large; do
-  commands+=(--command "talypack_$units" "$work/p$units" "${pin[@]}" "$talypack" MAIN /L
-    --command "cat_$units" "$work/p$units" "${pin[@]}" cat "@$work/p$units.read"
-    --command "rg_$units" "$work/p$units" "${pin[@]}" rg -j "$cores" -c -i uses "@$work/p$units.read"
-    --command "null_$units" "$work/p$units" "${pin[@]}" sh -c "$(nulled)" "$talypack"
-    --command "pipe_$units" "$work/p$units" "${pin[@]}" sh -c "$(piped)" "$talypack")
+for tree in "${trees[@]}"; do
+  dir=$work/$tree
+  for n in "${core_counts[@]}"; do
+    # shellcheck disable=SC2046
+    commands+=(--command "talypack_${tree}_$n" "$dir" $(pin "$n") "$talypack" MAIN /L
+      --command "rg_${tree}_$n" "$dir" $(pin "$n") rg -j "$n" -c -i uses "@$work/$tree.read")
+  done
+  commands+=(--command "cat_$tree" "$dir" cat "@$work/$tree.read"
+    --command "null_$tree" "$dir" sh -c "$(nulled)" "$talypack"
+    --command "pipe_$tree" "$dir" sh -c "$(piped)" "$talypack")
 done
 "$interleave" "$rounds" 2 "${commands[@]}" "${others[@]}" \
   --command "floor" "$work" true | tee "$work/times"
 
+# Context switches and futex calls of one run on n cores: "switches futex",
+# or "- -" where perf cannot count them.
+counts() {  # tree n
+  local line
+  line=$(cd "$work/$1" && perf stat -x, -e context-switches,syscalls:sys_enter_futex \
+    $(pin "$2") "$talypack" MAIN /L 2>&1 >/dev/null | cut -d, -f1 | tr '\n' ' ') || true
+  # shellcheck disable=SC2086
+  set -- $line
+  if [[ "${1:-}" =~ ^[0-9]+$ && "${2:-}" =~ ^[0-9]+$ ]]; then echo "$1 $2"; else echo "- -"; fi
+}
 median() { awk -v name="$1" '$1 == name { print $3 }' "$work/times"; }
 peak() { awk -v name="$1" '$1 == name { print $6 }' "$work/times"; }
-tool_small=$(median "talypack_$small")
-cat_small=$(median "cat_$small")
-tool_large=$(median "talypack_$large")
-cat_large=$(median "cat_$large")
-peak_large=$(peak "talypack_$large")
-peak_small=$(peak "talypack_$small")
-# A child starts with the timer's own peak as its peak (the kernel carries it
-# over through fork and exec), so a figure near this floor is the floor.
-peak_floor=$(peak floor)
-nodes_large=$(listed_nodes "$work/p$large.out")
-nodes_small=$(listed_nodes "$work/p$small.out")
 
-awk -v ts="$tool_small" -v cs="$cat_small" -v tl="$tool_large" -v cl="$cat_large" \
-  -v ps="$peak_small" -v pl="$peak_large" -v ns="$nodes_small" -v nl="$nodes_large" \
-  -v cores="$cores" -v pf="$peak_floor" '
-  function verdict(ok) { return ok ? "ok" : "MISSED" }
-  BEGIN {
-    ratio = ts / cs; growth = tl / ts
-    budget_s = (16 * 1048576 + 200 * ns) / 1024; budget_l = (16 * 1048576 + 200 * nl) / 1024
-    printf "\n%-44s %10s %10s  %s\n", "figure (" cores " cores)", "measured", "target", ""
-    printf "%-44s %10.3f %10s  %s\n", "talypack / cat, 10,000 units", ratio, "<= 0.5", verdict(ratio <= 0.5)
-    printf "%-44s %10.3f %10s  %s\n", "talypack / cat, 40,000 units", tl / cl, "<= 0.5", verdict(tl / cl <= 0.5)
-    printf "%-44s %10.3f %10s  %s\n", "talypack 40,000 / 10,000 units", growth, "<= 4.4", verdict(growth <= 4.4)
-    printf "%-44s %10.3f %10s  %s\n", "cat 40,000 / 10,000 units", cl / cs, "", ""
-    printf "%-44s %10d %10d  %s\n", "peak RSS KiB, 10,000 units", ps, budget_s, verdict(ps <= budget_s)
-    printf "%-44s %10d %10d  %s\n", "peak RSS KiB, 40,000 units", pl, budget_l, verdict(pl <= budget_l)
-    printf "%-44s %10d %10s  %s\n", "peak RSS KiB of a child that does nothing", pf, "", "(floor)"
-  }'
-for units in $small $large; do
-  awk -v t="$(median "talypack_$units")" -v r="$(median "rg_$units")" \
-    -v n="$(median "null_$units")" -v p="$(median "pipe_$units")" -v u="$units" '
+printf "\n%-10s %5s %10s %10s %8s %10s %10s\n" tree cores talypack rg "/ rg" switches futex
+for tree in "${trees[@]}"; do
+  for n in "${core_counts[@]}"; do
+    read -r switches futex <<<"$(counts "$tree" "$n")"
+    t=$(median "talypack_${tree}_$n")
+    r=$(median "rg_${tree}_$n")
+    awk -v tree="$tree" -v n="$n" -v t="$t" -v r="$r" -v s="$switches" -v f="$futex" \
+      'BEGIN { printf "%-10s %5d %10.3f %10.3f %8.2f %10s %10s\n", tree, n, t, r, t / r, s, f }'
+  done
+done
+
+# The targets, on the core counts that were run.
+one=${core_counts[0]}
+most=${core_counts[${#core_counts[@]} - 1]}
+printf "\n%-52s %10s %10s  %s\n" "figure" "measured" "target" ""
+for tree in "${trees[@]}"; do
+  t1=$(median "talypack_${tree}_$one")
+  tall=$(median "talypack_${tree}_$most")
+  rall=$(median "rg_${tree}_$most")
+  c=$(median "cat_$tree")
+  n=$(median "null_$tree")
+  p=$(median "pipe_$tree")
+  t2=$( ((one == 1)) && [[ " ${core_counts[*]} " == *" 2 "* ]] && median "talypack_${tree}_2" || true)
+  t5=$( ((one == 1)) && [[ " ${core_counts[*]} " == *" 5 "* ]] && median "talypack_${tree}_5" || true)
+  awk -v tree="$tree" -v one="$one" -v most="$most" -v t1="$t1" -v ta="$tall" -v ra="$rall" \
+    -v c="$c" -v n="$n" -v p="$p" -v t2="$t2" -v t5="$t5" '
     function verdict(ok) { return ok ? "ok" : "MISSED" }
+    function row(what, value, target, ok) {
+      printf "%-52s %10.3f %10s  %s\n", tree ": " what, value, target, verdict(ok)
+    }
     BEGIN {
-      printf "%-44s %10.3f %10s  %s\n", "talypack / rg on all cores, " u " units", t / r, "<= 1.0", verdict(t / r <= 1.0)
-      printf "%-44s %10.3f %10s  %s\n", "to a pipe / to /dev/null, " u " units", p / n, "<= 1.1", verdict(p / n <= 1.1)
+      row("talypack / rg -j " most ", " most " cores", ta / ra, "<= 1.0", ta / ra <= 1.0)
+      if (one == 1) {
+        row(most " cores / 1 core", ta / t1, "<= 0.6", ta / t1 <= 0.6)
+        if (t5 != "") row("5 cores / 1 core", t5 / t1, "<= 0.7", t5 / t1 <= 0.7)
+        if (t2 != "") row("2 cores / 1 core", t2 / t1, "<= 1.0", t2 / t1 <= 1.0)
+      }
+      row("talypack / cat, " most " cores", ta / c, "<= 0.5", ta / c <= 0.5)
+      row("to a pipe / to /dev/null, all cores", p / n, "<= 1.1", p / n <= 1.1)
     }'
 done
+# Peak resident memory, measured apart from the timer (whose own peak a child
+# starts with): the largest of three runs of /usr/bin/time, on the most cores.
+peak_rss() {  # tree binary -> KiB
+  local dir=$work/$1 binary=$2 most_kib=0 kib
+  for _ in 1 2 3; do
+    # shellcheck disable=SC2046
+    kib=$(cd "$dir" && /usr/bin/time -f %M $(pin "$most") "$binary" MAIN /L 2>&1 >/dev/null | tail -1)
+    ((kib > most_kib)) && most_kib=$kib
+  done
+  echo "$most_kib"
+}
+for tree in "${trees[@]}"; do
+  nodes=$(listed_nodes "$work/$tree.out")
+  awk -v tree="$tree" -v pk="$(peak_rss "$tree" "$talypack")" -v nodes="$nodes" '
+    function verdict(ok) { return ok ? "ok" : "MISSED" }
+    BEGIN {
+      budget = (16 * 1048576 + 200 * nodes) / 1024
+      printf "%-52s %10d %10d  %s\n", tree ": peak RSS KiB", pk, budget, verdict(pk <= budget)
+    }'
+  for other in ${TALYPACK_BENCH_OTHERS:-}; do
+    printf "%-52s %10d\n" "$tree: peak RSS KiB of ${other%%=*}" "$(peak_rss "$tree" "${other#*=}")"
+  done
+done
+awk -v ts="$(median "talypack_p${small}_$most")" -v tl="$(median "talypack_p${large}_$most")" '
+  function verdict(ok) { return ok ? "ok" : "MISSED" }
+  BEGIN { printf "%-52s %10.3f %10s  %s\n", "deep: talypack 40,000 / 10,000 units", tl / ts, "<= 4.4", verdict(tl / ts <= 4.4) }'
