@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <utility>
 
 #include "platform/dos_rules.h"
@@ -144,7 +145,11 @@ DirectoryCache::Listing* DirectoryCache::ReadListingOf(const std::string& direct
 
 std::optional<std::string> DirectoryCache::FindFolded(const std::string& directory,
                                                       std::string_view name) {
-  std::lock_guard<std::mutex> hold(lock_);
+  {
+    std::shared_lock<std::shared_mutex> look(lock_);
+    if (Listing* listing = SpeltListingOf(directory)) return LookUp(*listing, name);
+  }
+  std::lock_guard<std::shared_mutex> hold(lock_);
   Listing* listing = ListingOf(directory);
   if (listing == nullptr) return std::nullopt;
   return LookUp(*listing, name);
@@ -152,7 +157,7 @@ std::optional<std::string> DirectoryCache::FindFolded(const std::string& directo
 
 bool DirectoryCache::FindListed(const std::string& directory, std::string_view name,
                                 std::optional<std::string>& entry) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::shared_lock<std::shared_mutex> look(lock_);
   Listing* listing = SpeltListingOf(directory);
   if (listing == nullptr) return false;
   entry = LookUp(*listing, name);
@@ -161,7 +166,7 @@ bool DirectoryCache::FindListed(const std::string& directory, std::string_view n
 
 bool DirectoryCache::MatchListing(const std::string& directory, std::string_view pattern,
                                   std::vector<std::string>& names) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<std::shared_mutex> hold(lock_);
   names.clear();
   Listing* listing = ListingOf(directory);
   if (listing == nullptr) return false;
@@ -177,7 +182,7 @@ bool DirectoryCache::MatchListing(const std::string& directory, std::string_view
 }
 
 void DirectoryCache::AddEntry(const std::string& directory, const std::string& name) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<std::shared_mutex> hold(lock_);
   Listing* listing = ReadListingOf(directory);
   if (listing == nullptr) return;
   auto at = std::lower_bound(listing->begin(), listing->end(), name, InListingOrder);
@@ -185,7 +190,7 @@ void DirectoryCache::AddEntry(const std::string& directory, const std::string& n
 }
 
 void DirectoryCache::RemoveEntry(const std::string& directory, const std::string& name) {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<std::shared_mutex> hold(lock_);
   Listing* listing = ReadListingOf(directory);
   if (listing == nullptr) return;
   auto at = std::lower_bound(listing->begin(), listing->end(), name, InListingOrder);
@@ -193,7 +198,7 @@ void DirectoryCache::RemoveEntry(const std::string& directory, const std::string
 }
 
 void DirectoryCache::ForgetAll() {
-  std::lock_guard<std::mutex> hold(lock_);
+  std::lock_guard<std::shared_mutex> hold(lock_);
   bySpelling_.clear();
   listings_.clear();
 }

@@ -9,8 +9,8 @@
 #include <sys/types.h>
 
 #include <map>
-#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -74,9 +74,11 @@ class DirectoryCache {
   // The listing of a directory read already through any spelling of it.
   Listing* ReadListingOf(const std::string& directory);
 
-  // Every use of the maps holds this lock: the run and the readers ahead of
-  // it look names up at the same time.
-  std::mutex lock_;
+  // Every use of the maps holds this lock: the run and the workers ahead of
+  // it look names up at the same time. A lookup in a listing read already
+  // shares it with the others; reading a listing, or changing one, holds it
+  // alone.
+  std::shared_mutex lock_;
   std::map<DirectoryKey, Listing> listings_;
   // The spellings of the directories read, each looked at on disk once.
   std::unordered_map<std::string, Listing*> bySpelling_;
