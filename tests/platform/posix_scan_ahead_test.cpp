@@ -45,7 +45,7 @@ ScanAhead::Taken TakeWaiting(ScanAhead& ahead, const std::string& name, ScanReco
   for (;;) {
     ScanAhead::Taken taken = ahead.Take(name, record);
     if (taken != ScanAhead::Taken::kBusy) return taken;
-    ahead.HelpOrAwait();
+    if (!ahead.HelpOrSpin()) ahead.Await();
   }
 }
 

@@ -259,10 +259,12 @@ bool PosixMachine::TakeScanned(std::string_view name, ScanRecord& record) {
       case ScanAhead::Taken::kLeft: return false;
       case ScanAhead::Taken::kBusy: break;
     }
-    // A worker still reads the file. The run may wait, or read a slow file
-    // itself: what is gathered goes out first, and a break ends the wait.
-    FlushBeforeWaiting();
-    scanAhead_.HelpOrAwait();
+    // A worker still reads the file. Before the run sleeps on it, what is
+    // gathered goes out; a break ends the wait.
+    if (!scanAhead_.HelpOrSpin()) {
+      FlushBeforeWaiting();
+      scanAhead_.Await();
+    }
     PollBreak();
   }
 }

@@ -340,21 +340,27 @@ ScanAhead::Taken ScanAhead::Take(std::string_view dosName, ScanRecord& record) {
   return fScanned ? Taken::kScanned : Taken::kLeft;
 }
 
-void ScanAhead::HelpOrAwait() {
+bool ScanAhead::HelpOrSpin() {
   std::uint64_t index = taken_.load(std::memory_order_relaxed);
-  if (workerCount_ == 0 || index == hinted_.load(std::memory_order_relaxed)) return;
+  if (workerCount_ == 0 || index == hinted_.load(std::memory_order_relaxed)) return true;
   const Slot& slot = slots_[index % kWindow];
   auto fBusy = [&] { return slot.mark.load(std::memory_order_acquire) == Mark(index, kScanning); };
   // While a worker scans it, the run scans one behind it that no one has
   // begun, as a worker does.
   if (std::uint64_t ahead = 0; fBusy() && TryClaim(ahead)) {
     ScanSlot(*runWorker_, ahead);
-    return;
+    return true;
   }
-  if (SpinFor([&] { return !fBusy(); })) return;
+  return SpinFor([&] { return !fBusy(); });
+}
+
+void ScanAhead::Await() {
+  std::uint64_t index = taken_.load(std::memory_order_relaxed);
+  if (workerCount_ == 0 || index == hinted_.load(std::memory_order_relaxed)) return;
+  const Slot& slot = slots_[index % kWindow];
   awaited_.store(index + 1);
   std::uint32_t seen = doneSignal_.load();
-  if (fBusy()) {
+  if (slot.mark.load() == Mark(index, kScanning)) {
     timespec timeout = {0, kAwaitNanoseconds};
     FutexWait(doneSignal_, seen, &timeout);
   }

@@ -62,13 +62,15 @@ class ScanAhead {
   enum class Taken : std::uint8_t { kScanned, kLeft, kBusy };
   // The record of the name when it is the next hinted one and was scanned
   // (kScanned); kLeft when the run is to open it itself; kBusy while a
-  // worker is still at it: then HelpOrAwait and ask again.
+  // worker is still at it: then HelpOrSpin, or Await, and ask again.
   Taken Take(std::string_view dosName, ScanRecord& record);
   // While the next file is being scanned: scans one hinted file that no
-  // worker has begun, on the run's thread; else spins briefly, then sleeps
-  // a while, at most until the next file is done. A break that reaches the
-  // run's thread meanwhile ends it early.
-  void HelpOrAwait();
+  // worker has begun, on the run's thread, or else spins briefly. No when
+  // the next file is still being scanned after the spin.
+  bool HelpOrSpin();
+  // Sleeps a while, at most until the next file is scanned. A break that
+  // reaches the run's thread ends it early.
+  void Await();
 
   // Yes while the workers hold memory that Stop would give back.
   bool Running() const { return block_ != nullptr; }
