@@ -259,12 +259,11 @@ bool PosixMachine::TakeScanned(std::string_view name, ScanRecord& record) {
       case ScanAhead::Taken::kLeft: return false;
       case ScanAhead::Taken::kBusy: break;
     }
-    // A worker still reads the file. Before the run sleeps on it, what is
-    // gathered goes out; a break ends the wait.
-    if (!scanAhead_.HelpOrSpin()) {
-      FlushBeforeWaiting();
-      scanAhead_.Await();
-    }
+    // A worker still reads the file. The run may sleep on it, or read a
+    // file behind it that may be slow: what is gathered goes out first, and
+    // a break ends the wait.
+    FlushBeforeWaiting();
+    if (!scanAhead_.HelpOrSpin()) scanAhead_.Await();
     PollBreak();
   }
 }
