@@ -109,7 +109,8 @@ TEST(ScanAhead, TheRunTellsTheSameOnAnyNumberOfCores) {
 // or FUSE file system): the lines made before the run waits for it reach
 // the console, and a break then ends the wait and the run at once. The run
 // reads the BIG files itself (each larger than a worker's buffer) while a
-// worker, woken by the hints behind them, begins the slow one.
+// worker, woken by the hints behind them, begins the slow one; or the run
+// begins it itself while it waits for one of them.
 TEST(ScanAhead, AFileReadSlowlyHoldsNoLinesBackAndABreakEndsTheWait) {
   if (WrapperInUse()) GTEST_SKIP() << "the slow reads are put into the tool itself";
   if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "no workers on one core";
@@ -135,7 +136,7 @@ TEST(ScanAhead, AFileReadSlowlyHoldsNoLinesBackAndABreakEndsTheWait) {
         std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
     options.cores = cores;
     // Seen only when the line is written before the wait.
-    options.interruptWhenOutputHas = "PROCESSING: BIG4.PAS\r\n";
+    options.interruptWhenOutputHas = "PROCESSING: MAIN.PAS\r\n";
     options.timeoutSeconds = 30;
     RunResult run = RunProgram(options);
     EXPECT_FALSE(run.fTimedOut) << run.out;
