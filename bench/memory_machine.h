@@ -19,6 +19,7 @@ class MemoryMachine : public dos::Machine {
   std::string ParamStr(int) const override { return {}; }
   bool ParamsCarried() const override { return true; }
   dos::Error WriteConsole(std::string_view) override { return dos::kOk; }
+  void WriteStandardError(std::string_view) override {}
   dos::Error OpenForRead(std::string_view name, dos::Handle& handle) override;
   dos::Error CreateForWrite(std::string_view, dos::Handle&) override { return dos::kAccessDenied; }
   dos::Error ReadFile(dos::Handle handle, char* buffer, std::size_t size,
@@ -32,6 +33,11 @@ class MemoryMachine : public dos::Machine {
   dos::Error FindFirst(std::string_view, std::uint8_t, std::string&) override {
     return dos::kFileNotFound;
   }
+  dos::Error ListDirectory(std::string_view, std::size_t,
+                           std::vector<dos::ListedEntry>& entries) override {
+    entries.clear();
+    return dos::kOk;
+  }
   dos::PathCapacities Capacities() const override { return dos::kDosCapacities; }
   char CurrentDrive() override { return 'C'; }
   dos::Error CurrentDirectory(char, std::string& path) override {
@@ -39,6 +45,7 @@ class MemoryMachine : public dos::Machine {
     return dos::kOk;
   }
   std::vector<std::string> Environment() override { return {}; }
+  std::string CompanionArchiverDirectory() override { return {}; }
   dos::Error Execute(std::string_view, std::string_view, int&) override {
     return dos::kFileNotFound;
   }

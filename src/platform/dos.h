@@ -89,6 +89,12 @@ struct ScanRecord {
 // Safe to run on several threads at once, each with its own record.
 using FileScanner = bool (*)(std::string_view bytes, ScanRecord& record);
 
+// One entry of a directory listing.
+struct ListedEntry {
+  std::string name;
+  bool fDirectory = false;
+};
+
 class Machine {
  public:
   virtual ~Machine() = default;
@@ -116,6 +122,10 @@ class Machine {
   // Writes what was gathered of the console, before a child shares it and
   // before the run ends.
   virtual Error FlushConsole() { return kOk; }
+  // Writes the bytes to standard error (handle 2), after what is gathered of
+  // the console, so that the two keep their order where they meet. What it
+  // cannot write is lost: the run's output and ending never depend on it.
+  virtual void WriteStandardError(std::string_view bytes) = 0;
 
   // Opens an existing file for reading only: 2 when it is missing, 3 when a
   // directory on the way is, 5 for a directory or a file that may not be
@@ -174,6 +184,13 @@ class Machine {
   virtual Error FindFirst(std::string_view name, std::uint8_t attributes,
                           std::string& entryName) = 0;
 
+  // The entries of a directory (a DOS name; "" for the current directory),
+  // "." and ".." left out, at most limit of them, in the order the directory
+  // gives them, names as FindFirst gives them. 3 when the directory is
+  // missing, 5 when it cannot be read.
+  virtual Error ListDirectory(std::string_view directory, std::size_t limit,
+                              std::vector<ListedEntry>& entries) = 0;
+
   // The lengths of path this machine's program search holds whole.
   virtual PathCapacities Capacities() const = 0;
 
@@ -185,6 +202,11 @@ class Machine {
 
   // The environment block: one "NAME=value" text per entry, in order.
   virtual std::vector<std::string> Environment() = 0;
+
+  // The directory of this installation's own archiver (PKZIP.EXE), as the
+  // host writes paths, for a user who has no archiver on PATH; "" when the
+  // installation has none.
+  virtual std::string CompanionArchiverDirectory() = 0;
 
   // Loads and runs a program with a command tail and waits for its end;
   // exitStatus is its exit code or kKilled. A program that cannot start

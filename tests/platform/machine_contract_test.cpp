@@ -5,7 +5,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace contract {
 namespace {
@@ -194,6 +196,36 @@ TEST_P(MachineContract, DotEntriesNeverMatchAWildcard) {
   }
   EXPECT_EQ(Find(machine(), "FULL\\*"), "Z.TXT");
   EXPECT_EQ(Find(machine(), "FULL\\*.*"), "Z.TXT");
+}
+
+// A listing as "NAME" and "NAME\" for a directory, sorted: the order the
+// directory gives is its own.
+std::vector<std::string> Listed(dos::Machine& machine, std::string_view directory,
+                                std::size_t limit = 100) {
+  std::vector<dos::ListedEntry> entries;
+  dos::Error error = machine.ListDirectory(directory, limit, entries);
+  if (error != dos::kOk) return {"<error " + std::to_string(error) + ">"};
+  std::vector<std::string> names;
+  for (const dos::ListedEntry& entry : entries) {
+    names.push_back(entry.name + (entry.fDirectory ? "\\" : ""));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_P(MachineContract, ListsADirectoryWithItsSubdirectoriesMarked) {
+  world().MakeFile("main.pas", "x");
+  world().MakeFile("Units\\Common.pas", "x");
+  world().MakeFile("Units\\Deep\\Obj.obj", "x");
+  world().MakeDirectory("Empty");
+  using testing::ElementsAre;
+  EXPECT_THAT(Listed(machine(), ""), ElementsAre("EMPTY\\", "MAIN.PAS", "UNITS\\"));
+  EXPECT_THAT(Listed(machine(), "UNITS"), ElementsAre("COMMON.PAS", "DEEP\\"));
+  EXPECT_THAT(Listed(machine(), "UNITS\\DEEP\\"), ElementsAre("OBJ.OBJ"));
+  EXPECT_THAT(Listed(machine(), "EMPTY"), ElementsAre());
+  EXPECT_EQ(Listed(machine(), "", 2).size(), 2u);
+  EXPECT_THAT(Listed(machine(), "NOWHERE"), ElementsAre("<error 3>"));
+  EXPECT_THAT(Listed(machine(), "MAIN.PAS"), ElementsAre("<error 3>"));
 }
 
 TEST_P(MachineContract, CurrentDirectoryNamesTheDirectoryBelowTheRoot) {

@@ -196,6 +196,27 @@ Error SimulatedDos::FindFirst(std::string_view name, std::uint8_t attributes,
   return kNoMoreFiles;
 }
 
+Error SimulatedDos::ListDirectory(std::string_view directory, std::size_t limit,
+                                  std::vector<ListedEntry>& entries) {
+  Service();
+  entries.clear();
+  Location where;
+  // "X" and "X\" both name the directory; "" is the current one.
+  std::string name(CutAtNul(directory));
+  if (name.empty() || name.back() == ':') name += '.';
+  while (name.size() > 1 && name.back() == '\\' && name[name.size() - 2] != ':') name.pop_back();
+  Error error = disk_.Locate(name, where);
+  if (error != kOk) return error;
+  std::shared_ptr<Node> listed = where.path.empty() ? where.driveState->root : where.node;
+  if (!listed) return kPathNotFound;
+  if (!listed->IsDirectory()) return kPathNotFound;
+  for (const auto& [entry, node] : listed->entries) {
+    if (entries.size() == limit) break;
+    entries.push_back({entry, node->IsDirectory()});
+  }
+  return kOk;
+}
+
 Error SimulatedDos::CurrentDirectory(char drive, std::string& path) {
   Service();
   Drive* state = disk_.FindDrive(drive);

@@ -185,9 +185,10 @@ std::uint8_t SimulatedDos::Attributes(std::string_view name) {
   return node ? node->attributes : 0;
 }
 
-std::vector<std::string> SimulatedDos::ConsoleLines() const {
+namespace {
+
+std::vector<std::string> CrLfLines(std::string_view rest) {
   std::vector<std::string> lines;
-  std::string_view rest = console_;
   for (std::size_t end = rest.find("\r\n"); end != std::string_view::npos;
        end = rest.find("\r\n")) {
     lines.emplace_back(rest.substr(0, end));
@@ -196,6 +197,12 @@ std::vector<std::string> SimulatedDos::ConsoleLines() const {
   if (!rest.empty()) lines.emplace_back(rest);
   return lines;
 }
+
+}  // namespace
+
+std::vector<std::string> SimulatedDos::ConsoleLines() const { return CrLfLines(console_); }
+
+std::vector<std::string> SimulatedDos::ErrorLines() const { return CrLfLines(errors_); }
 
 // --- Running --------------------------------------------------------------
 
@@ -250,6 +257,16 @@ Error SimulatedDos::WriteConsole(std::string_view bytes) {
   consoleWrites_.emplace_back(bytes);
   if (consoleRoom_) *consoleRoom_ -= bytes.size();
   return kOk;
+}
+
+void SimulatedDos::WriteStandardError(std::string_view bytes) {
+  Service();
+  errors_ += bytes;
+}
+
+std::string SimulatedDos::CompanionArchiverDirectory() {
+  Service();
+  return companionDirectory_;
 }
 
 char SimulatedDos::CurrentDrive() {

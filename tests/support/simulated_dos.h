@@ -101,6 +101,8 @@ class SimulatedDos final : public Machine {
   // whole gives its record; one with a read fault, a directory or a missing
   // file is left to the run. Off by default: then every file is the run's.
   void ScanAheadInTurn() { fScanAhead_ = true; }
+  // What CompanionArchiverDirectory gives; "" (none) by default.
+  void SetCompanionDirectory(std::string directory) { companionDirectory_ = std::move(directory); }
 
   // --- Faults -------------------------------------------------------------
   // Writes to the drive fail with 101 once this many more bytes are written;
@@ -139,6 +141,9 @@ class SimulatedDos final : public Machine {
   const std::vector<std::string>& ConsoleWrites() const { return consoleWrites_; }
   // The console bytes split at CR LF; a last line without CR LF is kept.
   std::vector<std::string> ConsoleLines() const;
+  // What went to standard error, and the same split at CR LF.
+  const std::string& ErrorBytes() const { return errors_; }
+  std::vector<std::string> ErrorLines() const;
   const std::vector<ChildRun>& ChildRuns() const { return childRuns_; }
   int SwapHandlerCalls() const { return swapHandlerCalls_; }
   bool HandlersAreOwn() const { return fOwnHandlers_; }
@@ -167,6 +172,7 @@ class SimulatedDos final : public Machine {
   std::string ParamStr(int index) const override;
   bool ParamsCarried() const override { return fParamsCarried_; }
   Error WriteConsole(std::string_view bytes) override;
+  void WriteStandardError(std::string_view bytes) override;
   Error OpenForRead(std::string_view name, Handle& handle) override;
   Error CreateForWrite(std::string_view name, Handle& handle) override;
   Error ReadFile(Handle handle, char* buffer, std::size_t size, std::size_t& got) override;
@@ -178,10 +184,13 @@ class SimulatedDos final : public Machine {
   Error EraseFile(std::string_view name) override;
   bool IsSameFile(std::string_view name, std::string_view other) override;
   Error FindFirst(std::string_view name, std::uint8_t attributes, std::string& entryName) override;
+  Error ListDirectory(std::string_view directory, std::size_t limit,
+                      std::vector<ListedEntry>& entries) override;
   PathCapacities Capacities() const override { return capacities_; }
   char CurrentDrive() override;
   Error CurrentDirectory(char drive, std::string& path) override;
   std::vector<std::string> Environment() override;
+  std::string CompanionArchiverDirectory() override;
   Error Execute(std::string_view program, std::string_view tail, int& exitStatus) override;
   void SwapHandlers() override;
   void SetBreakHandler(BreakHandler handler, void* data) override;
@@ -225,6 +234,8 @@ class SimulatedDos final : public Machine {
   std::vector<std::shared_ptr<Node>> heldByOthers_;
 
   std::string console_;
+  std::string errors_;
+  std::string companionDirectory_;
   std::vector<std::string> consoleWrites_;
   std::optional<std::size_t> consoleRoom_;
 

@@ -1,5 +1,6 @@
 #include "platform/posix/posix_machine.h"
 
+#include <dirent.h>
 #include <malloc.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -27,6 +28,7 @@ namespace dos::posix {
 namespace {
 
 constexpr int kConsole = 1;
+constexpr int kStandardError = 2;
 
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
@@ -152,6 +154,12 @@ Error PosixMachine::WriteBatch() {
   batch_.clear();
   batchWritten_ = 0;
   return error;
+}
+
+void PosixMachine::WriteStandardError(std::string_view bytes) {
+  PollBreak();
+  FlushBeforeWaiting();
+  static_cast<void>(WriteAll(kStandardError, bytes.data(), bytes.size()));
 }
 
 void PosixMachine::FlushBeforeWaiting() {
@@ -310,6 +318,38 @@ Error PosixMachine::FindFirst(std::string_view name, std::uint8_t, std::string& 
   return kOk;
 }
 
+Error PosixMachine::ListDirectory(std::string_view directory, std::size_t limit,
+                                  std::vector<ListedEntry>& entries) {
+  PollBreak();
+  FlushBeforeWaiting();
+  entries.clear();
+  std::string hostPath = CutAtNul(directory).empty() ? "." : HostPath(listings_, directory);
+  DIR* listing = opendir(hostPath.c_str());
+  if (listing == nullptr) {
+    // A directory that is missing, or a file where it should be, is a path
+    // not found, as DOS says of a search in it.
+    Error error = NameError(errno, hostPath);
+    return error == kFileNotFound ? kPathNotFound : error;
+  }
+  while (entries.size() < limit) {
+    const dirent* entry = readdir(listing);
+    if (entry == nullptr) break;
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool fDirectory = entry->d_type == DT_DIR;
+    // A link or an entry whose kind the file system does not tell is a
+    // directory when what it leads to is one.
+    struct stat info;
+    if ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+        fstatat(dirfd(listing), entry->d_name, &info, 0) == 0) {
+      fDirectory = S_ISDIR(info.st_mode);
+    }
+    entries.push_back({UpperName(name), fDirectory});
+  }
+  closedir(listing);
+  return kOk;
+}
+
 PathCapacities PosixMachine::Capacities() const { return kHostCapacities; }
 
 char PosixMachine::CurrentDrive() {
@@ -334,6 +374,23 @@ Error PosixMachine::CurrentDirectory(char, std::string& path) {
 std::vector<std::string> PosixMachine::Environment() {
   PollBreak();
   return DosEnvironment(environ);
+}
+
+std::string PosixMachine::CompanionArchiverDirectory() {
+  PollBreak();
+  // The build tree and the installation both put the program in bin/ and
+  // the archiver in libexec/talypack/ beside it.
+  char self[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return "";
+  std::string_view program(self, static_cast<std::size_t>(length));
+  std::string_view bin = program.substr(0, program.rfind('/'));
+  std::size_t binStart = bin.rfind('/');
+  if (binStart == std::string_view::npos || bin.substr(binStart + 1) != "bin") return "";
+  std::string directory = std::string(bin.substr(0, binStart)) + "/libexec/talypack";
+  struct stat info;
+  if (stat((directory + "/PKZIP.EXE").c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
+  return directory;
 }
 
 Error PosixMachine::Execute(std::string_view program, std::string_view tail, int& exitStatus) {

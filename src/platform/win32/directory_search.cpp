@@ -26,6 +26,7 @@ class Listing {
 
   bool Opened() const { return handle_ != INVALID_HANDLE_VALUE; }
   const wchar_t* Name() const { return data_.cFileName; }
+  bool IsDirectory() const { return (data_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
   bool Next() { return FindNextFileW(handle_, &data_) != FALSE; }
 
  private:
@@ -95,6 +96,32 @@ Error MatchEntries(std::string_view dosName, std::vector<DirectoryEntry>& entrie
   if (last.empty()) return kFileNotFound;  // "C:" alone names no entry
   if (!HasWildcard(last)) return MatchPlain(dosName, entries);
   return MatchPattern(directory, last, entries);
+}
+
+Error ListEntries(std::string_view directory, std::size_t limit,
+                  std::vector<ListedEntry>& entries) {
+  entries.clear();
+  std::string pattern(CutAtNul(directory));
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' &&
+      pattern.back() != ':') {
+    pattern += '\\';
+  }
+  Listing listing(WideFromOem(pattern) + L"*");
+  if (!listing.Opened()) {
+    DWORD code = GetLastError();
+    // A drive's root has no "." entry: an empty one lists nothing at all.
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_NO_MORE_FILES) return kOk;
+    Error error = NameError(code);
+    return error == kFileNotFound ? kPathNotFound : error;
+  }
+  do {
+    if (IsDotEntry(listing.Name())) continue;
+    bool exact = false;
+    std::string name = OemFromWide(listing.Name(), &exact);
+    // A name the code page cannot spell cannot be named by a DOS program.
+    if (exact) entries.push_back({UpperName(name), listing.IsDirectory()});
+  } while (entries.size() < limit && listing.Next());
+  return kOk;
 }
 
 Error FindFirstEntry(std::string_view dosName, std::string& entryName) {

@@ -30,6 +30,11 @@ Error MatchEntries(std::string_view dosName, std::vector<DirectoryEntry>& entrie
 // any other name.
 Error NoEntryError(std::string_view dosName);
 
+// The entries of the directory (a DOS name, "" for the current one) with
+// their DOS names, "." and ".." aside, at most limit of them; 3 when it is
+// missing.
+Error ListEntries(std::string_view directory, std::size_t limit, std::vector<ListedEntry>& entries);
+
 // The first entry the DOS name finds, as its DOS name.
 Error FindFirstEntry(std::string_view dosName, std::string& entryName);
 

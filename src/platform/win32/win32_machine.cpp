@@ -34,6 +34,25 @@ std::string ProgramName() {
   return OemFromWide(path);
 }
 
+bool IsFile(const std::string& dosName) {
+  DWORD attributes = GetFileAttributesW(WideFromOem(dosName).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The build tree has the archiver in libexec\talypack beside the program's
+// bin\; the Windows package has it beside the program itself.
+std::string CompanionDirectory() {
+  std::string program = ProgramName();
+  std::string own = program.substr(0, LastPartStart(program));
+  if (!own.empty() && own.back() == '\\') own.pop_back();
+  std::size_t binStart = LastPartStart(own);
+  if (UpperName(own.substr(binStart)) == "BIN") {
+    std::string libexec = own.substr(0, binStart) + "libexec\\talypack";
+    if (IsFile(libexec + "\\PKZIP.EXE")) return libexec;
+  }
+  return IsFile(own + "\\PKZIP.EXE") ? own : "";
+}
+
 }  // namespace
 
 Win32Machine::Win32Machine() : Win32Machine(GetCommandLineW()) {}
@@ -84,6 +103,13 @@ Error Win32Machine::WriteConsole(std::string_view bytes) {
   HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
   if (console == nullptr || console == INVALID_HANDLE_VALUE) return kInvalidHandle;
   return WriteAll(console, bytes.data(), bytes.size());
+}
+
+void Win32Machine::WriteStandardError(std::string_view bytes) {
+  PollBreak();
+  HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+  if (errors == nullptr || errors == INVALID_HANDLE_VALUE) return;
+  static_cast<void>(WriteAll(errors, bytes.data(), bytes.size()));
 }
 
 Error Win32Machine::Open(std::string_view name, bool forWriting, Handle& handle) {
@@ -235,6 +261,12 @@ Error Win32Machine::FindFirst(std::string_view name, std::uint8_t, std::string& 
   return FindFirstEntry(name, entryName);
 }
 
+Error Win32Machine::ListDirectory(std::string_view directory, std::size_t limit,
+                                  std::vector<ListedEntry>& entries) {
+  PollBreak();
+  return ListEntries(directory, limit, entries);
+}
+
 PathCapacities Win32Machine::Capacities() const { return kHostCapacities; }
 
 char Win32Machine::CurrentDrive() {
@@ -250,6 +282,11 @@ Error Win32Machine::CurrentDirectory(char drive, std::string& path) {
 std::vector<std::string> Win32Machine::Environment() {
   PollBreak();
   return DosEnvironment();
+}
+
+std::string Win32Machine::CompanionArchiverDirectory() {
+  PollBreak();
+  return CompanionDirectory();
 }
 
 Error Win32Machine::Execute(std::string_view program, std::string_view tail, int& exitStatus) {

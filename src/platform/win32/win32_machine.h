@@ -26,6 +26,7 @@ class Win32Machine : public Machine {
   bool ParamsCarried() const override;
 
   Error WriteConsole(std::string_view bytes) override;
+  void WriteStandardError(std::string_view bytes) override;
 
   Error OpenForRead(std::string_view name, Handle& handle) override;
   Error CreateForWrite(std::string_view name, Handle& handle) override;
@@ -35,12 +36,15 @@ class Win32Machine : public Machine {
   Error EraseFile(std::string_view name) override;
   bool IsSameFile(std::string_view name, std::string_view other) override;
   Error FindFirst(std::string_view name, std::uint8_t attributes, std::string& entryName) override;
+  Error ListDirectory(std::string_view directory, std::size_t limit,
+                      std::vector<ListedEntry>& entries) override;
 
   PathCapacities Capacities() const override;
 
   char CurrentDrive() override;
   Error CurrentDirectory(char drive, std::string& path) override;
   std::vector<std::string> Environment() override;
+  std::string CompanionArchiverDirectory() override;
 
   Error Execute(std::string_view program, std::string_view tail, int& exitStatus) override;
   void SwapHandlers() override;
