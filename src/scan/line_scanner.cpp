@@ -20,6 +20,19 @@ constexpr std::string_view kUses = "USES";
 
 enum class ListForm { kSpecial, kUses };
 
+// The directives that name a linked file, in both comment forms; the blank
+// behind the letter tells them from switches such as {$L+} and {$R-}.
+struct LinkDirective {
+  std::string_view mark;
+  std::string_view closer;
+  LinkedKind kind;
+};
+constexpr LinkDirective kLinkDirectives[] = {
+    {"{$L ", "}", LinkedKind::kObject},      {"{$LINK ", "}", LinkedKind::kObject},
+    {"{$R ", "}", LinkedKind::kResource},    {"(*$L ", "*)", LinkedKind::kObject},
+    {"(*$LINK ", "*)", LinkedKind::kObject}, {"(*$R ", "*)", LinkedKind::kResource},
+};
+
 bool Contains(std::string_view mark, const ShortText& text) { return TextFind(mark, text) > 0; }
 
 // The first occurrence of the mark is at position 1 exactly when the text
@@ -180,6 +193,21 @@ void TakeIncludeDirectives(NameSink& names, ShortText& line) {
   }
 }
 
+// A linked file's directive where an include directive would be recognised:
+// its name goes to the sink as cut, and the line is left for the comment
+// removal, which takes the directive as any comment.
+void NoteLinkDirective(NameSink& names, const ShortText& line) {
+  if (line.Length() < 4 || (line.At(1) != '{' && line.At(1) != '(')) return;
+  for (const LinkDirective& directive : kLinkDirectives) {
+    if (!BeginsWith(directive.mark, line)) continue;
+    ShortText name =
+        TextCopy(line, static_cast<int>(directive.mark.size()) + 1, ShortText::kMaxLength);
+    CutBefore(directive.closer, name);
+    names.AddLinked(directive.kind, name);
+    return;
+  }
+}
+
 // The position (from 0) of the first "{" or "(*" at or behind from.
 std::size_t FindOpener(std::string_view text, std::size_t from, bool& isParen) {
   for (std::size_t i = from; i < text.size(); ++i) {
@@ -256,6 +284,7 @@ void ScanLine(ScanState& state, std::string_view source, NameSink& names) {
   // keyword only where the source did.
   if (marks.fKeyword) RecogniseIncludeComment(state, names, line);
   if (!SkipRestOfComment(state, line)) return;
+  NoteLinkDirective(names, line);
   TakeIncludeDirectives(names, line);
   RemoveComments(state, line);
   ContinueUses(state, names, line);

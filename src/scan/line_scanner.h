@@ -21,12 +21,23 @@ struct ScanState {
   std::uint16_t TotalLines = 0;
 };
 
+// What a compiler directive at the start of a line brings into the build
+// without the scan following it: an object file ({$L name}, {$LINK name}) or
+// a resource file ({$R name}).
+enum class LinkedKind : std::uint8_t { kObject, kResource };
+
 // Where the scanner hands each name it cuts: the run's file list, or what a
 // test or a benchmark puts in its place.
 class NameSink {
  public:
   // fExplicit: the name comes from a special include comment.
   virtual void AddFile(const ShortText& name, bool fExplicit) = 0;
+  // The name of a linked file as cut. The scan goes on as if the directive
+  // were any comment: these names are only noted, never listed.
+  virtual void AddLinked(LinkedKind kind, const ShortText& name) {
+    static_cast<void>(kind);
+    static_cast<void>(name);
+  }
 
  protected:
   ~NameSink() = default;

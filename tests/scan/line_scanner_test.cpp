@@ -168,7 +168,8 @@ const std::vector<Sequence>& Sequences() {
   return sequences;
 }
 
-// Records every name handed on, then adds it to the list.
+// Records every name handed on, then adds it to the list; records every
+// linked file's name as "L name" (an object) or "R name" (a resource).
 class RecordAndAdd final : public NameSink {
  public:
   RecordAndAdd(std::vector<Handed>& handed, FileList& list) : handed_(handed), list_(list) {}
@@ -176,6 +177,11 @@ class RecordAndAdd final : public NameSink {
     handed_.push_back({name.Str(), fExplicit});
     list_.AddFile(name, fExplicit);
   }
+  void AddLinked(LinkedKind kind, const ShortText& name) override {
+    linked.push_back((kind == LinkedKind::kObject ? "L " : "R ") + name.Str());
+  }
+
+  std::vector<std::string> linked;
 
  private:
   std::vector<Handed>& handed_;
@@ -216,6 +222,53 @@ TEST_F(LineScannerTest, EveryRowHandsOnItsNamesSetsItsFlagsAndFillsTheList) {
       EXPECT_EQ(source.Str(), step.line) << "the caller's line must stay as it was";
       EXPECT_EQ(scan_.TotalLines, lines);
     }
+  }
+}
+
+// Directives that name linked files are noted where an include directive
+// would be recognised, by the same rules, and the scan goes on as if each
+// were any other comment: the names handed on and the flags stay as they
+// would be without the noting.
+TEST_F(LineScannerTest, LinkedFilesAreNotedAtTheStartOfALineAndTheScanGoesOnUnchanged) {
+  struct Row {
+    std::vector<std::string> lines;
+    std::vector<std::string> linked;
+    std::vector<Handed> handed;
+    unsigned flags;
+  } rows[] = {
+      {{"{$L ASMCODE}"}, {"L ASMCODE"}, {}, kNone},
+      {{"  {$l crc.obj}"}, {"L CRC.OBJ"}, {}, kNone},
+      {{"{$LINK FAST.OBJ}"}, {"L FAST.OBJ"}, {}, kNone},
+      {{"(*$L PAREN*)"}, {"L PAREN"}, {}, kNone},
+      {{"{$R MENUS.RES}"}, {"R MENUS.RES"}, {}, kNone},
+      {{"{$R DIALOGS }"}, {"R DIALOGS "}, {}, kNone},
+      // Switches, and directives further on in the line, are comments only.
+      {{"{$R+}", "{$R-}", "{$L+,R-}", "{$LINKED}"}, {}, {}, kNone},
+      {{"X := 1; {$L LATE.OBJ}"}, {}, {}, kNone},
+      // An unclosed directive runs to the end of the line, as an include does,
+      // and leaves its comment open.
+      {{"{$L OPEN.OBJ"}, {"L OPEN.OBJ"}, {}, kBrace},
+      // Inside a comment that spans lines there is no directive; behind its
+      // closer there is one, as there would be an include.
+      {{"{ old code:", "{$L OLD.OBJ}", "}"}, {}, {}, kNone},
+      {{"(* old code:", "{$L OLD.OBJ}", "*)(*$L NEW.OBJ*)"}, {"L NEW.OBJ"}, {}, kNone},
+      // The rest of the line is scanned as before: the directive is removed
+      // as a comment, and what follows it counts.
+      {{"{$L A.OBJ}USES B;"}, {"L A.OBJ"}, {{"B", F}}, kNone},
+      {{"{$L A.OBJ} {$I B.INC}"}, {"L A.OBJ"}, {}, kNone},
+      // A special include comment takes the line up to its keyword, an
+      // include directive in front of it included: so it takes a directive.
+      {{"{$L A.OBJ} {TALLYPACK INCLUDE: A.OBJ}"}, {}, {{"A.OBJ", T}}, kNone},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("first line <" + row.lines.front() + ">");
+    ClearScanFlags(scan_);
+    handed_.clear();
+    sink_.linked.clear();
+    for (const std::string& line : row.lines) Scan(ShortText(line));
+    EXPECT_EQ(sink_.linked, row.linked);
+    EXPECT_EQ(handed_, row.handed);
+    EXPECT_EQ(FlagsOf(scan_), row.flags);
   }
 }
 
