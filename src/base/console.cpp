@@ -61,6 +61,13 @@ void WriteLine(Context& context, std::string_view text) {
   EndLine(context);
 }
 
+void WriteErrorLines(Context& context, const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  std::string bytes;
+  for (const std::string& line : lines) bytes.append("talypack: ").append(line).append("\r\n");
+  context.machine.WriteStandardError(bytes);
+}
+
 void FlushConsole(Context& context) { EndOnFailure(context, context.machine.FlushConsole()); }
 
 dos::Error WriteHeldText(Context& context) {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/context.h"
 #include "platform/dos.h"
@@ -17,6 +19,11 @@ void WriteNumber(Context& context, std::uint32_t number);
 void WriteFlag(Context& context, bool value);  // "TRUE" or "FALSE"
 void EndLine(Context& context);
 void WriteLine(Context& context, std::string_view text);  // the text, then CR LF
+
+// Writes the lines to standard error in one piece, each as "talypack: ",
+// the line and CR LF, after every console line written so far; nothing for
+// no lines. A failure is no failure of the run.
+void WriteErrorLines(Context& context, const std::vector<std::string>& lines);
 
 // Writes the text held of a line not ended yet, for a run that ends: the
 // error of the write, without ending the run for it.

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "base/short_text.h"
 #include "platform/dos.h"
@@ -48,6 +50,8 @@ struct Context {
 
   dos::Machine& machine;
   Settings settings;
+  // The folders of TALYPACK_DIRS, read once at start; none when it is unset.
+  std::vector<std::string> UnitFolders;
   // The error number of the last tested file operation or archiver run.
   std::uint16_t IOErr = 0;
   // The exit step that runs first when the run ends.

@@ -31,21 +31,23 @@ void Emit(Context& context, TextFile& listFile, const ShortText& name) {
 }
 
 // Tests one name and its ".TPU" companion (the name part of the entry, in
-// the current directory) and emits the present ones, entry first. An entry
-// known to exist (the scan opened it) is not looked up again.
-void EmitEntry(Context& context, TextFile& listFile, const ShortText& name, bool fExplicit,
-               bool fKnownToExist) {
+// the companion's directory) and emits the present ones, entry first. An
+// entry known to exist (the scan opened it) is not looked up again. Returns
+// no when the entry is not on disk.
+bool EmitEntry(Context& context, TextFile& listFile, const ShortText& name, bool fExplicit,
+               bool fKnownToExist, std::string_view companionDir) {
   ShortText entry = name;
   ShortText companion;
   PathParts parts = SplitPath(name);
   if (!fExplicit && TextEqual(parts.Ext, ShortText(".PAS")) && context.settings.fTPU) {
-    companion = TextConcat({parts.Name, ".TPU"});
+    companion = TextConcat({companionDir, parts.Name, ".TPU"});
   }
-  if (!fKnownToExist && !EntryExists(context.machine, entry)) {
+  bool fFound = fKnownToExist || EntryExists(context.machine, entry);
+  if (!fFound) {
     ReportMissing(context, entry);
     entry = "";
     // A missing file is stood in for by its compiled unit, when there is one.
-    companion = TextConcat({parts.Name, ".TPU"});
+    companion = TextConcat({companionDir, parts.Name, ".TPU"});
   }
   if (!companion.Empty() && !EntryExists(context.machine, companion)) {
     ReportMissing(context, companion);
@@ -53,28 +55,42 @@ void EmitEntry(Context& context, TextFile& listFile, const ShortText& name, bool
   }
   if (!entry.Empty()) Emit(context, listFile, entry);
   if (!companion.Empty()) Emit(context, listFile, companion);
+  return fFound;
+}
+
+// The compiled unit of a file found in a unit folder lies beside it, in the
+// whole of the folder's path; any other's in the current directory.
+std::string_view CompanionDirOf(const FileNode& node) {
+  if (node.Found == nullptr) return {};
+  std::string_view path = node.Found->View();
+  std::size_t separator = path.find_last_of("\\:");
+  return path.substr(0, separator == std::string_view::npos ? 0 : separator + 1);
 }
 
 }  // namespace
 
-void EmitAllEntries(Context& context, FileList& list, TextFile& listFile) {
+int EmitAllEntries(Context& context, FileList& list, TextFile& listFile) {
   // The main source was opened, or the run would have ended.
   const ShortText& source = context.settings.SourceName;
-  EmitEntry(context, listFile, source, false, OpensWhole(source));
-  if (list.Head == nullptr) return;
+  int missing = EmitEntry(context, listFile, source, false, OpensWhole(source), {}) ? 0 : 1;
+  if (list.Head == nullptr) return missing;
   for (list.Current = list.Head; list.Current != nullptr; list.Current = list.Current->Next) {
-    const FileNode& node = *list.Current;
-    EmitEntry(context, listFile, node.Name, node.fExplicit, node.fOpened);
+    FileNode& node = *list.Current;
+    node.fMissing = !EmitEntry(context, listFile, PathOf(node), node.fExplicit, node.fOpened,
+                               CompanionDirOf(node));
+    if (node.fMissing) ++missing;
   }
+  return missing;
 }
 
 namespace {
 
 // The entry or the compiled unit that may go with it (whether it goes or
 // not: asking once too often costs a lookup, never a file).
-bool EntryIsFile(dos::Machine& machine, const ShortText& name, const ShortText& listName) {
+bool EntryIsFile(dos::Machine& machine, const ShortText& name, std::string_view companionDir,
+                 const ShortText& listName) {
   return machine.IsSameFile(listName, name) ||
-         machine.IsSameFile(listName, TextConcat({SplitPath(name).Name, ".TPU"}));
+         machine.IsSameFile(listName, TextConcat({companionDir, SplitPath(name).Name, ".TPU"}));
 }
 
 }  // namespace
@@ -107,9 +123,9 @@ bool ListFileIsCollected(Context& context, const FileList& list, const ShortText
   dos::Machine& machine = context.machine;
   // Nothing can be the list file while there is no file of its name.
   if (!EntryExists(machine, listName)) return false;
-  if (EntryIsFile(machine, context.settings.SourceName, listName)) return true;
+  if (EntryIsFile(machine, context.settings.SourceName, {}, listName)) return true;
   for (const FileNode* node = list.Head; node != nullptr; node = node->Next) {
-    if (EntryIsFile(machine, node->Name, listName)) return true;
+    if (EntryIsFile(machine, PathOf(*node), CompanionDirOf(*node), listName)) return true;
   }
   return false;
 }

@@ -10,9 +10,11 @@
 
 namespace talypack {
 
-// Emits the main source file, then every node of the list in order. The
-// list file must be open for writing unless fLog.
-void EmitAllEntries(Context& context, FileList& list, TextFile& listFile);
+// Emits the main source file, then every node of the list in order, each
+// under its path, and marks the nodes that are not on disk. The list file
+// must be open for writing unless fLog. Returns how many entries (the main
+// source's among them) are not on disk.
+int EmitAllEntries(Context& context, FileList& list, TextFile& listFile);
 
 // Yes when the list file of that name would be the main source, a listed
 // file or a compiled unit that goes with one: creating it would empty a file

@@ -4,9 +4,11 @@
 #include "base/console_texts.h"
 #include "base/exit_path.h"
 #include "pack/archiver.h"
+#include "pack/build_hints.h"
 #include "pack/list_writer.h"
 #include "run/command_line.h"
 #include "scan/recorded_scan.h"
+#include "scan/unit_folders.h"
 
 namespace talypack {
 
@@ -57,6 +59,7 @@ void RunTalypack(Run& run) {
   ShowBanner(context);
   ClearScanFlags(run.scan);
   ParseCommandLine(context);
+  context.UnitFolders = ReadUnitFolders(context.machine);
 
   PathParts source = SplitPath(settings.SourceName);
   settings.ZipName = source.Name;
@@ -91,7 +94,10 @@ void RunTalypack(Run& run) {
     if (context.IOErr != dos::kOk) Fail(context, kFailIOErr);
     EraseListIfCutShort(context, run.listFileStep, run.ListFile);
   }
-  EmitAllEntries(context, run.FileList, run.ListFile);
+  int missing = EmitAllEntries(context, run.FileList, run.ListFile);
+  // Made while the list still lives: the archiver gets its memory.
+  std::vector<std::string> hints = MakeBuildHints(context, run.FileList, missing);
+  WriteErrorLines(context, hints);
   bool fArchiverSucceeded = true;
   if (!settings.fLog) {
     context.IOErr = CloseTextFile(context, run.ListFile);
@@ -101,6 +107,8 @@ void RunTalypack(Run& run) {
 
   EndLine(context);
   ShowNotice(context);
+  // Said again below what the archiver printed, as the last thing of the run.
+  if (!settings.fLog) WriteErrorLines(context, hints);
   // An archiver that failed or was killed made no archive: say so in the code.
   EndRun(context, fArchiverSucceeded ? kExitNormal : kExitArchiverFailed);
 }

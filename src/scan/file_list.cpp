@@ -78,10 +78,14 @@ void FileList::EndOutOfMemory() {
   CutRunShort(context_, kExitOutOfMemory);
 }
 
-void FileList::Append(const ShortText& name, bool fExplicit) {
-  void* memory = arena_.Allocate(sizeof(FileNode));
+void* FileList::AllocateOrEnd(std::size_t bytes) {
+  void* memory = arena_.Allocate(bytes);
   if (memory == nullptr) EndOutOfMemory();
-  auto* node = new (memory) FileNode;
+  return memory;
+}
+
+void FileList::Append(const ShortText& name, bool fExplicit) {
+  auto* node = new (AllocateOrEnd(sizeof(FileNode))) FileNode;
   node->Name = name;
   node->fExplicit = fExplicit;
   if (Head == nullptr) {
@@ -106,10 +110,38 @@ void FileList::AddFile(const ShortText& name, bool fExplicit) {
   Append(text, fExplicit);
 }
 
+void FileList::AddLinked(LinkedKind kind, const ShortText& name) {
+  ShortText text = name;
+  RemoveSpaces(text);
+  // "+" and "-" behind the letter make a switch, not a file.
+  if (text.Empty() || text.At(1) == '+' || text.At(1) == '-') return;
+  PathParts parts = SplitPath(text);
+  if (parts.Ext.Empty()) {
+    text = TextConcat({parts.Dir, parts.Name, kind == LinkedKind::kObject ? ".OBJ" : ".RES"});
+  }
+  text.SetLength(kStoredNameLength);
+  // A program links few files: a walk finds one noted before.
+  for (const LinkedFile* linked = LinkedHead; linked != nullptr; linked = linked->Next) {
+    if (TextEqual(linked->Name, text)) return;
+  }
+  auto* linked = new (AllocateOrEnd(sizeof(LinkedFile))) LinkedFile;
+  linked->Name = text;
+  linked->kind = kind;
+  linked->namedIn = Current;
+  (LinkedHead == nullptr ? LinkedHead : linkedTail_->Next) = linked;
+  linkedTail_ = linked;
+}
+
+const ShortText* FileList::KeepPath(const ShortText& path) {
+  return new (AllocateOrEnd(sizeof(ShortText))) ShortText(path);
+}
+
 void FileList::Release() {
   Head = nullptr;
   Tail = nullptr;
   Current = nullptr;
+  LinkedHead = nullptr;
+  linkedTail_ = nullptr;
   buckets_ = nullptr;
   bucketCount_ = 0;
   nodeCount_ = 0;

@@ -8,17 +8,37 @@
 
 #include "base/context.h"
 #include "base/short_text.h"
+#include "platform/dos.h"
 #include "scan/line_scanner.h"
 #include "scan/node_arena.h"
 
 namespace talypack {
 
 struct FileNode {
-  ShortText Name{80};      // normalised; a longer name keeps its first 80 characters
-  bool fExplicit = false;  // named in a special include comment: listed, never scanned
-  bool fOpened = false;    // opened by the scan under its whole name: it exists
+  ShortText Name{80};               // normalised; a longer name keeps its first 80 characters
+  bool fExplicit = false;           // named in a special include comment: listed, never scanned
+  bool fOpened = false;             // opened by the scan under its whole name: it exists
+  bool fMissing = false;            // not on disk when the list was made
+  dos::Error openError = dos::kOk;  // of the scan's open, for a node that is not explicit
+  // Where a folder of TALYPACK_DIRS held the file that Name did not find:
+  // the path it is scanned, listed and archived under. Null when Name is.
+  const ShortText* Found = nullptr;
   FileNode* Next = nullptr;
   FileNode* nextInBucket = nullptr;  // the duplicate index's chain
+};
+
+// The path the node's file is read and archived under.
+inline const ShortText& PathOf(const FileNode& node) {
+  return node.Found != nullptr ? *node.Found : node.Name;
+}
+
+// A file that a directive links into the program ({$L}, {$LINK}, {$R}),
+// noted once by its normalised name, with the file that first named it.
+struct LinkedFile {
+  ShortText Name{80};
+  LinkedKind kind = LinkedKind::kObject;
+  const FileNode* namedIn = nullptr;  // null: the main source
+  LinkedFile* Next = nullptr;
 };
 
 class FileList final : public NameSink {
@@ -34,16 +54,29 @@ class FileList final : public NameSink {
   // Ends the run with 203 when memory for the node cannot be had.
   void AddFile(const ShortText& name, bool fExplicit) override;
 
+  // Notes a linked file in the file being scanned (the node at Current, or
+  // the main source before the walk): its name without spaces, ".OBJ" or
+  // ".RES" added when it has no extension, once. Ends the run with 203 when
+  // memory for it cannot be had.
+  void AddLinked(LinkedKind kind, const ShortText& name) override;
+
+  // Yes when a node holds exactly this name (as stored, not as found).
+  bool IsListed(const ShortText& name) const;
+
+  // Keeps a path in the list's memory for as long as the nodes live.
+  const ShortText* KeepPath(const ShortText& path);
+
   // Gives every node and the index back to the machine and leaves the list
   // empty. No node may be used afterwards.
   void Release();
 
   FileNode* Head = nullptr;
-  FileNode* Tail = nullptr;     // meaningful only while Head is set
-  FileNode* Current = nullptr;  // the cursor of the walks; AddFile leaves it alone
+  FileNode* Tail = nullptr;          // meaningful only while Head is set
+  FileNode* Current = nullptr;       // the cursor of the walks; AddFile leaves it alone
+  LinkedFile* LinkedHead = nullptr;  // the linked files, in the order first named
 
  private:
-  bool IsListed(const ShortText& name) const;
+  void* AllocateOrEnd(std::size_t bytes);
   void Append(const ShortText& name, bool fExplicit);
   void Link(FileNode* node);
   void GrowIndexIfCrowded();
@@ -55,6 +88,7 @@ class FileList final : public NameSink {
   FileNode** buckets_ = nullptr;
   std::size_t bucketCount_ = 0;
   std::size_t nodeCount_ = 0;
+  LinkedFile* linkedTail_ = nullptr;
 };
 
 }  // namespace talypack

@@ -2,17 +2,47 @@
 
 #include "base/console.h"
 #include "scan/recorded_scan.h"
+#include "scan/unit_folders.h"
 
 namespace talypack {
+
+namespace {
+
+void ScanOpenFile(Context& context, ScanState& scan, SourceReader& reader, NameSink& names) {
+  while (!AtEndOfText(context, reader.SourceFile)) {
+    ScanLine(scan, ReadTextLineInPlace(context, reader.SourceFile, reader.LineBuf), names);
+  }
+  CloseTextFile(context, reader.SourceFile);
+}
+
+bool NotFoundWhereNamed(dos::Error error) {
+  return error == dos::kFileNotFound || error == dos::kPathNotFound;
+}
+
+// Opens the node's file where it is named, else in the first unit folder
+// that holds it, which becomes the node's path. The error is the open's
+// where it is named when no folder holds it.
+dos::Error OpenInFolders(Context& context, TextFile& file, FileList& list, FileNode& node) {
+  dos::Error error = OpenForReading(context, file, node.Name);
+  if (!NotFoundWhereNamed(error)) return error;
+  ShortText path;
+  for (const std::string& folder : context.UnitFolders) {
+    if (!NameInFolder(folder, node.Name, path)) continue;
+    if (OpenForReading(context, file, path) == dos::kOk) {
+      node.Found = list.KeepPath(path);
+      return dos::kOk;
+    }
+  }
+  return error;
+}
+
+}  // namespace
 
 dos::Error ScanFile(Context& context, ScanState& scan, SourceReader& reader, const ShortText& name,
                     NameSink& names) {
   dos::Error error = OpenForReading(context, reader.SourceFile, name);
   if (error != dos::kOk) return error;
-  while (!AtEndOfText(context, reader.SourceFile)) {
-    ScanLine(scan, ReadTextLineInPlace(context, reader.SourceFile, reader.LineBuf), names);
-  }
-  CloseTextFile(context, reader.SourceFile);
+  ScanOpenFile(context, scan, reader, names);
   return dos::kOk;
 }
 
@@ -25,25 +55,44 @@ namespace {
 // then hands the list the very names, count and flags that scanning the
 // file here would: the run's result is the same with or without records,
 // whichever files have one.
-dos::Error ScanOrReplay(Context& context, ScanState& scan, SourceReader& reader,
-                        const ShortText& name, FileList& list) {
+//
+// Yes when the machine scanned the file of that name ahead and its record
+// may be replayed here; the record is then in the reader.
+bool RecordToReplay(Context& context, const ScanState& scan, SourceReader& reader,
+                    const ShortText& name) {
   // Asked for every hinted file in turn, also where it cannot be used.
   bool fScanned = context.machine.TakeScanned(name, reader.record);
-  if (fScanned && FlagsClear(scan) && OpensWhole(name)) {
-    ReplayRecord(reader.record, scan, list);
-    return dos::kOk;
+  return fScanned && FlagsClear(scan) && OpensWhole(name);
+}
+
+dos::Error ScanOrReplay(Context& context, ScanState& scan, SourceReader& reader,
+                        const ShortText& name, FileList& list) {
+  if (!RecordToReplay(context, scan, reader, name)) {
+    return ScanFile(context, scan, reader, name, list);
   }
-  return ScanFile(context, scan, reader, name, list);
+  ReplayRecord(reader.record, scan, list);
+  return dos::kOk;
 }
 
 void ScanNode(Context& context, ScanState& scan, SourceReader& reader, FileList& list,
               FileNode& node) {
   WriteText(context, "PROCESSING: ");
-  WriteText(context, node.Name);
-  context.IOErr = ScanOrReplay(context, scan, reader, node.Name, list);
+  if (context.UnitFolders.empty()) {
+    WriteText(context, node.Name);
+    context.IOErr = ScanOrReplay(context, scan, reader, node.Name, list);
+  } else if (RecordToReplay(context, scan, reader, node.Name)) {
+    // Scanned ahead where it is named: no folder is needed.
+    WriteText(context, node.Name);
+    ReplayRecord(reader.record, scan, list);
+    context.IOErr = dos::kOk;
+  } else {
+    context.IOErr = OpenInFolders(context, reader.SourceFile, list, node);
+    WriteText(context, PathOf(node));
+    if (context.IOErr == dos::kOk) ScanOpenFile(context, scan, reader, list);
+  }
   // An open that took the name whole found its entry: it needs no second
   // lookup.
-  node.fOpened = context.IOErr == dos::kOk && OpensWhole(node.Name);
+  node.fOpened = context.IOErr == dos::kOk && OpensWhole(PathOf(node));
   if (context.IOErr == dos::kFileNotFound) {
     WriteText(context, " not found.");
   } else if (context.IOErr != dos::kOk) {

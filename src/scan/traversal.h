@@ -31,7 +31,8 @@ dos::Error ScanFile(Context& context, ScanState& scan, SourceReader& reader, con
 // Scans every listed file through the reader, appending to the list; a
 // file the machine scanned ahead is replayed from its record. A
 // file that cannot be opened is reported on its progress line (IOErr holds
-// its error) and the walk goes on.
+// its error) and the walk goes on. A file not found where it is named is
+// looked for in the unit folders, and goes on under the path it is found at.
 void ScanListedFiles(Context& context, ScanState& scan, SourceReader& reader, FileList& list);
 
 }  // namespace talypack
