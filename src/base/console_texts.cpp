@@ -38,7 +38,7 @@ void ShowNotice(Context& context) {
   WriteLine(context, "code for inclusion in your own programs.");
 }
 
-void Fail(Context& context, std::uint8_t code) {
+void Fail(Context& context, std::uint8_t code, std::string_view hint) {
   ShowUsage(context);
   switch (code) {
     case kFailHelp: WriteLine(context, "TALYPACK: Show help only!"); break;
@@ -60,6 +60,7 @@ void Fail(Context& context, std::uint8_t code) {
     default: break;
   }
   ShowNotice(context);
+  if (!hint.empty()) WriteErrorLines(context, {std::string(hint)});
   EndRun(context, code);
 }
 

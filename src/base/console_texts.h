@@ -17,8 +17,8 @@ void ShowUsage(Context& context);
 void ShowNotice(Context& context);
 
 // Usage text, the message line of the code (code 3 shows CmdLine, code 5
-// IOErr), the closing notice; then the run ends with the code as its exit
-// code.
-[[noreturn]] void Fail(Context& context, std::uint8_t code);
+// IOErr), the closing notice, then the hint, when there is one, on standard
+// error; then the run ends with the code as its exit code.
+[[noreturn]] void Fail(Context& context, std::uint8_t code, std::string_view hint = {});
 
 }  // namespace talypack

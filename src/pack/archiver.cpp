@@ -1,11 +1,26 @@
 #include "pack/archiver.h"
 
+#include <string>
+
 #include "base/console.h"
 #include "base/console_texts.h"
 #include "pack/memory.h"
 #include "pack/program_search.h"
 
 namespace talypack {
+
+namespace {
+
+// Where this installation keeps its own archiver, for a user whose PATH
+// leads to none; empty when it keeps none.
+std::string CompanionHint(dos::Machine& machine) {
+  std::string directory = machine.CompanionArchiverDirectory();
+  if (directory.empty()) return directory;
+  return "this installation's archiver PKZIP.EXE is in " + directory +
+         ": add that directory to PATH";
+}
+
+}  // namespace
 
 bool RunArchiver(Context& context, FileList& list, TextFile& listFile, ListFileStep& listStep) {
   dos::Machine& machine = context.machine;
@@ -14,7 +29,9 @@ bool RunArchiver(Context& context, FileList& list, TextFile& listFile, ListFileS
   // Only an ".EXE" may be run: a PKZIP.COM or PKZIP.BAT found first is refused
   // even when a PKZIP.EXE lies further along the path.
   ShortText found = FindProgram(machine, "PKZIP");
-  if (found.Empty() || TextFind(".EXE", found) == 0) Fail(context, kFailNoArchiver);
+  if (found.Empty() || TextFind(".EXE", found) == 0) {
+    Fail(context, kFailNoArchiver, CompanionHint(machine));
+  }
 
   FlushConsole(context);
   ReleaseForChild(context, list);

@@ -65,7 +65,7 @@ std::vector<std::string> WrapperWords() {
 }
 
 [[noreturn]] void ExecChild(const RunOptions& options, const std::vector<std::string>& env,
-                            int outFd) {
+                            int outFd, int errFd) {
   // The child starts as from an interactive shell, whatever this process
   // inherited: a test runner started in the background has SIGINT ignored,
   // and the tools keep an ignored SIGINT ignored. A file-size limit kills
@@ -89,7 +89,7 @@ std::vector<std::string> WrapperWords() {
   } else {
     dup2(outFd, 1);
   }
-  if (options.fStderrToStdout) dup2(outFd, 2);
+  dup2(options.fStderrToStdout ? outFd : errFd, 2);
   int null = open("/dev/null", O_RDONLY);
   dup2(null, 0);
   if (null > 2) close(null);
@@ -193,13 +193,16 @@ RunResult RunProgram(const RunOptions& options) {
   RunResult result;
   std::vector<std::string> env = ChildEnvironment(options.env);
   int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+  int errFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0 || pipe2(errFds, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe";
     return result;
   }
   pid_t pid = fork();
-  if (pid == 0) ExecChild(options, env, pipeFds[1]);
+  if (pid == 0) ExecChild(options, env, pipeFds[1], errFds[1]);
   close(pipeFds[1]);
+  close(errFds[1]);
+  bool fErrOpen = true;
 
   // A checker slows the tool down many times over.
   int timeoutSeconds = options.timeoutSeconds * (WrapperInUse() ? 20 : 1);
@@ -215,10 +218,18 @@ RunResult RunProgram(const RunOptions& options) {
       kill(pid, SIGKILL);
       break;
     }
-    struct pollfd poller = {pipeFds[0], POLLIN, 0};
-    int ready = poll(&poller, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    struct pollfd pollers[2] = {{pipeFds[0], POLLIN, 0}, {fErrOpen ? errFds[0] : -1, POLLIN, 0}};
+    int ready = poll(pollers, 2, static_cast<int>(std::min<long long>(left.count(), 1000)));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready == 0) continue;
+    if (ready <= 0) continue;
+    if (pollers[1].revents != 0) {
+      // Standard error is read as it comes, so that a child never waits on
+      // it; it may close before standard output or after.
+      ssize_t got = read(errFds[0], buffer, sizeof buffer);
+      if (got > 0) result.err.append(buffer, static_cast<std::size_t>(got));
+      if (got == 0 || (got < 0 && errno != EINTR)) fErrOpen = false;
+    }
+    if (pollers[0].revents == 0) continue;
     ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
@@ -249,6 +260,17 @@ RunResult RunProgram(const RunOptions& options) {
     }
   }
   close(pipeFds[0]);
+  // What standard error still holds once standard output has closed, for
+  // as long as the run may take.
+  while (fErrOpen && std::chrono::steady_clock::now() < deadline) {
+    struct pollfd poller = {errFds[0], POLLIN, 0};
+    if (poll(&poller, 1, 100) <= 0) continue;
+    ssize_t got = read(errFds[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    result.err.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(errFds[0]);
   int status = 0;
   struct rusage usage {};
   while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {

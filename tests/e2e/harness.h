@@ -1,6 +1,7 @@
 // Runs the built binaries on real directories: a fresh temporary tree per
 // test, a child process with the arguments, environment and limits a test
-// asks for, and its exact standard output bytes and exit code.
+// asks for, and its exact standard output bytes, standard error bytes and
+// exit code.
 #pragma once
 
 #include <sys/types.h>
@@ -55,6 +56,7 @@ struct RunOptions {
 
 struct RunResult {
   std::string out;    // standard output, byte for byte
+  std::string err;    // standard error, kept apart (unless fStderrToStdout)
   int exitCode = -1;  // -1 when a signal ended the child
   int signal = 0;
   bool fTimedOut = false;

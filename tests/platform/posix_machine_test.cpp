@@ -114,16 +114,19 @@ TEST(PosixEnvironment, PathIsSeenInDosForm) {
   }
 }
 
-TEST(PosixEnvironment, OnlyPathIsChanged) {
+TEST(PosixEnvironment, OnlyPathAndTheUnitFoldersAreChanged) {
   char* oldPath = std::getenv("PATH");
   std::string savedPath = oldPath != nullptr ? oldPath : "";
   setenv("PATH", "/opt/zip:/usr/bin", 1);
+  setenv("TALYPACK_DIRS", "../units;lib/inc:x", 1);
   setenv("TALYPACK_TEST_VAR", "a/b:c", 1);
   PosixWorld world;
   std::vector<std::string> environment = world.Machine().Environment();
   setenv("PATH", savedPath.c_str(), 1);
+  unsetenv("TALYPACK_DIRS");
   unsetenv("TALYPACK_TEST_VAR");
   EXPECT_THAT(environment, Contains("PATH=\\opt\\zip;\\usr\\bin"));
+  EXPECT_THAT(environment, Contains("TALYPACK_DIRS=..\\units;lib\\inc:x"));
   EXPECT_THAT(environment, Contains("TALYPACK_TEST_VAR=a/b:c"));
 }
 

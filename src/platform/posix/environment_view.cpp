@@ -1,5 +1,7 @@
 #include "platform/posix/environment_view.h"
 
+#include <algorithm>
+
 namespace dos::posix {
 
 std::string DosPathValue(std::string_view hostPath) {
@@ -30,10 +32,17 @@ std::string DosPathValue(std::string_view hostPath) {
 std::vector<std::string> DosEnvironment(char** environment) {
   std::vector<std::string> entries;
   constexpr std::string_view kPath = "PATH=";
+  constexpr std::string_view kUnitFolders = "TALYPACK_DIRS=";
   for (char** entry = environment; entry != nullptr && *entry != nullptr; ++entry) {
     std::string_view text = *entry;
     if (text.substr(0, kPath.size()) == kPath) {
       entries.push_back(std::string(kPath) + DosPathValue(text.substr(kPath.size())));
+    } else if (text.substr(0, kUnitFolders.size()) == kUnitFolders) {
+      // Already a DOS list, ";" between its folders: only the host's "/" is
+      // turned into "\".
+      std::string folders(text);
+      std::replace(folders.begin(), folders.end(), '/', '\\');
+      entries.push_back(std::move(folders));
     } else {
       entries.emplace_back(text);
     }

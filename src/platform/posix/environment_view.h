@@ -12,7 +12,8 @@ namespace dos::posix {
 // entry holding ";" is left out: DOS would read it as two.
 std::string DosPathValue(std::string_view hostPath);
 
-// "NAME=value" texts in order, PATH in DOS form, every other variable as it is.
+// "NAME=value" texts in order, PATH in DOS form, TALYPACK_DIRS with its "/"
+// turned into "\", every other variable as it is.
 std::vector<std::string> DosEnvironment(char** environment);
 
 }  // namespace dos::posix
