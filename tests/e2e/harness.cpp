@@ -260,22 +260,21 @@ RunResult RunProgram(const RunOptions& options) {
     }
   }
   close(pipeFds[0]);
-  // What standard error still holds once standard output has closed, for
-  // as long as the run may take.
-  while (fErrOpen && std::chrono::steady_clock::now() < deadline) {
-    struct pollfd poller = {errFds[0], POLLIN, 0};
-    if (poll(&poller, 1, 100) <= 0) continue;
+  int status = 0;
+  struct rusage usage {};
+  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  result.peakResidentKiB = usage.ru_maxrss;
+  // What the child left on standard error is in the pipe by now. Programs
+  // it started may hold the pipe open long after (wine's services do): what
+  // they write later is not the run's.
+  for (struct pollfd poller = {errFds[0], POLLIN, 0}; fErrOpen && poll(&poller, 1, 0) > 0;) {
     ssize_t got = read(errFds[0], buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     result.err.append(buffer, static_cast<std::size_t>(got));
   }
   close(errFds[0]);
-  int status = 0;
-  struct rusage usage {};
-  while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  result.peakResidentKiB = usage.ru_maxrss;
   if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
