@@ -13,9 +13,10 @@ namespace talypack {
 
 namespace {
 
-// A special include line longer than this is split, so that each stays
+// A special include comment longer than this is split, so that each stays
 // well inside a source line of 255 characters.
-constexpr std::size_t kIncludeLineLength = 200;
+constexpr std::size_t kIncludeCommentLength = 200;
+constexpr std::string_view kIncludeOpener = "{TALLYPACK INCLUDE: ";
 
 std::string_view LastPart(std::string_view name) { return name.substr(dos::LastPartStart(name)); }
 
@@ -113,13 +114,13 @@ class HintMaker {
   void TellIncludeLines(const std::vector<std::string>& names) {
     std::string comment;
     for (const std::string& name : names) {
-      if (!comment.empty() && comment.size() + 1 + name.size() > kIncludeLineLength) {
-        lines_.push_back("add them with {TALLYPACK INCLUDE: " + comment + "}");
+      if (!comment.empty() && comment.size() + 1 + name.size() + 1 > kIncludeCommentLength) {
+        lines_.push_back("add them with " + comment + "}");
         comment.clear();
       }
-      comment += (comment.empty() ? "" : ",") + name;
+      comment += (comment.empty() ? std::string(kIncludeOpener) : ",") + name;
     }
-    if (!comment.empty()) lines_.push_back("add them with {TALLYPACK INCLUDE: " + comment + "}");
+    if (!comment.empty()) lines_.push_back("add them with " + comment + "}");
   }
 
   // The folder TALYPACK_DIRS would name so that the folder given (where the
