@@ -5,7 +5,8 @@
 // resident memory of its process.
 //
 // Usage: interleave ROUNDS WARMUP --command NAME DIR PROGRAM ARGS... [--command ...]
-// Each command runs in DIR with its standard output on /dev/null. An argument
+// Each command runs in DIR with its standard output and standard error on
+// /dev/null (the tool's hints would fill the report). An argument
 // @FILE stands for the lines of FILE, one argument each.
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -59,7 +60,10 @@ bool RunOnce(Command& command, std::vector<char*>& argv, int devNull, bool recor
   pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
-    if (chdir(command.dir.c_str()) != 0 || dup2(devNull, STDOUT_FILENO) < 0) _exit(126);
+    if (chdir(command.dir.c_str()) != 0 || dup2(devNull, STDOUT_FILENO) < 0 ||
+        dup2(devNull, STDERR_FILENO) < 0) {
+      _exit(126);
+    }
     execvp(argv[0], argv.data());
     _exit(127);
   }

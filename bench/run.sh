@@ -64,7 +64,7 @@ listed_nodes() {  # output of a run -> number of nodes in its list
 for tree in "${trees[@]}"; do
   dir=$work/$tree
   out=$work/$tree.out
-  (cd "$dir" && "$talypack" MAIN /L) | tr -d '\r' >"$out" || {
+  (cd "$dir" && "$talypack" MAIN /L 2>"$work/$tree.hints") | tr -d '\r' >"$out" || {
     echo "talypack MAIN /L failed in $dir" >&2
     exit 1
   }
@@ -124,8 +124,11 @@ done
 # or "- -" where perf cannot count them.
 counts() {  # tree n
   local line
-  line=$(cd "$work/$1" && perf stat -x, -e context-switches,syscalls:sys_enter_futex \
-    $(pin "$2") "$talypack" MAIN /L 2>&1 >/dev/null | cut -d, -f1 | tr '\n' ' ') || true
+  # The counts go to a file of their own: the tool's hints are on standard
+  # error.
+  line=$(cd "$work/$1" && perf stat -x, -o "$work/counts" \
+    -e context-switches,syscalls:sys_enter_futex $(pin "$2") "$talypack" MAIN /L >/dev/null 2>&1 &&
+    grep -v -e '^#' -e '^$' "$work/counts" | cut -d, -f1 | tr '\n' ' ') || true
   # shellcheck disable=SC2086
   set -- $line
   if [[ "${1:-}" =~ ^[0-9]+$ && "${2:-}" =~ ^[0-9]+$ ]]; then echo "$1 $2"; else echo "- -"; fi

@@ -1,11 +1,12 @@
 // A whole run on the simulated DOS machine: a few files with names and
 // contents from the input, parameters from the input, an archiver that may be
-// missing, fail or be killed, a disk that may fill, a memory budget, a break.
+// missing, fail or be killed, a disk that may fill, a memory budget, a break,
+// unit folders that may hold some of the files.
 // The run always ends, with a code of its exit-code table; the sources are
 // left as they were; no program but the archiver runs, and it gets the list
 // file; the memory held stays in proportion to the input; the line total
 // counts the lines of the files scanned by the DOS rules (CR, CR LF or a bare
-// LF ends a line).
+// LF ends a line); standard error holds hints only, each line of its own.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -75,15 +76,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string name = FileName(input);
     sources[name] = input.ConsumeRandomLengthString(4096);
   }
-  for (const auto& [name, bytes] : sources) machine.AddFile(name, bytes);
-  if (input.ConsumeBool() && !sources.empty()) {
-    machine.SetAttributes(sources.begin()->first, dos::sim::kReadOnly);
-  }
+  bool fFirstReadOnly = input.ConsumeBool();
 
   std::uint8_t where = input.ConsumeIntegral<std::uint8_t>();
   if (where & 1) machine.AddFile("C:\\UTIL\\PKZIP.EXE", "MZ");
   if (where & 2) machine.AddFile("C:\\PKZIP.EXE", "MZ");
-  machine.SetEnvironment({"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS;C:\\UTIL"});
+  std::vector<std::string> environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS;C:\\UTIL"};
+  // Every second source (but the first) in a unit folder, where the run
+  // finds it only through TALYPACK_DIRS.
+  if (where & 64) environment.push_back("TALYPACK_DIRS=SUB;\\LIB\\");
+  std::map<std::string, std::string> placed;  // the sources by their names on the disk
+  int index = 0;
+  for (const auto& [name, bytes] : sources) {
+    bool fInFolder = (where & 64) && index % 2 == 1;
+    placed[fInFolder ? (index % 4 == 1 ? "SUB\\" : "C:\\LIB\\") + name : name] = bytes;
+    ++index;
+  }
+  for (const auto& [name, bytes] : placed) machine.AddFile(name, bytes);
+  if (fFirstReadOnly && !sources.empty()) {
+    machine.SetAttributes(sources.begin()->first, dos::sim::kReadOnly);
+  }
+  machine.SetEnvironment(environment);
   dos::sim::ChildResult child;
   switch (input.ConsumeIntegralInRange<int>(0, 3)) {
     case 0: break;
@@ -104,8 +117,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Context() = "exit code " + std::to_string(code) + ", console:\n" + machine.ConsoleBytes();
   fuzz::Check(kExitCodes.count(code) == 1, "the run ends with a code of the table");
   CheckLineTotal(machine.ConsoleLines(), sources);
+  fuzz::Check(machine.ConsoleBytes().find("talypack: ") == std::string::npos,
+              "hints never reach the console");
+  std::string_view errors = machine.ErrorBytes();
+  for (std::size_t end = errors.find("\r\n"); !errors.empty(); end = errors.find("\r\n")) {
+    fuzz::Check(end != std::string_view::npos && errors.starts_with("talypack: "),
+                "each line on standard error is a hint of its own");
+    if (end == std::string_view::npos) break;
+    errors.remove_prefix(end + 2);
+  }
 
-  for (const auto& [name, bytes] : sources) {
+  for (const auto& [name, bytes] : placed) {
     if (name == "TALYPACK.DAT") continue;
     fuzz::Check(machine.Exists(name) && machine.FileBytes(name) == bytes,
                 "the sources are left as they were");

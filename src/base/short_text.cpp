@@ -68,6 +68,7 @@ ShortText TextConcat(std::initializer_list<std::string_view> parts) {
   for (std::string_view part : parts) {
     std::size_t room = static_cast<std::size_t>(ShortText::kMaxLength - length);
     std::size_t taken = std::min(room, part.size());
+    if (taken == 0) continue;  // an empty view may have no bytes at all
     std::memcpy(out + length, part.data(), taken);
     length += static_cast<int>(taken);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 
 #include "pack/directory_search.h"
 #include "pack/tree_search.h"
@@ -59,10 +60,14 @@ class HintMaker {
   }
 
   void TellWhereMissingFilesLie() {
+    std::unordered_set<std::string> wanted;
     for (const FileNode* node = list_.Head; node != nullptr; node = node->Next) {
-      if (!node->fMissing || dos::HasWildcard(PathOf(*node))) continue;
-      if (!tree_) tree_.emplace(context_.machine);
-      TellWhereItLies(*node);
+      if (IsSought(*node)) wanted.emplace(LastPart(node->Name));
+    }
+    if (wanted.empty()) return;
+    tree_.emplace(context_.machine, wanted);
+    for (const FileNode* node = list_.Head; node != nullptr; node = node->Next) {
+      if (IsSought(*node)) TellWhereItLies(*node);
     }
     if (tree_ && tree_->fCut) {
       lines_.push_back("the search below this directory stopped after " +
@@ -87,6 +92,11 @@ class HintMaker {
   }
 
  private:
+  // A file not on disk, under a name that can lie elsewhere.
+  static bool IsSought(const FileNode& node) {
+    return node.fMissing && !dos::HasWildcard(node.Name);
+  }
+
   bool InList(const ShortText& name) const {
     if (list_.IsListed(name)) return true;
     return std::any_of(patterns_.begin(), patterns_.end(), [&](const FileNode* pattern) {

@@ -14,10 +14,11 @@ struct Folder {
 
 }  // namespace
 
-TreeSearch::TreeSearch(dos::Machine& machine) {
+TreeSearch::TreeSearch(dos::Machine& machine, const std::unordered_set<std::string>& wanted) {
   std::size_t budget = kEntryBudget;
   std::deque<Folder> waiting = {{"", 0}};
   std::vector<dos::ListedEntry> entries;
+  std::vector<std::string> below;
   while (!waiting.empty()) {
     Folder folder = std::move(waiting.front());
     waiting.pop_front();
@@ -33,18 +34,19 @@ TreeSearch::TreeSearch(dos::Machine& machine) {
       entries.resize(budget);
     }
     budget -= entries.size();
-    // The order a directory gives is its own: sorted, every run finds the same.
-    std::sort(entries.begin(), entries.end(),
-              [](const dos::ListedEntry& a, const dos::ListedEntry& b) { return a.name < b.name; });
+    below.clear();
     for (const dos::ListedEntry& entry : entries) {
       if (entry.name.empty() || entry.name.front() == '.') continue;
-      std::string path = folder.path.empty() ? entry.name : folder.path + '\\' + entry.name;
       if (!entry.fDirectory) {
-        folders_[entry.name].push_back(folder.path);
+        if (wanted.count(entry.name) != 0) folders_[entry.name].push_back(folder.path);
       } else if (folder.level < kFolderLevels) {
-        waiting.push_back({std::move(path), folder.level + 1});
+        below.push_back(folder.path.empty() ? entry.name : folder.path + '\\' + entry.name);
       }
     }
+    // The order a directory gives is its own: taken in sorted order, the
+    // folders of one level are searched alike in every run.
+    std::sort(below.begin(), below.end());
+    for (std::string& path : below) waiting.push_back({std::move(path), folder.level + 1});
   }
 }
 

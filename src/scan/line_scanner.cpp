@@ -20,17 +20,16 @@ constexpr std::string_view kUses = "USES";
 
 enum class ListForm { kSpecial, kUses };
 
-// The directives that name a linked file, in both comment forms; the blank
-// behind the letter tells them from switches such as {$L+} and {$R-}.
+// The directives that name a linked file, behind "{$" or "(*$"; the blank
+// behind the word tells them from switches such as {$L+} and {$R-}.
 struct LinkDirective {
-  std::string_view mark;
-  std::string_view closer;
+  std::string_view word;
   LinkedKind kind;
 };
 constexpr LinkDirective kLinkDirectives[] = {
-    {"{$L ", "}", LinkedKind::kObject},      {"{$LINK ", "}", LinkedKind::kObject},
-    {"{$R ", "}", LinkedKind::kResource},    {"(*$L ", "*)", LinkedKind::kObject},
-    {"(*$LINK ", "*)", LinkedKind::kObject}, {"(*$R ", "*)", LinkedKind::kResource},
+    {"L ", LinkedKind::kObject},
+    {"LINK ", LinkedKind::kObject},
+    {"R ", LinkedKind::kResource},
 };
 
 bool Contains(std::string_view mark, const ShortText& text) { return TextFind(mark, text) > 0; }
@@ -197,12 +196,20 @@ void TakeIncludeDirectives(NameSink& names, ShortText& line) {
 // its name goes to the sink as cut, and the line is left for the comment
 // removal, which takes the directive as any comment.
 void NoteLinkDirective(NameSink& names, const ShortText& line) {
-  if (line.Length() < 4 || (line.At(1) != '{' && line.At(1) != '(')) return;
+  std::string_view text = line.View();
+  std::size_t opener = 0;
+  if (text.starts_with("{$")) {
+    opener = 2;
+  } else if (text.starts_with("(*$")) {
+    opener = 3;
+  } else {
+    return;
+  }
+  std::string_view rest = text.substr(opener);
   for (const LinkDirective& directive : kLinkDirectives) {
-    if (!BeginsWith(directive.mark, line)) continue;
-    ShortText name =
-        TextCopy(line, static_cast<int>(directive.mark.size()) + 1, ShortText::kMaxLength);
-    CutBefore(directive.closer, name);
+    if (!rest.starts_with(directive.word)) continue;
+    ShortText name(rest.substr(directive.word.size()));
+    CutBefore(opener == 2 ? "}" : "*)", name);
     names.AddLinked(directive.kind, name);
     return;
   }
@@ -284,8 +291,12 @@ void ScanLine(ScanState& state, std::string_view source, NameSink& names) {
   // keyword only where the source did.
   if (marks.fKeyword) RecogniseIncludeComment(state, names, line);
   if (!SkipRestOfComment(state, line)) return;
-  NoteLinkDirective(names, line);
-  TakeIncludeDirectives(names, line);
+  // A directive at the start of the line begins with "{" or "(": most lines
+  // are done with at their first byte.
+  if (!line.Empty() && (line.At(1) == '{' || line.At(1) == '(')) {
+    NoteLinkDirective(names, line);
+    TakeIncludeDirectives(names, line);
+  }
   RemoveComments(state, line);
   ContinueUses(state, names, line);
   RecogniseUses(state, names, line);
