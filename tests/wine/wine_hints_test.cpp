@@ -45,5 +45,17 @@ TEST(WineHints, FoldersFindUnitsAndIncludesAsOnLinux) {
   EXPECT_EQ(e2e::Lines(run.err), e2e::HintsWithFolders());
 }
 
+// The Windows build keeps its archiver in libexec\talypack beside bin\, as
+// the Linux one does: a run that finds none names it on standard error.
+TEST(WineHints, NoArchiverNamesTheBuildsArchiverDirectory) {
+  TempTree tree;
+  tree.Write("MAIN.PAS", "");
+  e2e::RunResult run = RunTalypackExe(tree.Path(), "main");
+  EXPECT_EQ(run.exitCode, 6);
+  EXPECT_EQ(run.err, "talypack: this installation's archiver PKZIP.EXE is in " +
+                         ZPath(WindowsBuild() + "/libexec/talypack") +
+                         ": add that directory to PATH\r\n");
+}
+
 }  // namespace
 }  // namespace wine
