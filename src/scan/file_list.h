@@ -8,18 +8,16 @@
 
 #include "base/context.h"
 #include "base/short_text.h"
-#include "platform/dos.h"
 #include "scan/line_scanner.h"
 #include "scan/node_arena.h"
 
 namespace talypack {
 
 struct FileNode {
-  ShortText Name{80};               // normalised; a longer name keeps its first 80 characters
-  bool fExplicit = false;           // named in a special include comment: listed, never scanned
-  bool fOpened = false;             // opened by the scan under its whole name: it exists
-  bool fMissing = false;            // not on disk when the list was made
-  dos::Error openError = dos::kOk;  // of the scan's open, for a node that is not explicit
+  ShortText Name{80};      // normalised; a longer name keeps its first 80 characters
+  bool fExplicit = false;  // named in a special include comment: listed, never scanned
+  bool fOpened = false;    // opened by the scan under its whole name: it exists
+  bool fMissing = false;   // not on disk when the list was made
   // Where a folder of TALYPACK_DIRS held the file that Name did not find:
   // the path it is scanned, listed and archived under. Null when Name is.
   const ShortText* Found = nullptr;
