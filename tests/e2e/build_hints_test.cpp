@@ -90,6 +90,22 @@ TEST(BuildHints, TheHintsComeBeforeTheArchiverAndAgainAtTheEnd) {
   EXPECT_EQ(lines[lines.size() - once.size() - 1], "code for inclusion in your own programs.");
 }
 
+// Without a standard error, descriptor 2 is the first one a file the run
+// opens takes: the list file must get its names and nothing else.
+TEST(BuildHints, AClosedStandardErrorTakesNoHintIntoAFile) {
+  TempTree tree;
+  tree.Write("MAIN.PAS", "uses Gone;\r\n{$L ASMCODE}\r\n");
+  tree.Write("PKZIP.EXE", StandIn());
+  tree.Chmod("PKZIP.EXE", 0755);
+  RunOptions options;
+  options.cwd = tree.Path();
+  options.args = {"main"};
+  options.fStderrClosed = true;
+  RunResult run = RunProgram(options);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(tree.Read("pkzip.list"), "MAIN.PAS\r\n");
+}
+
 TEST(BuildHints, NothingToSayWritesNothing) {
   TempTree tree;
   // Linked files that a wildcard of the list takes in; a switch; a comment.

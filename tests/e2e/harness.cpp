@@ -90,6 +90,7 @@ std::vector<std::string> WrapperWords() {
     dup2(outFd, 1);
   }
   dup2(options.fStderrToStdout ? outFd : errFd, 2);
+  if (options.fStderrClosed) close(2);
   int null = open("/dev/null", O_RDONLY);
   dup2(null, 0);
   if (null > 2) close(null);

@@ -32,6 +32,7 @@ struct RunOptions {
   // closed (kClosedStdout).
   int stdoutFd = -1;
   bool fStderrToStdout = false;                    // standard error into the captured output
+  bool fStderrClosed = false;                      // no descriptor 2 at all
   std::optional<unsigned long> fileSizeLimit;      // RLIMIT_FSIZE in bytes
   std::optional<unsigned long> addressSpaceLimit;  // RLIMIT_AS in bytes
   bool fAsNobody = false;                          // run as uid/gid 65534 through setpriv

@@ -45,6 +45,19 @@ TEST(WineHints, FoldersFindUnitsAndIncludesAsOnLinux) {
   EXPECT_EQ(e2e::Lines(run.err), e2e::HintsWithFolders());
 }
 
+// Without a standard error the hints go nowhere, never into a file the run
+// writes.
+TEST(WineHints, AClosedStandardErrorTakesNoHintIntoAFile) {
+  TempTree tree;
+  tree.Write("MAIN.PAS", "uses Gone;\r\n{$L ASMCODE}\r\n");
+  InstallStandIn(tree.PathOf("PKZIP.EXE"));
+  e2e::RunOptions options = TalypackOptions(tree.Path(), "main");
+  options.fStderrClosed = true;
+  e2e::RunResult run = e2e::RunProgram(options);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(tree.Read("pkzip.list"), "MAIN.PAS\r\n");
+}
+
 // The Windows build keeps its archiver in libexec\talypack beside bin\, as
 // the Linux one does: a run that finds none names it on standard error.
 TEST(WineHints, NoArchiverNamesTheBuildsArchiverDirectory) {

@@ -1,6 +1,7 @@
 #include "platform/posix/posix_machine.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -38,7 +39,8 @@ PosixMachine::PosixMachine(int argc, char** argv)
     : programName_(argc > 0 ? argv[0] : ""),
       params_(SplitCommandTail(CommandTail(argc, argv))),
       fParamsCarried_(ArchiverPartCarried(argc, argv)),
-      fGatherConsole_(isatty(kConsole) == 0) {}
+      fGatherConsole_(isatty(kConsole) == 0),
+      fStandardErrorOpen_(fcntl(kStandardError, F_GETFD) != -1) {}
 
 int PosixMachine::ParamCount() const { return static_cast<int>(params_.size()); }
 
@@ -158,6 +160,9 @@ Error PosixMachine::WriteBatch() {
 
 void PosixMachine::WriteStandardError(std::string_view bytes) {
   PollBreak();
+  // Closed when the run started, descriptor 2 may since be a file the run
+  // opened: the list file, say, which must not take the hints.
+  if (!fStandardErrorOpen_) return;
   FlushBeforeWaiting();
   static_cast<void>(WriteAll(kStandardError, bytes.data(), bytes.size()));
 }

@@ -100,6 +100,7 @@ class PosixMachine final : public Machine {
   static constexpr std::size_t kBatchBytes = 32 * 1024;
   static constexpr std::chrono::milliseconds kBatchAge{100};
   bool fGatherConsole_;
+  bool fStandardErrorOpen_;  // descriptor 2 was open when the run started
   std::string batch_;
   std::size_t batchWritten_ = 0;
   std::chrono::steady_clock::time_point batchSince_;

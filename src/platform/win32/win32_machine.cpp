@@ -61,6 +61,12 @@ Win32Machine::Win32Machine(std::wstring_view commandLine) {
   std::string tail = OemFromWide(TailAfterProgramName(commandLine));
   params_ = SplitCommandTail(tail);
   fParamsCarried_ = TailCarried(tail);
+  // Taken now: a handle that is no file now may later be one the run opens.
+  HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+  if (errors != nullptr && errors != INVALID_HANDLE_VALUE &&
+      GetFileType(errors) != FILE_TYPE_UNKNOWN) {
+    standardError_ = errors;
+  }
 }
 
 Win32Machine::~Win32Machine() {
@@ -107,9 +113,8 @@ Error Win32Machine::WriteConsole(std::string_view bytes) {
 
 void Win32Machine::WriteStandardError(std::string_view bytes) {
   PollBreak();
-  HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
-  if (errors == nullptr || errors == INVALID_HANDLE_VALUE) return;
-  static_cast<void>(WriteAll(errors, bytes.data(), bytes.size()));
+  if (standardError_ == nullptr) return;
+  static_cast<void>(WriteAll(standardError_, bytes.data(), bytes.size()));
 }
 
 Error Win32Machine::Open(std::string_view name, bool forWriting, Handle& handle) {

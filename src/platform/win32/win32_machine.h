@@ -78,6 +78,7 @@ class Win32Machine : public Machine {
   BreakHandler breakHandler_ = nullptr;
   void* breakData_ = nullptr;
   std::size_t blockBytes_ = 0;
+  void* standardError_ = nullptr;  // the standard error handle, when it was one at start
 };
 
 }  // namespace dos::win32
