@@ -11,8 +11,9 @@ namespace {
 
 // What a record holds: entries of a kind byte, a flag byte, a length byte
 // and the name's bytes. Every kind of name the scanner hands on has a kind
-// of its own here.
-enum class EntryKind : std::uint8_t { kFile = 1 };
+// of its own here: a file for the list (the flag byte tells an explicit
+// one), or a linked file (the flag byte holds its LinkedKind).
+enum class EntryKind : std::uint8_t { kFile = 1, kLinked = 2 };
 constexpr std::uint8_t kExplicitBit = 1;
 constexpr std::size_t kEntryHead = 3;
 
@@ -44,6 +45,10 @@ class RecordingSink final : public NameSink {
 
   void AddFile(const ShortText& name, bool fExplicit) override {
     Append(EntryKind::kFile, fExplicit ? kExplicitBit : 0, name.View());
+  }
+
+  void AddLinked(LinkedKind kind, const ShortText& name) override {
+    Append(EntryKind::kLinked, static_cast<std::uint8_t>(kind), name.View());
   }
 
   bool fFull = false;
@@ -95,6 +100,7 @@ void ReplayRecord(const dos::ScanRecord& record, ScanState& state, NameSink& nam
     at += kEntryHead + length;
     switch (kind) {
       case EntryKind::kFile: names.AddFile(name, (flags & kExplicitBit) != 0); break;
+      case EntryKind::kLinked: names.AddLinked(static_cast<LinkedKind>(flags), name); break;
     }
   }
   state.TotalLines = static_cast<std::uint16_t>(state.TotalLines + record.lines);

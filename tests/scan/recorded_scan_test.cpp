@@ -43,8 +43,8 @@ void LayOutTree(SimulatedDos& machine) {
       {"MANY.PAS", ManyUnits()},
       {"TEXTS.PAS", "USES T1;\nUSES T2;\r" + std::string(300, 'x') +
                         "USES CUT;\rUSES T3;\r\x1AUSES AFTERZ;\r\n"},
-      {"B1.PAS", ""},
-      {"C4.PAS", "{$I C4.INC}\r\n"},
+      {"B1.PAS", "{$R B1MENUS}\r\n"},
+      {"C4.PAS", "{$I C4.INC}\r\n{$L C4ASM}\r\n"},
       {"C4.INC", "USES DEEP;\r\n"},
       {"DEEP.PAS", "{TALYPACK INCLUDE: DEEP.DOC}\r\n"},
   });
@@ -62,6 +62,13 @@ TEST(RecordedScan, AWholeRunTellsTheSameWithRecordsAsWithout) {
   EXPECT_EQ(dos::sim::RunWholeTool(plain), 0);
   EXPECT_EQ(dos::sim::RunWholeTool(ahead), 0);
   EXPECT_EQ(ahead.ConsoleBytes(), plain.ConsoleBytes());
+  // The linked files come from the records as from the scan, with the file
+  // that names them.
+  EXPECT_EQ(ahead.ErrorBytes(), plain.ErrorBytes());
+  for (const char* hint :
+       {"C4ASM.OBJ ({$L} in C4.PAS) is missing", "B1MENUS.RES ({$R} in B1.PAS) is missing"}) {
+    EXPECT_NE(plain.ErrorBytes().find(hint), std::string::npos) << hint;
+  }
   EXPECT_TRUE(plain.Defects().empty());
   EXPECT_TRUE(ahead.Defects().empty());
   // Both ways were taken: a file at whose start the flags are clear came
@@ -96,18 +103,23 @@ TEST(RecordedScan, AReplayGivesWhatTheScanFound) {
     void AddFile(const ShortText& name, bool fExplicit) override {
       got.push_back(name.Str() + (fExplicit ? "!" : ""));
     }
+    void AddLinked(LinkedKind kind, const ShortText& name) override {
+      got.push_back((kind == LinkedKind::kObject ? "L " : "R ") + name.Str());
+    }
     std::vector<std::string> got;
   };
   dos::ScanRecord record;
-  ASSERT_TRUE(
-      ScanIntoRecord("USES A, B;\r\n{TALYPACK INCLUDE: X.DOC}\r\n{$I C.INC}\r\n{ open", record));
+  ASSERT_TRUE(ScanIntoRecord(
+      "USES A, B;\r\n{$L ASM}\r\n{TALYPACK INCLUDE: X.DOC}\r\n{$R MENUS}\r\n{$I C.INC}\r\n{ open",
+      record));
   Names names;
   ScanState state;
   ClearScanFlags(state);
   state.TotalLines = 65535;
   ReplayRecord(record, state, names);
-  EXPECT_EQ(names.got, (std::vector<std::string>{"A", " B", "X.DOC!", "C.INC"}));
-  EXPECT_EQ(state.TotalLines, 3) << "counted on, modulo 65536";
+  EXPECT_EQ(names.got,
+            (std::vector<std::string>{"A", " B", "L ASM", "X.DOC!", "R MENUS", "C.INC"}));
+  EXPECT_EQ(state.TotalLines, 5) << "counted on, modulo 65536";
   EXPECT_TRUE(state.fInBrace);
   EXPECT_FALSE(FlagsClear(state));
   EXPECT_FALSE(ScanIntoRecord(ManyUnits(), record)) << "no room for 301 names";
