@@ -37,6 +37,16 @@ TEST(BuildHints, WithoutFoldersTheHintsSayWhatIsMissingAndWhere) {
   EXPECT_EQ(unset.exitCode, 0);
   EXPECT_EQ(Lines(unset.err), HintsWithoutFolders());
   EXPECT_EQ(unset.out.find("talypack:"), std::string::npos) << "hints stay off standard output";
+  // On one core the run scans every file itself; on more, workers scan
+  // ahead and the run replays what they found: the same either way.
+  RunOptions oneCore;
+  oneCore.cwd = tree.PathOf("WORK");
+  oneCore.args = {"main", "/l"};
+  oneCore.env = {"TALYPACK_DIRS"};
+  oneCore.cores = 1;
+  RunResult alone = RunProgram(oneCore);
+  EXPECT_EQ(alone.out, unset.out);
+  EXPECT_EQ(alone.err, unset.err);
   // Empty is unset: the same run, byte for byte.
   RunResult empty = RunTalypack(tree.PathOf("WORK"), {"main", "/l"}, {"TALYPACK_DIRS="});
   EXPECT_EQ(empty.out, unset.out);
