@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -329,6 +330,40 @@ TEST(PosixConsole, FailedWritesGiveTheirErrorNumber) {
   EXPECT_EQ(ErrorOfALineTo(fds[1], true), dos::kInvalidHandle);
   close(full);
   close(fds[1]);
+}
+
+// A directory the name lookup has read is listed from what it read, the
+// same as from the disk; one whose entries include a link is read again,
+// so that a link to a directory counts as one.
+TEST(PosixDirectoryListing, ADirectoryReadForLookupsListsAsTheDiskDoes) {
+  auto listed = [](dos::Machine& machine, std::string_view directory) {
+    std::vector<dos::ListedEntry> entries;
+    EXPECT_EQ(machine.ListDirectory(directory, 100, entries), dos::kOk);
+    std::vector<std::string> names;
+    for (const dos::ListedEntry& entry : entries) {
+      names.push_back(entry.name + (entry.fDirectory ? "\\" : ""));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  for (bool fLink : {false, true}) {
+    SCOPED_TRACE(fLink ? "with a link" : "plain entries");
+    PosixWorld world;
+    world.MakeFile("units/common.pas", "unit Common;");
+    world.MakeFile("units/deep/x.inc", "");
+    world.MakeFile("main.pas", "");
+    if (fLink) world.MakeSymlink("units", "LINKED");
+    std::vector<std::string> fromDisk = listed(world.Machine(), "");
+    std::vector<std::string> unitsFromDisk = listed(world.Machine(), "UNITS");
+    // The lower-case names are found through the listings of both.
+    dos::Handle handle = -1;
+    ASSERT_EQ(world.Machine().OpenForRead("UNITS\\COMMON.PAS", handle), dos::kOk);
+    EXPECT_EQ(world.Machine().CloseFile(handle), dos::kOk);
+    EXPECT_EQ(listed(world.Machine(), ""), fromDisk);
+    EXPECT_EQ(listed(world.Machine(), "UNITS"), unitsFromDisk);
+    EXPECT_THAT(unitsFromDisk, testing::ElementsAre("COMMON.PAS", "DEEP\\"));
+    if (fLink) EXPECT_THAT(fromDisk, testing::Contains("LINKED\\"));
+  }
 }
 
 TEST(PosixMemory, BlocksAreCountedWhileHeld) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -81,16 +82,24 @@ void SortListing(std::vector<std::string>& listing) {
   listing.swap(sorted);
 }
 
-bool ReadListing(const std::string& directory, std::vector<std::string>& listing) {
+// Reads the names of the directory, and those of its subdirectories where
+// the file system tells each entry's kind as it lists it (kinds.fTold).
+bool ReadListing(const std::string& directory, std::vector<std::string>& listing,
+                 DirectoryCache::Kinds& kinds) {
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return false;
+  kinds.fTold = true;
   while (const dirent* entry = readdir(dir)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     listing.emplace_back(name);
+    if (entry->d_type == DT_DIR) kinds.subdirectories.emplace_back(name);
+    // A link may lead to a directory: only a look at it would tell.
+    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) kinds.fTold = false;
   }
   closedir(dir);
   SortListing(listing);
+  std::sort(kinds.subdirectories.begin(), kinds.subdirectories.end());
   return true;
 }
 
@@ -123,8 +132,10 @@ DirectoryCache::Listing* DirectoryCache::ListingOf(const std::string& directory)
   auto found = listings_.find(key);
   if (found == listings_.end()) {
     Listing listing;
-    if (!ReadListing(directory, listing)) return nullptr;
+    Kinds kinds;
+    if (!ReadListing(directory, listing, kinds)) return nullptr;
     found = listings_.emplace(key, std::move(listing)).first;
+    kinds_.emplace(&found->second, std::move(kinds));
   }
   bySpelling_.emplace(directory, &found->second);
   return &found->second;
@@ -197,9 +208,25 @@ void DirectoryCache::RemoveEntry(const std::string& directory, const std::string
   if (at != listing->end() && *at == name) listing->erase(at);
 }
 
+bool DirectoryCache::ListedWithKinds(const std::string& directory, std::size_t limit,
+                                     const std::function<void(const std::string&, bool)>& take) {
+  std::lock_guard<std::shared_mutex> hold(lock_);
+  Listing* listing = ReadListingOf(directory);
+  if (listing == nullptr) return false;
+  auto kinds = kinds_.find(listing);
+  if (kinds == kinds_.end() || !kinds->second.fTold) return false;
+  const std::vector<std::string>& subdirectories = kinds->second.subdirectories;
+  for (std::size_t i = 0; i < listing->size() && i < limit; ++i) {
+    const std::string& name = (*listing)[i];
+    take(name, std::binary_search(subdirectories.begin(), subdirectories.end(), name));
+  }
+  return true;
+}
+
 void DirectoryCache::ForgetAll() {
   std::lock_guard<std::shared_mutex> hold(lock_);
   bySpelling_.clear();
+  kinds_.clear();
   listings_.clear();
 }
 

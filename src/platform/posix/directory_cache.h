@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <shared_mutex>
@@ -53,9 +54,23 @@ class DirectoryCache {
   void AddEntry(const std::string& directory, const std::string& name);
   void RemoveEntry(const std::string& directory, const std::string& name);
 
+  // Where the directory has been read already and the file system told the
+  // kind of each entry as it listed it: hands the first limit of its entry
+  // names ("." and ".." aside) to take, each with yes for a directory. No
+  // otherwise; asks the disk no more than where the directory is.
+  bool ListedWithKinds(const std::string& directory, std::size_t limit,
+                       const std::function<void(const std::string&, bool)>& take);
+
   // Drops every listing, for when others may have changed the disk (a child
   // program that ran), or to give their memory back.
   void ForgetAll();
+
+  // The subdirectories of a listing, as the file system told them when it
+  // was read; not told when it gave an entry without its kind, or a link.
+  struct Kinds {
+    bool fTold = false;
+    std::vector<std::string> subdirectories;
+  };
 
  private:
   // The names of one directory in one sorted array: by their case-folded
@@ -80,6 +95,8 @@ class DirectoryCache {
   // alone.
   std::shared_mutex lock_;
   std::map<DirectoryKey, Listing> listings_;
+  // Beside each listing (its address stays while it lives): its kinds.
+  std::unordered_map<const Listing*, Kinds> kinds_;
   // The spellings of the directories read, each looked at on disk once.
   std::unordered_map<std::string, Listing*> bySpelling_;
 };

@@ -329,6 +329,11 @@ Error PosixMachine::ListDirectory(std::string_view directory, std::size_t limit,
   FlushBeforeWaiting();
   entries.clear();
   std::string hostPath = CutAtNul(directory).empty() ? "." : HostPath(listings_, directory);
+  // A directory the name lookup has read already is not read a second time.
+  auto take = [&entries](const std::string& name, bool fDirectory) {
+    entries.push_back({UpperName(name), fDirectory});
+  };
+  if (listings_.ListedWithKinds(hostPath, limit, take)) return kOk;
   DIR* listing = opendir(hostPath.c_str());
   if (listing == nullptr) {
     // A directory that is missing, or a file where it should be, is a path
