@@ -362,7 +362,9 @@ TEST(PosixDirectoryListing, ADirectoryReadForLookupsListsAsTheDiskDoes) {
     EXPECT_EQ(listed(world.Machine(), ""), fromDisk);
     EXPECT_EQ(listed(world.Machine(), "UNITS"), unitsFromDisk);
     EXPECT_THAT(unitsFromDisk, testing::ElementsAre("COMMON.PAS", "DEEP\\"));
-    if (fLink) EXPECT_THAT(fromDisk, testing::Contains("LINKED\\"));
+    if (fLink) {
+      EXPECT_THAT(fromDisk, testing::Contains("LINKED\\"));
+    }
   }
 }
 
