@@ -69,7 +69,7 @@ class HintMaker {
     for (const FileNode* node = list_.Head; node != nullptr; node = node->Next) {
       if (IsSought(*node)) TellWhereItLies(*node);
     }
-    if (tree_ && tree_->fCut) {
+    if (tree_->fCut) {
       lines_.push_back("the search below this directory stopped after " +
                        std::to_string(TreeSearch::kEntryBudget) + " entries");
     }

@@ -93,10 +93,6 @@ bool EntryIsFile(dos::Machine& machine, const ShortText& name, std::string_view 
          machine.IsSameFile(listName, TextConcat({companionDir, SplitPath(name).Name, ".TPU"}));
 }
 
-}  // namespace
-
-namespace {
-
 void EraseListStep(Context& context, void* data) {
   ListFileStep& step = *static_cast<ListFileStep*>(data);
   context.ExitProc = step.SavedExitStep;
