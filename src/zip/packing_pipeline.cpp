@@ -272,11 +272,14 @@ std::int64_t PackingPipeline::Read(std::size_t index, std::span<unsigned char> o
   std::unique_lock<std::mutex> lock(mutex_);
   Entry& entry = entries_[index];
   while (entry.taken < entry.blockCount) {
-    Block& block = entry.blocks[entry.taken];
-    if (!block.done) {
+    // A stored entry is begun without waiting, so the writer may come to it
+    // before any worker has started its first block (on a busy machine the
+    // workers may not have run at all yet).
+    if (!entry.blocks || !entry.blocks[entry.taken].done) {
       if (!WaitFor(lock, error, interrupted)) return -1;
       continue;
     }
+    Block& block = entry.blocks[entry.taken];
     if (!block.error.empty()) {
       error = block.error;
       return -1;

@@ -178,6 +178,27 @@ TEST_F(Talyzip, ManySmallFilesAroundLargeOnesComeOutWhole) {
   }
 }
 
+// Stored entries are begun without waiting for a judgement, so the writer
+// may come to the first before any worker has run: on one core, where the
+// workers wait behind it, it once read a block that did not exist yet.
+TEST_F(Talyzip, StoredEntriesAreWrittenWhenTheWriterComesFirst) {
+  WriteAt("a.pas", "unit A;", t0);
+  WriteAt("b.pas", std::string(200000, 'b'), t0);
+  e2e::RunOptions options;
+  options.program = TALYZIP_BINARY;
+  options.cwd = tree.Path();
+  options.cores = 1;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    options.args = {"-e0", "R" + std::to_string(round), "a.pas", "b.pas"};
+    const e2e::RunResult run = e2e::RunProgram(options);
+    ASSERT_EQ(run.signal, 0);
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+  }
+  EXPECT_EQ(EntryBytes(Path("R39.ZIP"), "b.pas"), std::string(200000, 'b'));
+  ExpectTestsClean("R39.ZIP");
+}
+
 TEST_F(Talyzip, AFileTooLargeForTheBudgetIsJudgedByItsFirstPart) {
   // Noise first and text after: deflate shrinks the whole file, but not the
   // part of it that fits in a small budget.
