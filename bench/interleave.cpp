@@ -4,10 +4,13 @@
 // per command the median, minimum and maximum wall time and the peak
 // resident memory of its process.
 //
-// Usage: interleave ROUNDS WARMUP --command NAME DIR PROGRAM ARGS... [--command ...]
+// Usage: interleave ROUNDS WARMUP --command NAME DIR PROGRAM ARGS...
+//                   [--prepare PROGRAM ARGS...] [--command ...]
 // Each command runs in DIR with its standard output and standard error on
 // /dev/null (the tool's hints would fill the report). An argument
-// @FILE stands for the lines of FILE, one argument each.
+// @FILE stands for the lines of FILE, one argument each. A command's
+// --prepare runs in its DIR before each of its runs, untimed: a cold
+// run's eviction of the page cache.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,6 +32,7 @@ struct Command {
   std::string name;
   std::string dir;
   std::vector<std::string> args;
+  std::vector<std::string> prepare;
   std::vector<double> seconds;
   long peakKib = 0;
 };
@@ -52,29 +56,60 @@ double Now() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Runs the command once; false when it could not run or did not exit with 0.
-bool RunOnce(Command& command, std::vector<char*>& argv, int devNull, bool record) {
+// Runs the program in the folder and waits for it: its wall time, status
+// and usage; no when it could not be started or waited for.
+bool Spawn(const std::string& dir, std::vector<char*>& argv, int devNull, double& elapsed,
+           int& status, rusage& usage) {
   double start = Now();
   // fork, not vfork: with vfork the child's peak memory would include the
   // parent's, whose address space it borrows until the exec.
   pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
-    if (chdir(command.dir.c_str()) != 0 || dup2(devNull, STDOUT_FILENO) < 0 ||
+    if (chdir(dir.c_str()) != 0 || dup2(devNull, STDOUT_FILENO) < 0 ||
         dup2(devNull, STDERR_FILENO) < 0) {
       _exit(126);
     }
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  int status = 0;
-  rusage usage{};
   while (wait4(child, &status, 0, &usage) < 0) {
     if (errno != EINTR) return false;
   }
-  double elapsed = Now() - start;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "interleave: %s ended with status %d\n", command.name.c_str(), status);
+  elapsed = Now() - start;
+  return true;
+}
+
+std::vector<char*> ArgvOf(std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+bool Succeeded(const std::string& name, int status) {
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  std::fprintf(stderr, "interleave: %s ended with status %d\n", name.c_str(), status);
+  return false;
+}
+
+// Runs the command once, after its preparation; false when either could
+// not run or did not exit with 0.
+bool RunOnce(Command& command, int devNull, bool record) {
+  double elapsed = 0;
+  int status = 0;
+  rusage usage{};
+  if (!command.prepare.empty()) {
+    std::vector<char*> prepare = ArgvOf(command.prepare);
+    if (!Spawn(command.dir, prepare, devNull, elapsed, status, usage) ||
+        !Succeeded(command.name + " --prepare", status)) {
+      return false;
+    }
+  }
+  std::vector<char*> argv = ArgvOf(command.args);
+  usage = {};
+  if (!Spawn(command.dir, argv, devNull, elapsed, status, usage) ||
+      !Succeeded(command.name, status)) {
     return false;
   }
   if (record) {
@@ -101,6 +136,7 @@ int main(int argc, char** argv) {
   int rounds = std::atoi(argv[1]);
   int warmup = std::atoi(argv[2]);
   std::vector<Command> commands;
+  bool fPreparing = false;
   for (int i = 3; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--command") {
@@ -108,9 +144,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "interleave: --command needs NAME DIR PROGRAM\n");
         return 2;
       }
-      commands.push_back({argv[i + 1], argv[i + 2], {}, {}, 0});
+      commands.push_back({argv[i + 1], argv[i + 2], {}, {}, {}, 0});
       i += 2;
-    } else if (commands.empty() || !ExpandArgument(arg, commands.back().args)) {
+      fPreparing = false;
+    } else if (arg == "--prepare" && !commands.empty()) {
+      fPreparing = true;
+    } else if (commands.empty() ||
+               !ExpandArgument(arg, fPreparing ? commands.back().prepare : commands.back().args)) {
       std::fprintf(stderr, "interleave: cannot use argument %s\n", arg.c_str());
       return 2;
     }
@@ -118,17 +158,10 @@ int main(int argc, char** argv) {
   if (rounds < 1 || commands.empty()) return 2;
 
   int devNull = open("/dev/null", O_WRONLY);
-  std::vector<std::vector<char*>> argvs;
-  for (Command& command : commands) {
-    std::vector<char*> args;
-    for (std::string& arg : command.args) args.push_back(arg.data());
-    args.push_back(nullptr);
-    argvs.push_back(std::move(args));
-  }
   for (int round = 0; round < warmup + rounds; ++round) {
     for (std::size_t k = 0; k < commands.size(); ++k) {
       std::size_t i = round % 2 == 0 ? k : commands.size() - 1 - k;
-      if (!RunOnce(commands[i], argvs[i], devNull, round >= warmup)) return 1;
+      if (!RunOnce(commands[i], devNull, round >= warmup)) return 1;
     }
   }
   std::printf("%-16s %5s %12s %12s %12s %10s\n", "command", "runs", "median_s", "min_s", "max_s",

@@ -4,17 +4,30 @@
 # of the file being read; shallow: a wide, shallow web of uses in which only
 # some 300 are), checks that the files `cat` is given are exactly the files
 # the tool opens, then times `talypack MAIN /L` on 1, 2, 5 and all cores
-# (taskset) against ripgrep on as many cores over the same files, `cat` of
-# those files, and the tool with its output to a pipe and to /dev/null, all
-# side by side in one run, interleaved round by round (TALYPACK_BENCH_OTHERS
-# adds other builds). Beside each time of the tool it prints the context
-# switches and futex calls of one run (perf stat), which are stable where
-# times are noisy. Prints the medians and each figure against its target.
+# (taskset) against ripgrep on as many cores, given the same files and
+# pointed at the folder (`rg .`), against the floor of the scan (read and
+# lex of the same files on as many threads, each with its own descriptor
+# table: read_lex_floor), `cat` of those files, and the tool with its output
+# to a pipe and to /dev/null, all side by side in one run, interleaved round
+# by round (TALYPACK_BENCH_OTHERS adds other builds). The tool, the floor and
+# both ripgreps run cold as well, on all cores: before each cold run the
+# folder's files leave the page cache. Beside each time of the tool it
+# prints the context switches and futex calls of one run (perf stat), which
+# are stable where times are noisy. Prints the medians and each figure
+# against its target.
 #
 # Usage: bench/run.sh [build-dir] [rounds]
 #   TALYPACK_BENCH_DIR    where the programs are generated (kept for reuse);
 #                         a fresh temporary directory, removed afterwards, if unset
 #   TALYPACK_BENCH_CORES  the core counts to run on (default "1 2 5 all")
+#   TALYPACK_BENCH_COLD   how a cold run empties the cache: "evict" (default:
+#                         posix_fadvise on every file of the folder, the data
+#                         pages alone), "drop" (/proc/sys/vm/drop_caches,
+#                         names and inodes too, for the whole machine: root
+#                         only) or "none" (no cold runs)
+#   TALYPACK_BENCH_SCALE  "yes": also deep programs of 100,000 and 400,000
+#                         units, the tool alone on all cores (some 2 GB of
+#                         files, generated once into TALYPACK_BENCH_DIR)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-bench}")
@@ -23,11 +36,13 @@ small=10000
 large=40000
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALYPACK_BENCH=ON >/dev/null
-ninja -C "$build" talypack generate_program interleave >/dev/null
+ninja -C "$build" talypack generate_program interleave read_lex_floor evict_files >/dev/null
 talypack=$build/bin/talypack
 [ -x "$talypack" ] || talypack=$build/talypack
 generate=$build/bench/generate_program
 interleave=$build/bench/interleave
+floor=$build/bench/read_lex_floor
+evict=$build/bench/evict_files
 
 if [ -n "${TALYPACK_BENCH_DIR:-}" ]; then
   work=$TALYPACK_BENCH_DIR
@@ -99,6 +114,24 @@ for other in ${TALYPACK_BENCH_OTHERS:-}; do
     done
   done
 done
+# A cold run begins with the folder's files out of the page cache.
+cold=${TALYPACK_BENCH_COLD:-evict}
+case $cold in
+  evict) empty_cache=("$evict" .) ;;
+  drop) empty_cache=(sh -c 'sync && echo 3 >/proc/sys/vm/drop_caches') ;;
+  none) empty_cache=() ;;
+  *)
+    echo "TALYPACK_BENCH_COLD is evict, drop or none, not $cold" >&2
+    exit 2
+    ;;
+esac
+# The floor reads the files the tool opens, as many as it does.
+for tree in "${trees[@]}"; do
+  (cd "$work/$tree" && "$floor" 1 "$work/$tree.read" 2>&1 >/dev/null) | grep -q "^$(wc -l <"$work/$tree.read") files" || {
+    echo "read_lex_floor does not read every file of $work/$tree.read" >&2
+    exit 1
+  }
+done
 # The output to a pipe: through a shell, as is the output to /dev/null it is
 # compared with.
 piped() { echo "\"\$0\" MAIN /L | cat >/dev/null"; }
@@ -111,8 +144,21 @@ for tree in "${trees[@]}"; do
   for n in "${core_counts[@]}"; do
     # shellcheck disable=SC2046
     commands+=(--command "talypack_${tree}_$n" "$dir" $(pin "$n") "$talypack" MAIN /L
-      --command "rg_${tree}_$n" "$dir" $(pin "$n") rg -j "$n" -c -i uses "@$work/$tree.read")
+      --command "rg_${tree}_$n" "$dir" $(pin "$n") rg -j "$n" -c -i uses "@$work/$tree.read"
+      --command "rgdir_${tree}_$n" "$dir" $(pin "$n") rg -j "$n" -c -i uses .
+      --command "floor_${tree}_$n" "$dir" $(pin "$n") "$floor" "$n" "$work/$tree.read")
   done
+  if [ "$cold" != none ]; then
+    # shellcheck disable=SC2046
+    commands+=(--command "coldtalypack_$tree" "$dir" $(pin "$all") "$talypack" MAIN /L
+      --prepare "${empty_cache[@]}"
+      --command "coldrg_$tree" "$dir" $(pin "$all") rg -j "$all" -c -i uses "@$work/$tree.read"
+      --prepare "${empty_cache[@]}"
+      --command "coldrgdir_$tree" "$dir" $(pin "$all") rg -j "$all" -c -i uses .
+      --prepare "${empty_cache[@]}"
+      --command "coldfloor_$tree" "$dir" $(pin "$all") "$floor" "$all" "$work/$tree.read"
+      --prepare "${empty_cache[@]}")
+  fi
   commands+=(--command "cat_$tree" "$dir" cat "@$work/$tree.read"
     --command "null_$tree" "$dir" sh -c "$(nulled)" "$talypack"
     --command "pipe_$tree" "$dir" sh -c "$(piped)" "$talypack")
@@ -136,15 +182,29 @@ counts() {  # tree n
 median() { awk -v name="$1" '$1 == name { print $3 }' "$work/times"; }
 peak() { awk -v name="$1" '$1 == name { print $6 }' "$work/times"; }
 
-printf "\n%-10s %5s %10s %10s %8s %10s %10s\n" tree cores talypack rg "/ rg" switches futex
+printf "\n%-10s %5s %10s %10s %10s %10s %8s %8s %8s %10s %10s\n" tree cores talypack rg "rg ." floor \
+  "/ rg" "/ rg ." "/ floor" switches futex
 for tree in "${trees[@]}"; do
   for n in "${core_counts[@]}"; do
     read -r switches futex <<<"$(counts "$tree" "$n")"
     t=$(median "talypack_${tree}_$n")
     r=$(median "rg_${tree}_$n")
-    awk -v tree="$tree" -v n="$n" -v t="$t" -v r="$r" -v s="$switches" -v f="$futex" \
-      'BEGIN { printf "%-10s %5d %10.3f %10.3f %8.2f %10s %10s\n", tree, n, t, r, t / r, s, f }'
+    d=$(median "rgdir_${tree}_$n")
+    f=$(median "floor_${tree}_$n")
+    awk -v tree="$tree" -v n="$n" -v t="$t" -v r="$r" -v d="$d" -v fl="$f" -v s="$switches" \
+      -v f="$futex" 'BEGIN {
+        printf "%-10s %5d %10.3f %10.3f %10.3f %10.3f %8.2f %8.2f %8.2f %10s %10s\n", tree, n, t, r,
+          d, fl, t / r, t / d, t / fl, s, f
+      }'
   done
+  if [ "$cold" != none ]; then
+    awk -v tree="$tree" -v n="$all" -v t="$(median "coldtalypack_$tree")" \
+      -v r="$(median "coldrg_$tree")" -v d="$(median "coldrgdir_$tree")" \
+      -v fl="$(median "coldfloor_$tree")" 'BEGIN {
+        printf "%-10s %5s %10.3f %10.3f %10.3f %10.3f %8.2f %8.2f %8.2f\n", tree, n " cold", t, r, d,
+          fl, t / r, t / d, t / fl
+      }'
+  fi
 done
 
 # The targets, on the core counts that were run.
@@ -155,12 +215,18 @@ for tree in "${trees[@]}"; do
   t1=$(median "talypack_${tree}_$one")
   tall=$(median "talypack_${tree}_$most")
   rall=$(median "rg_${tree}_$most")
+  dall=$(median "rgdir_${tree}_$most")
+  fall=$(median "floor_${tree}_$most")
+  ct=$( [ "$cold" != none ] && median "coldtalypack_$tree" || true)
+  cd=$( [ "$cold" != none ] && median "coldrgdir_$tree" || true)
+  cf=$( [ "$cold" != none ] && median "coldfloor_$tree" || true)
   c=$(median "cat_$tree")
   n=$(median "null_$tree")
   p=$(median "pipe_$tree")
   t2=$( ((one == 1)) && [[ " ${core_counts[*]} " == *" 2 "* ]] && median "talypack_${tree}_2" || true)
   t5=$( ((one == 1)) && [[ " ${core_counts[*]} " == *" 5 "* ]] && median "talypack_${tree}_5" || true)
   awk -v tree="$tree" -v one="$one" -v most="$most" -v t1="$t1" -v ta="$tall" -v ra="$rall" \
+    -v da="$dall" -v fa="$fall" -v ct="$ct" -v cd="$cd" -v cf="$cf" \
     -v c="$c" -v n="$n" -v p="$p" -v t2="$t2" -v t5="$t5" '
     function verdict(ok) { return ok ? "ok" : "MISSED" }
     function row(what, value, target, ok) {
@@ -168,6 +234,12 @@ for tree in "${trees[@]}"; do
     }
     BEGIN {
       row("talypack / rg -j " most ", " most " cores", ta / ra, "<= 1.0", ta / ra <= 1.0)
+      row("talypack / rg -j " most " ., " most " cores", ta / da, "<= 0.62", ta / da <= 0.62)
+      row("talypack / read+lex floor, " most " cores", ta / fa, "<= 2.0", ta / fa <= 2.0)
+      if (ct != "") {
+        row("cold: talypack / floor", ct / cf, "<= 1.1", ct / cf <= 1.1)
+        row("cold: talypack / rg .", ct / cd, "<= 0.95", ct / cd <= 0.95)
+      }
       if (one == 1) {
         row(most " cores / 1 core", ta / t1, "<= 0.6", ta / t1 <= 0.6)
         if (t5 != "") row("5 cores / 1 core", t5 / t1, "<= 0.7", t5 / t1 <= 0.7)
@@ -203,3 +275,35 @@ done
 awk -v ts="$(median "talypack_p${small}_$most")" -v tl="$(median "talypack_p${large}_$most")" '
   function verdict(ok) { return ok ? "ok" : "MISSED" }
   BEGIN { printf "%-52s %10.3f %10s  %s\n", "deep: talypack 40,000 / 10,000 units", tl / ts, "<= 4.4", verdict(tl / ts <= 4.4) }'
+# One core against the other builds on one core.
+if ((one == 1)); then
+  for other in ${TALYPACK_BENCH_OTHERS:-}; do
+    for tree in "${trees[@]}"; do
+      awk -v what="$tree: 1 core / ${other%%=*} on 1 core" -v t="$(median "talypack_${tree}_1")" \
+        -v o="$(median "${other%%=*}_${tree}_1")" '
+        BEGIN { printf "%-52s %10.3f %10s  %s\n", what, t / o, "<= 1.0", t / o <= 1.0 ? "ok" : "MISSED" }'
+    done
+  done
+fi
+
+# How the scan grows: deep programs of 100,000 and 400,000 units, the tool
+# alone on all cores, interleaved.
+if [ "${TALYPACK_BENCH_SCALE:-}" = yes ]; then
+  scaled=()
+  for units in 100000 400000; do
+    tree=p$units
+    if [ ! -s "$work/$tree.read" ]; then
+      rm -rf "${work:?}/$tree"
+      "$generate" "$work/$tree" "$units" "$work/$tree.read" 1989 deep
+    fi
+    # shellcheck disable=SC2046
+    scaled+=(--command "scale_$tree" "$work/$tree" $(pin "$all") "$talypack" MAIN /L)
+  done
+  echo "scale: $rounds rounds after 1 warm-up round, load $(cut -d' ' -f1-3 /proc/loadavg)"
+  "$interleave" "$rounds" 1 "${scaled[@]}" | tee "$work/scale"
+  awk '$1 == "scale_p100000" { small = $3 } $1 == "scale_p400000" { large = $3 }
+    END {
+      printf "%-52s %10.3f %10s  %s\n", "deep: talypack 400,000 / 100,000 units", large / small,
+        "<= 4.3", large / small <= 4.3 ? "ok" : "MISSED"
+    }' "$work/scale"
+fi
