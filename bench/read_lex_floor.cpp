@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
   Totals totals;
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> pool;
-  for (int i = 0; i < threads; ++i) pool.emplace_back(Serve, std::cref(names), std::ref(next),
-                                                       std::ref(totals));
+  for (int i = 0; i < threads; ++i)
+    pool.emplace_back(Serve, std::cref(names), std::ref(next), std::ref(totals));
   for (std::thread& thread : pool) thread.join();
   std::fprintf(stderr, "%ld files, %ld bytes, %ld lines, %ld not read\n", totals.files.load(),
                totals.bytes.load(), totals.lines.load(), totals.failed.load());

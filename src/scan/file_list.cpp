@@ -16,15 +16,6 @@ constexpr int kStoredNameLength = 80;
 constexpr std::string_view kStandardUnits[] = {"DOS", "CRT", "SYSTEM", "PRINTER", "OVERLAY"};
 constexpr std::size_t kFirstBucketCount = 1024;
 
-std::size_t HashOf(std::string_view name) {
-  std::uint32_t hash = 2166136261u;  // FNV-1a
-  for (char c : name) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 16777619u;
-  }
-  return hash;
-}
-
 bool IsStandardUnit(const ShortText& name) {
   for (std::string_view unit : kStandardUnits) {
     if (name.View() == unit) return true;
@@ -34,41 +25,76 @@ bool IsStandardUnit(const ShortText& name) {
 
 }  // namespace
 
-FileList::FileList(Context& context) : context_(context), arena_(context.machine) {}
-
-void FileList::Link(FileNode* node) {
-  FileNode*& bucket = buckets_[HashOf(node->Name) % bucketCount_];
-  node->nextInBucket = bucket;
-  bucket = node;
+std::uint32_t HashOfStoredName(std::string_view stored) {
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (char c : stored) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return hash;
 }
 
-// Grows the index when its chains get long. Without memory for a larger one
-// the old one stays: it still finds every name, only more slowly.
+bool StoredNameOf(const ShortText& name, bool fExplicit, ShortText& stored) {
+  stored = name;
+  RemoveSpaces(stored);
+  if (stored.Empty() || IsStandardUnit(stored)) return false;
+  PathParts parts = SplitPath(stored);
+  if (parts.Ext.Empty() && !fExplicit) stored = TextConcat({parts.Dir, parts.Name, ".PAS"});
+  stored.SetLength(kStoredNameLength);
+  return true;
+}
+
+FileList::FileList(Context& context) : context_(context), arena_(context.machine) {}
+
+FileList::IndexEntry& FileList::PlaceOf(std::string_view name, std::uint32_t hash) const {
+  std::size_t mask = bucketCount_ - 1;
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    IndexEntry& entry = buckets_[at];
+    if (entry.node == nullptr || (entry.tag == hash && entry.node->Name.View() == name)) {
+      return entry;
+    }
+  }
+}
+
+// Doubles the index when half of it is taken. Without memory for a larger
+// one the old one stays while it has room, and goes when it is full: the
+// lookups then walk the list, more slowly but finding every name.
 void FileList::GrowIndexIfCrowded() {
-  if (buckets_ != nullptr && nodeCount_ < bucketCount_) return;
-  std::size_t count = buckets_ == nullptr ? kFirstBucketCount : bucketCount_ * 2;
-  void* memory = arena_.Allocate(count * sizeof(FileNode*));
-  if (memory == nullptr) return;
-  auto** fresh = static_cast<FileNode**>(memory);
-  for (std::size_t i = 0; i < count; ++i) fresh[i] = nullptr;
+  if (buckets_ != nullptr && 2 * nodeCount_ < bucketCount_) return;
+  std::size_t count = bucketCount_ == 0 ? kFirstBucketCount : bucketCount_ * 2;
+  void* memory = arena_.Allocate(count * sizeof(IndexEntry));
+  if (memory == nullptr) {
+    if (nodeCount_ + 1 >= bucketCount_) buckets_ = nullptr;
+    return;
+  }
+  auto* fresh = static_cast<IndexEntry*>(memory);
+  for (std::size_t i = 0; i < count; ++i) new (&fresh[i]) IndexEntry;
+  IndexEntry* old = buckets_;
+  std::size_t oldCount = bucketCount_;
   buckets_ = fresh;
   bucketCount_ = count;
-  for (FileNode* node = Head; node != nullptr; node = node->Next) Link(node);
+  if (old != nullptr) {
+    for (std::size_t i = 0; i < oldCount; ++i) {
+      if (old[i].node != nullptr) PlaceOf(old[i].node->Name.View(), old[i].tag) = old[i];
+    }
+  } else {
+    for (FileNode* node = Head; node != nullptr; node = node->Next) {
+      std::uint32_t hash = HashOfStoredName(node->Name.View());
+      PlaceOf(node->Name.View(), hash) = {hash, node};
+    }
+  }
+}
+
+bool FileList::IsListed(std::string_view name, std::uint32_t hash) const {
+  if (buckets_ != nullptr) return PlaceOf(name, hash).node != nullptr;
+  for (FileNode* node = Head; node != nullptr; node = node->Next) {
+    if (node->Name.View() == name) return true;
+  }
+  return false;
 }
 
 bool FileList::IsListed(const ShortText& name) const {
-  if (buckets_ == nullptr) {
-    // No memory could be had for an index yet: walk the list.
-    for (FileNode* node = Head; node != nullptr; node = node->Next) {
-      if (TextEqual(node->Name, name)) return true;
-    }
-    return false;
-  }
-  for (FileNode* node = buckets_[HashOf(name) % bucketCount_]; node != nullptr;
-       node = node->nextInBucket) {
-    if (TextEqual(node->Name, name)) return true;
-  }
-  return false;
+  return IsListed(name.View(), HashOfStoredName(name.View()));
 }
 
 void FileList::EndOutOfMemory() {
@@ -84,7 +110,7 @@ void* FileList::AllocateOrEnd(std::size_t bytes) {
   return memory;
 }
 
-void FileList::Append(const ShortText& name, bool fExplicit) {
+void FileList::Append(std::string_view name, std::uint32_t hash, bool fExplicit) {
   auto* node = new (AllocateOrEnd(sizeof(FileNode))) FileNode;
   node->Name = name;
   node->fExplicit = fExplicit;
@@ -95,19 +121,19 @@ void FileList::Append(const ShortText& name, bool fExplicit) {
   }
   Tail = node;
   ++nodeCount_;
-  if (buckets_ != nullptr) Link(node);
+  if (buckets_ != nullptr) PlaceOf(name, hash) = {hash, node};
   GrowIndexIfCrowded();
 }
 
+void FileList::AddStored(std::string_view stored, std::uint32_t hash, bool fExplicit) {
+  if (!IsListed(stored, hash)) Append(stored, hash, fExplicit);
+}
+
 void FileList::AddFile(const ShortText& name, bool fExplicit) {
-  ShortText text = name;
-  RemoveSpaces(text);
-  if (text.Empty() || IsStandardUnit(text)) return;
-  PathParts parts = SplitPath(text);
-  if (parts.Ext.Empty() && !fExplicit) text = TextConcat({parts.Dir, parts.Name, ".PAS"});
-  text.SetLength(kStoredNameLength);
-  if (IsListed(text)) return;
-  Append(text, fExplicit);
+  ShortText stored;
+  if (StoredNameOf(name, fExplicit, stored)) {
+    AddStored(stored.View(), HashOfStoredName(stored.View()), fExplicit);
+  }
 }
 
 void FileList::AddLinked(LinkedKind kind, const ShortText& name) {

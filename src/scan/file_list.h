@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string_view>
 
 #include "base/context.h"
 #include "base/short_text.h"
@@ -22,7 +24,6 @@ struct FileNode {
   // the path it is scanned, listed and archived under. Null when Name is.
   const ShortText* Found = nullptr;
   FileNode* Next = nullptr;
-  FileNode* nextInBucket = nullptr;  // the duplicate index's chain
 };
 
 // The path the node's file is read and archived under.
@@ -39,6 +40,14 @@ struct LinkedFile {
   LinkedFile* Next = nullptr;
 };
 
+// The name as the list stores it, from a name as a source line gave it:
+// blanks removed, ".PAS" added to a unit without extension, at most 80
+// characters. No when the list refuses it (empty, a standard unit).
+bool StoredNameOf(const ShortText& name, bool fExplicit, ShortText& stored);
+
+// The hash by which the list's index finds a stored name.
+std::uint32_t HashOfStoredName(std::string_view stored);
+
 class FileList final : public NameSink {
  public:
   // An empty list whose memory comes from the run's machine, and which ends
@@ -51,6 +60,9 @@ class FileList final : public NameSink {
   // empty, a standard unit or already listed (the first addition wins).
   // Ends the run with 203 when memory for the node cannot be had.
   void AddFile(const ShortText& name, bool fExplicit) override;
+  // The same for a name StoredNameOf gave, with its HashOfStoredName: only
+  // looked up and appended.
+  void AddStored(std::string_view stored, std::uint32_t hash, bool fExplicit);
 
   // Notes a linked file in the file being scanned (the node at Current, or
   // the main source before the walk): its name without spaces, ".OBJ" or
@@ -74,16 +86,30 @@ class FileList final : public NameSink {
   LinkedFile* LinkedHead = nullptr;  // the linked files, in the order first named
 
  private:
+  // One place of the duplicate index: a node and the hash of its name,
+  // which a lookup compares first, so that a name not listed is told from
+  // the names in its way without touching their nodes.
+  struct IndexEntry {
+    std::uint32_t tag = 0;
+    FileNode* node = nullptr;  // none: a free place, which ends a lookup
+  };
+
   void* AllocateOrEnd(std::size_t bytes);
-  void Append(const ShortText& name, bool fExplicit);
-  void Link(FileNode* node);
+  // The index's place of the name: its node's, or the free one where it
+  // would go.
+  IndexEntry& PlaceOf(std::string_view name, std::uint32_t hash) const;
+  bool IsListed(std::string_view name, std::uint32_t hash) const;
+  void Append(std::string_view name, std::uint32_t hash, bool fExplicit);
   void GrowIndexIfCrowded();
   [[noreturn]] void EndOutOfMemory();
 
   Context& context_;
   NodeArena arena_;
-  // Chained buckets over the stored names, in the arena like the nodes.
-  FileNode** buckets_ = nullptr;
+  // Open addressing over the stored names, a power of two of places, at
+  // most half of them taken; in the arena like the nodes. None while no
+  // memory could be had for it, or once a full index could not grow: then
+  // lookups walk the list.
+  IndexEntry* buckets_ = nullptr;
   std::size_t bucketCount_ = 0;
   std::size_t nodeCount_ = 0;
   LinkedFile* linkedTail_ = nullptr;

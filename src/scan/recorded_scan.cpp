@@ -9,13 +9,18 @@ namespace talypack {
 
 namespace {
 
-// What a record holds: entries of a kind byte, a flag byte, a length byte
-// and the name's bytes. Every kind of name the scanner hands on has a kind
-// of its own here: a file for the list (the flag byte tells an explicit
-// one), or a linked file (the flag byte holds its LinkedKind).
+// What a record holds: entries of a kind byte, a flag byte, a length byte,
+// the hash of the name (four bytes) and the name's bytes. Every kind of
+// name the scanner hands on has a kind of its own here: a file for the list,
+// already as the list stores it, with the hash its index finds it by (the
+// flag byte tells an explicit one), or a linked file as cut (the flag byte
+// holds its LinkedKind, the hash is unused). The scan made apart from the
+// run thereby does the per-name work too, and the run's replay only looks
+// the names up and appends them.
 enum class EntryKind : std::uint8_t { kFile = 1, kLinked = 2 };
 constexpr std::uint8_t kExplicitBit = 1;
-constexpr std::size_t kEntryHead = 3;
+constexpr std::size_t kHashBytes = sizeof(std::uint32_t);
+constexpr std::size_t kEntryHead = 3 + kHashBytes;
 
 enum FlagBit : std::uint8_t {
   kInIncludeList = 1,
@@ -44,17 +49,21 @@ class RecordingSink final : public NameSink {
   explicit RecordingSink(dos::ScanRecord& record) : record_(record) {}
 
   void AddFile(const ShortText& name, bool fExplicit) override {
-    Append(EntryKind::kFile, fExplicit ? kExplicitBit : 0, name.View());
+    // A name the list refuses is left out of the record: its replay would
+    // add nothing.
+    if (!StoredNameOf(name, fExplicit, stored_)) return;
+    Append(EntryKind::kFile, fExplicit ? kExplicitBit : 0, stored_.View(),
+           HashOfStoredName(stored_.View()));
   }
 
   void AddLinked(LinkedKind kind, const ShortText& name) override {
-    Append(EntryKind::kLinked, static_cast<std::uint8_t>(kind), name.View());
+    Append(EntryKind::kLinked, static_cast<std::uint8_t>(kind), name.View(), 0);
   }
 
   bool fFull = false;
 
  private:
-  void Append(EntryKind kind, std::uint8_t flags, std::string_view name) {
+  void Append(EntryKind kind, std::uint8_t flags, std::string_view name, std::uint32_t hash) {
     if (fFull || dos::ScanRecord::kRoom - record_.size < kEntryHead + name.size()) {
       fFull = true;
       return;
@@ -63,11 +72,13 @@ class RecordingSink final : public NameSink {
     at[0] = static_cast<char>(kind);
     at[1] = static_cast<char>(flags);
     at[2] = static_cast<char>(name.size());
+    std::memcpy(at + 3, &hash, kHashBytes);
     std::memcpy(at + kEntryHead, name.data(), name.size());
     record_.size = static_cast<std::uint16_t>(record_.size + kEntryHead + name.size());
   }
 
   dos::ScanRecord& record_;
+  ShortText stored_;
 };
 
 }  // namespace
@@ -90,17 +101,20 @@ bool ScanIntoRecord(std::string_view bytes, dos::ScanRecord& record) {
   return !sink.fFull;
 }
 
-void ReplayRecord(const dos::ScanRecord& record, ScanState& state, NameSink& names) {
-  ShortText name;
+void ReplayRecord(const dos::ScanRecord& record, ScanState& state, FileList& list) {
   for (std::size_t at = 0; at + kEntryHead <= record.size;) {
     auto kind = static_cast<EntryKind>(record.bytes[at]);
     auto flags = static_cast<std::uint8_t>(record.bytes[at + 1]);
     auto length = static_cast<unsigned char>(record.bytes[at + 2]);
-    name = std::string_view(record.bytes + at + kEntryHead, length);
+    std::uint32_t hash = 0;
+    std::memcpy(&hash, record.bytes + at + 3, kHashBytes);
+    std::string_view name(record.bytes + at + kEntryHead, length);
     at += kEntryHead + length;
     switch (kind) {
-      case EntryKind::kFile: names.AddFile(name, (flags & kExplicitBit) != 0); break;
-      case EntryKind::kLinked: names.AddLinked(static_cast<LinkedKind>(flags), name); break;
+      case EntryKind::kFile: list.AddStored(name, hash, (flags & kExplicitBit) != 0); break;
+      case EntryKind::kLinked:
+        list.AddLinked(static_cast<LinkedKind>(flags), ShortText(name));
+        break;
     }
   }
   state.TotalLines = static_cast<std::uint16_t>(state.TotalLines + record.lines);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/dos.h"
+#include "scan/file_list.h"
 #include "scan/line_scanner.h"
 
 namespace talypack {
@@ -21,8 +22,8 @@ bool FlagsClear(const ScanState& state);
 // no when the record has no room for all it found.
 bool ScanIntoRecord(std::string_view bytes, dos::ScanRecord& record);
 
-// Hands the recorded names to the sink, in order, adds the recorded lines to
+// Hands the recorded names to the list, in order, adds the recorded lines to
 // TotalLines and takes the recorded flags.
-void ReplayRecord(const dos::ScanRecord& record, ScanState& state, NameSink& names);
+void ReplayRecord(const dos::ScanRecord& record, ScanState& state, FileList& list);
 
 }  // namespace talypack

@@ -148,5 +148,33 @@ TEST_F(FileListTest, NoMemoryForANodeEndsTheRunWith203) {
   EXPECT_EQ(listed.back().name, "N" + std::to_string(added - 1) + ".PAS");
 }
 
+// Short of memory, the index stops growing, and goes once it is full: every
+// name is still found, whatever memory is left when it is named again.
+TEST(FileListMemory, ShortOfMemoryEveryNameIsStillFoundOnce) {
+  for (std::size_t budget : {40u * 1024, 72u * 1024, 100u * 1024, 200u * 1024, 400u * 1024}) {
+    SCOPED_TRACE(budget);
+    dos::sim::SimulatedDos machine;
+    Context context{machine};
+    FileList list{context};
+    machine.SetMemoryBudget(budget);
+    int added = 0;
+    int code = machine.RunToEnd([&] {
+      WriteText(context, "PROCESSING: MAIN.PAS");
+      for (;; ++added) {
+        // Each new name, then one named before, once more.
+        list.AddFile(ShortText("N" + std::to_string(added)), false);
+        list.AddFile(ShortText("N" + std::to_string(added / 2)), false);
+      }
+    });
+    EXPECT_EQ(code, kExitOutOfMemory);
+    std::vector<Added> listed = Listed(list);
+    ASSERT_EQ(listed.size(), static_cast<std::size_t>(added));
+    for (int i = 0; i < added; ++i) {
+      ASSERT_EQ(listed[static_cast<std::size_t>(i)].name, "N" + std::to_string(i) + ".PAS");
+    }
+    list.Release();
+  }
+}
+
 }  // namespace
 }  // namespace talypack

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/scan_fixture.h"
 #include "support/whole_run.h"
 
 namespace talypack {
@@ -96,32 +97,36 @@ TEST(RecordedScan, AWholeRunTellsTheSameWithRecordsAsWithout) {
   }
 }
 
-// A record replayed hands on what the scan of the file found, in order, with
-// its kinds, its count and its flags at the end.
-TEST(RecordedScan, AReplayGivesWhatTheScanFound) {
-  struct Names final : NameSink {
-    void AddFile(const ShortText& name, bool fExplicit) override {
-      got.push_back(name.Str() + (fExplicit ? "!" : ""));
-    }
-    void AddLinked(LinkedKind kind, const ShortText& name) override {
-      got.push_back((kind == LinkedKind::kObject ? "L " : "R ") + name.Str());
-    }
-    std::vector<std::string> got;
-  };
+// A record replayed hands the list what the scan of the file found, in
+// order, as the list stores it, with its kinds, its count and its flags at
+// the end; names the list refuses are not recorded at all.
+using RecordReplay = ScanFixture;
+
+TEST_F(RecordReplay, AReplayGivesTheListWhatTheScanFound) {
   dos::ScanRecord record;
-  ASSERT_TRUE(ScanIntoRecord(
-      "USES A, B;\r\n{$L ASM}\r\n{TALYPACK INCLUDE: X.DOC}\r\n{$R MENUS}\r\n{$I C.INC}\r\n{ open",
-      record));
-  Names names;
-  ScanState state;
-  ClearScanFlags(state);
-  state.TotalLines = 65535;
-  ReplayRecord(record, state, names);
-  EXPECT_EQ(names.got,
-            (std::vector<std::string>{"A", " B", "L ASM", "X.DOC!", "R MENUS", "C.INC"}));
-  EXPECT_EQ(state.TotalLines, 5) << "counted on, modulo 65536";
-  EXPECT_TRUE(state.fInBrace);
-  EXPECT_FALSE(FlagsClear(state));
+  ASSERT_TRUE(
+      ScanIntoRecord("USES A, B, CRT, DOS;\r\n{$L ASM}\r\n{TALYPACK INCLUDE: X.DOC, "
+                     "README}\r\n{$R MENUS}\r\n{$I C.INC}\r\nUSES A;\r\n{ open",
+                     record));
+  list_.AddFile(ShortText("B"), false);  // listed before: stays where it is
+  scan_.TotalLines = 65535;
+  ReplayRecord(record, scan_, list_);
+  EXPECT_EQ(ListedNames(),
+            (std::vector<std::string>{"B.PAS", "A.PAS", "X.DOC", "README", "C.INC"}));
+  EXPECT_TRUE(list_.Head->Next->Next->fExplicit);
+  EXPECT_FALSE(list_.Tail->fExplicit);
+  std::vector<std::string> linked;
+  for (const LinkedFile* file = list_.LinkedHead; file != nullptr; file = file->Next) {
+    linked.push_back((file->kind == LinkedKind::kObject ? "L " : "R ") + file->Name.Str());
+  }
+  EXPECT_EQ(linked, (std::vector<std::string>{"L ASM.OBJ", "R MENUS.RES"}));
+  // Every name replayed is found again by the list's own lookup.
+  for (const char* name : {"A.PAS", "B.PAS", "X.DOC", "README", "C.INC"}) {
+    EXPECT_TRUE(list_.IsListed(ShortText(name))) << name;
+  }
+  EXPECT_EQ(scan_.TotalLines, 6) << "counted on, modulo 65536";
+  EXPECT_TRUE(scan_.fInBrace);
+  EXPECT_FALSE(FlagsClear(scan_));
   EXPECT_FALSE(ScanIntoRecord(ManyUnits(), record)) << "no room for 301 names";
 }
 
