@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,9 +134,13 @@ Error PosixMachine::WriteConsole(std::string_view bytes) {
   PollBreak();
   if (consoleError_ != kOk) return FlushConsole();
   if (!fGatherConsole_) return WriteAll(kConsole, bytes.data(), bytes.size());
-  auto now = std::chrono::steady_clock::now();
+  timespec coarse{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse);
+  auto now = std::chrono::seconds(coarse.tv_sec) + std::chrono::nanoseconds(coarse.tv_nsec);
   if (batch_.empty()) batchSince_ = now;
   try {
+    // Room for a whole batch once, so that no line moves the ones before.
+    if (batch_.capacity() < kBatchBytes) batch_.reserve(kBatchBytes);
     batch_.append(bytes);
   } catch (const std::bad_alloc&) {
     if (Error error = FlushConsole(); error != kOk) return error;
@@ -433,12 +438,16 @@ void PosixMachine::SetBreakHandler(BreakHandler handler, void* data) {
 void* PosixMachine::AllocateBlock(std::size_t bytes) {
   PollBreak();
   if (bytes == 0) return nullptr;
-  void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // Faulted in whole when it is mapped: the list fills the blocks it takes
+  // (all but its last), and the mapping's one call is cheaper than a fault
+  // per page on the run's thread.
+  constexpr int kFlags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE;
+  void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, kFlags, -1, 0);
   // The workers' memory is the first to go when the list needs it: the run
   // then ends as it would without them.
   if (block == MAP_FAILED && scanAhead_.Running()) {
     scanAhead_.Stop();
-    block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, kFlags, -1, 0);
   }
   if (block == MAP_FAILED) return nullptr;
   blockBytes_ += bytes;

@@ -103,7 +103,12 @@ class PosixMachine final : public Machine {
   bool fStandardErrorOpen_;  // descriptor 2 was open when the run started
   std::string batch_;
   std::size_t batchWritten_ = 0;
-  std::chrono::steady_clock::time_point batchSince_;
+  // When the first line of the batch came, by the coarse monotonic clock:
+  // read per line, it is a load from memory the kernel updates at each
+  // tick, where the precise clock costs a read of the processor's counter
+  // and some arithmetic; a few milliseconds of error do not matter to the
+  // age of a batch.
+  std::chrono::nanoseconds batchSince_{0};
   // A break has come: from then on the console is never waited for, so that
   // a console nobody reads cannot hold the run's end.
   bool fBreakCame_ = false;
