@@ -94,12 +94,14 @@ bool ReadListing(const std::string& directory, std::vector<std::string>& listing
     if (name == "." || name == "..") continue;
     listing.emplace_back(name);
     if (entry->d_type == DT_DIR) kinds.subdirectories.emplace_back(name);
+    if (entry->d_type != DT_REG) kinds.notPlain.emplace_back(name);
     // A link may lead to a directory: only a look at it would tell.
     if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) kinds.fTold = false;
   }
   closedir(dir);
   SortListing(listing);
   std::sort(kinds.subdirectories.begin(), kinds.subdirectories.end());
+  std::sort(kinds.notPlain.begin(), kinds.notPlain.end());
   return true;
 }
 
@@ -167,11 +169,17 @@ std::optional<std::string> DirectoryCache::FindFolded(const std::string& directo
 }
 
 bool DirectoryCache::FindListed(const std::string& directory, std::string_view name,
-                                std::optional<std::string>& entry) {
+                                std::optional<std::string>& entry, bool* fPlainFile) {
   std::shared_lock<std::shared_mutex> look(lock_);
   Listing* listing = SpeltListingOf(directory);
   if (listing == nullptr) return false;
   entry = LookUp(*listing, name);
+  if (fPlainFile != nullptr) {
+    auto kinds = kinds_.find(listing);
+    *fPlainFile =
+        entry && kinds != kinds_.end() &&
+        !std::binary_search(kinds->second.notPlain.begin(), kinds->second.notPlain.end(), *entry);
+  }
   return true;
 }
 
@@ -198,6 +206,12 @@ void DirectoryCache::AddEntry(const std::string& directory, const std::string& n
   if (listing == nullptr) return;
   auto at = std::lower_bound(listing->begin(), listing->end(), name, InListingOrder);
   if (at == listing->end() || *at != name) listing->insert(at, name);
+  // Of a kind no listing told: only a look at it tells.
+  if (auto kinds = kinds_.find(listing); kinds != kinds_.end()) {
+    std::vector<std::string>& notPlain = kinds->second.notPlain;
+    auto told = std::lower_bound(notPlain.begin(), notPlain.end(), name);
+    if (told == notPlain.end() || *told != name) notPlain.insert(told, name);
+  }
 }
 
 void DirectoryCache::RemoveEntry(const std::string& directory, const std::string& name) {

@@ -36,9 +36,11 @@ class DirectoryCache {
   // Where the directory has been read already: whether it is, and the
   // entry a lookup of name takes there (none when nothing matches). Asks
   // the disk nothing, so a directory spelt another way than when it was
-  // read counts as not read.
+  // read counts as not read. With fPlainFile: whether the file system told,
+  // when it listed the directory, that the entry is a plain file (not a
+  // link, a directory, a FIFO or a device).
   bool FindListed(const std::string& directory, std::string_view name,
-                  std::optional<std::string>& entry);
+                  std::optional<std::string>& entry, bool* fPlainFile = nullptr);
 
   // The entry names of the directory ("." and ".." aside) that the DOS
   // wildcard pattern matches, sorted by bytes. Only the run of the listing
@@ -70,6 +72,9 @@ class DirectoryCache {
   struct Kinds {
     bool fTold = false;
     std::vector<std::string> subdirectories;
+    // Sorted: every entry not told to be a plain file, so that the plain
+    // files, most of a source tree, take no memory of their own here.
+    std::vector<std::string> notPlain;
   };
 
  private:

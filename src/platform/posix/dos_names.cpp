@@ -119,15 +119,17 @@ LastStep SplitForLastLookup(std::string_view dosName) {
 // name whose directories have all been read: kOk with the entry's path, or
 // the error of a name they do not hold. False when a directory on the way
 // has not been read: then only the disk can tell.
-bool ResolveListed(DirectoryCache& cache, const LastStep& step, std::string& hostPath,
-                   Error& error) {
+bool ResolveListed(DirectoryCache& cache, const LastStep& step, std::string& hostPath, Error& error,
+                   bool* fPlainFile = nullptr) {
   // A name no directory can hold: the disk tells why (ENAMETOOLONG).
   if (step.last.size() > NAME_MAX || step.written.size() >= PATH_MAX) return false;
   std::string directory;
   bool fOnDisk = true;
   if (!MapComponents(cache, step.directory, true, directory, fOnDisk)) return false;
   std::optional<std::string> entry;
-  if (fOnDisk && !cache.FindListed(DirectoryOf(directory), step.last, entry)) return false;
+  if (fOnDisk && !cache.FindListed(DirectoryOf(directory), step.last, entry, fPlainFile)) {
+    return false;
+  }
   error = !fOnDisk ? kPathNotFound : entry ? kOk : kFileNotFound;
   hostPath = directory + (entry ? *entry : step.last);
   return true;
@@ -172,13 +174,15 @@ std::string HostPath(DirectoryCache& cache, std::string_view dosName) {
   return MapNormalised(cache, Normalise(dosName));
 }
 
-Error OpenHostFile(DirectoryCache& cache, std::string_view dosName, int flags, int& fd) {
+Error OpenHostFile(DirectoryCache& cache, std::string_view dosName, int flags, int& fd,
+                   bool* fListedPlain) {
   LastStep step = SplitForLastLookup(dosName);
   std::string hostPath;
   Error error = kOk;
+  if (fListedPlain != nullptr) *fListedPlain = false;
   if (!step.lastIsPlain) {
     hostPath = HostPath(cache, dosName);
-  } else if (!ResolveListed(cache, step, hostPath, error)) {
+  } else if (!ResolveListed(cache, step, hostPath, error, fListedPlain)) {
     fd = open(step.written.c_str(), flags);
     if (fd >= 0) return kOk;
     if (errno != ENOENT) return NameError(errno, step.written);

@@ -27,8 +27,10 @@ std::string HostPath(DirectoryCache& cache, std::string_view dosName);
 // and opened, and a name the listing lacks is missing without a look at the
 // disk; elsewhere the name is opened as written first, and only when that
 // finds nothing are the directories looked through. Returns kOk with the
-// descriptor, or the DOS error of the open.
-Error OpenHostFile(DirectoryCache& cache, std::string_view dosName, int flags, int& fd);
+// descriptor, or the DOS error of the open. With fListedPlain: yes when the
+// entry was taken from a listing that told it is a plain file.
+Error OpenHostFile(DirectoryCache& cache, std::string_view dosName, int flags, int& fd,
+                   bool* fListedPlain = nullptr);
 
 // A DOS name whose last component is empty ("SUB\", "..\LIB\") names no
 // directory entry, as on DOS, though the host would take it for the
