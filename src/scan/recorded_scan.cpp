@@ -41,7 +41,7 @@ void UnpackFlags(std::uint8_t flags, ScanState& state) {
 // and remembers when one had no room.
 class RecordingSink final : public NameSink {
  public:
-  explicit RecordingSink(dos::ScanRecord& record) : record_(record) {}
+  explicit RecordingSink(ScanRecord& record) : record_(record) {}
 
   void AddFile(const ShortText& name, bool fExplicit) override {
     Append(EntryKind::kFile, fExplicit ? kExplicitBit : 0, name.View());
@@ -55,7 +55,7 @@ class RecordingSink final : public NameSink {
 
  private:
   void Append(EntryKind kind, std::uint8_t flags, std::string_view name) {
-    if (fFull || dos::ScanRecord::kRoom - record_.size < kEntryHead + name.size()) {
+    if (fFull || ScanRecord::kRoom - record_.size < kEntryHead + name.size()) {
       fFull = true;
       return;
     }
@@ -67,14 +67,14 @@ class RecordingSink final : public NameSink {
     record_.size = static_cast<std::uint16_t>(record_.size + kEntryHead + name.size());
   }
 
-  dos::ScanRecord& record_;
+  ScanRecord& record_;
 };
 
 }  // namespace
 
 bool FlagsClear(const ScanState& state) { return PackFlags(state) == 0; }
 
-bool ScanIntoRecord(std::string_view bytes, dos::ScanRecord& record) {
+bool ScanIntoRecord(std::string_view bytes, ScanRecord& record) {
   record.size = 0;
   ScanState state;
   ClearScanFlags(state);
@@ -90,7 +90,7 @@ bool ScanIntoRecord(std::string_view bytes, dos::ScanRecord& record) {
   return !sink.fFull;
 }
 
-void ReplayRecord(const dos::ScanRecord& record, ScanState& state, NameSink& names) {
+void ReplayRecord(const ScanRecord& record, ScanState& state, NameSink& names) {
   ShortText name;
   for (std::size_t at = 0; at + kEntryHead <= record.size;) {
     auto kind = static_cast<EntryKind>(record.bytes[at]);
