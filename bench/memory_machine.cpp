@@ -36,16 +36,9 @@ dos::Error MemoryMachine::CloseFile(dos::Handle handle) {
   return dos::kOk;
 }
 
-void* MemoryMachine::AllocateBlock(std::size_t bytes) {
-  void* block = std::malloc(bytes);
-  if (block != nullptr) blockBytes_ += bytes;
-  return block;
-}
+void* MemoryMachine::AllocateBlock(std::size_t bytes) { return std::malloc(bytes); }
 
-void MemoryMachine::FreeBlock(void* block, std::size_t bytes) {
-  std::free(block);
-  blockBytes_ -= bytes;
-}
+void MemoryMachine::FreeBlock(void* block, std::size_t) { std::free(block); }
 
 void MemoryMachine::Terminate(std::uint8_t exitCode) {
   std::fprintf(stderr, "the run ended with exit code %u\n", exitCode);

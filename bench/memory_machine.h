@@ -28,6 +28,10 @@ class MemoryMachine : public dos::Machine {
     return dos::kWriteIncomplete;
   }
   dos::Error CloseFile(dos::Handle) override;
+  dos::Error ReadWholeFile(std::string_view, char*, std::size_t room, std::size_t& size) override {
+    size = room;  // every file is the run's to read
+    return dos::kOk;
+  }
   dos::Error EraseFile(std::string_view) override { return dos::kFileNotFound; }
   bool IsSameFile(std::string_view, std::string_view) override { return false; }
   dos::Error FindFirst(std::string_view, std::uint8_t, std::string&) override {
@@ -53,14 +57,12 @@ class MemoryMachine : public dos::Machine {
   void SetBreakHandler(dos::BreakHandler, void*) override {}
   void* AllocateBlock(std::size_t bytes) override;
   void FreeBlock(void* block, std::size_t bytes) override;
-  std::size_t BlockBytes() const override { return blockBytes_; }
   void TrimHeap() override {}
   [[noreturn]] void Terminate(std::uint8_t exitCode) override;
 
  private:
   const std::string* open_ = nullptr;  // one file open at a time
   std::size_t offset_ = 0;
-  std::size_t blockBytes_ = 0;
 };
 
 }  // namespace bench

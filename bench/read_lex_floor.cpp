@@ -23,7 +23,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos.h"
 #include "scan/recorded_scan.h"
 
 namespace {
@@ -62,7 +61,7 @@ long ReadWhole(const std::string& name, std::vector<char>& buffer) {
 void Serve(const std::vector<std::string>& names, std::atomic<std::size_t>& next, Totals& totals) {
   if (unshare(CLONE_FILES) != 0) std::perror("read_lex_floor: unshare");
   std::vector<char> buffer(kBufferBytes);
-  auto record = std::make_unique<dos::ScanRecord>();
+  auto record = std::make_unique<talypack::ScanRecord>();
   long files = 0;
   long bytes = 0;
   long lines = 0;

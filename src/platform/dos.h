@@ -1,7 +1,10 @@
 // The operating-system services the tool uses, in DOS terms: DOS file names,
-// DOS error numbers returned as values, a directory search with an attribute
-// mask, a current drive and directory, an environment block, a child run with
-// a command tail, console output and process exit.
+// DOS error numbers returned as values, files opened, read and written by
+// handle, a whole file read by name from any thread, a directory search with
+// an attribute mask and a directory listing, a current drive and directory,
+// an environment block, a child run with a command tail, the break key,
+// memory blocks, worker threads, console output, standard error and process
+// exit.
 //
 // A run works on one Machine, which it is given when it is built: the host
 // layer in a real process, the simulated DOS machine in tests. Both keep the
@@ -73,21 +76,26 @@ inline constexpr PathCapacities kDosCapacities = {67, 255, 255, 79, true};
 inline constexpr PathCapacities kHostCapacities = {255, static_cast<std::size_t>(-1), 255, 255,
                                                    false};
 
-// What the core's scan of one file found, made where the machine read the
-// file, which may be ahead of the run on another thread. The host keeps it
-// and hands it back whole; what it holds is the core's alone.
-struct ScanRecord {
-  static constexpr std::size_t kRoom = 2000;
-  std::uint32_t lines = 0;    // lines the scan read
-  std::uint8_t endState = 0;  // the scan's state at the file's end
-  std::uint16_t size = 0;     // bytes[0..size) hold what the scan found
-  char bytes[kRoom];
-};
+// Work done on worker threads beside the run, such as the scan ahead of
+// it. The machine starts the threads and has their memory; the task says
+// how much it needs and what each thread does. Begin, Quit and MemoryFor
+// are called on the run's own thread.
+class WorkerTask {
+ public:
+  // The bytes of memory the task needs with this many workers.
+  virtual std::size_t MemoryFor(int workers) const = 0;
+  // Before the threads start: the memory for this many workers, aligned for
+  // any structure; it is the task's until Quit.
+  virtual void Begin(void* memory, int workers) = 0;
+  // The body of worker thread number worker (from 0): it returns once Quit
+  // has been called. Runs with no break handled on it.
+  virtual void Serve(int worker) = 0;
+  // Every Serve is to return soon; once they have, the memory goes.
+  virtual void Quit() = 0;
 
-// The core's scan of a file's bytes, from a scan's first state: fills the
-// record and returns yes, or no when the record cannot hold what it found.
-// Safe to run on several threads at once, each with its own record.
-using FileScanner = bool (*)(std::string_view bytes, ScanRecord& record);
+ protected:
+  ~WorkerTask() = default;
+};
 
 // One entry of a directory listing.
 struct ListedEntry {
@@ -147,28 +155,16 @@ class Machine {
   // Writes all the bytes, or fails with kWriteIncomplete.
   virtual Error WriteFile(Handle handle, const char* bytes, std::size_t size) = 0;
   virtual Error CloseFile(Handle handle) = 0;
-  // A hint that the file of this name is to be opened and scanned soon, the
-  // hinted files in the order of their hints: a machine given a scanner may
-  // scan them ahead with it. No when the machine holds as many hints as it
-  // can: the name is to be hinted again later. A machine may ignore hints,
-  // as this default does.
-  virtual bool HintReadSoon(std::string_view name) {
-    static_cast<void>(name);
-    return true;
-  }
-  // The scanner for the hinted files, given before the first hint; none
-  // (nullptr) once the last hinted file is taken, to end the scan ahead.
-  virtual void ScanAheadWith(FileScanner scanner) { static_cast<void>(scanner); }
-  // The record of the scan of the hinted file of this name, as the scanner
-  // made it from the file's bytes, opened as OpenForRead opens it; no when
-  // the run is to open and scan the file itself (not scanned ahead, as with
-  // this default, not a plain file, an error, no room). Each hinted file is
-  // asked for once, in the order of the hints.
-  virtual bool TakeScanned(std::string_view name, ScanRecord& record) {
-    static_cast<void>(name);
-    static_cast<void>(record);
-    return false;
-  }
+  // Reads the whole of a plain file by its name, as OpenForRead opens it,
+  // into buffer. Safe to call on several threads at once, beside the run's
+  // own calls, and never handles a break. An error is the one OpenForRead
+  // gives for the name. kOk with size below room: the file's bytes are
+  // buffer[0..size). kOk with size equal to room: the file opens but is not
+  // read here (it holds room bytes or more, it is no plain file but one
+  // OpenForRead opens, such as a FIFO, which is never opened here, or a
+  // read failed): the run is to read it through OpenForRead.
+  virtual Error ReadWholeFile(std::string_view name, char* buffer, std::size_t room,
+                              std::size_t& size) = 0;
   // 2 when the file is missing, 3 when a directory on the way is, 5 for a
   // read-only file or a directory.
   virtual Error EraseFile(std::string_view name) = 0;
@@ -185,9 +181,10 @@ class Machine {
                           std::string& entryName) = 0;
 
   // The entries of a directory (a DOS name; "" for the current directory),
-  // "." and ".." left out, at most limit of them, in the order the directory
-  // gives them, names as FindFirst gives them. 3 when the directory is
-  // missing, 5 when it cannot be read.
+  // "." and ".." left out, names as FindFirst gives them, sorted by their
+  // bytes: the first limit of them in that order, whatever order the disk
+  // keeps them in and whether the machine had read the directory before.
+  // 3 when the directory is missing, 5 when it cannot be read.
   virtual Error ListDirectory(std::string_view directory, std::size_t limit,
                               std::vector<ListedEntry>& entries) = 0;
 
@@ -228,10 +225,22 @@ class Machine {
   // never interrupted by a break, so a release is always whole.
   virtual void* AllocateBlock(std::size_t bytes) = 0;
   virtual void FreeBlock(void* block, std::size_t bytes) = 0;
-  // The bytes held in blocks now.
-  virtual std::size_t BlockBytes() const = 0;
   // Gives free memory of the process's own heap back to the system.
   virtual void TrimHeap() = 0;
+
+  // Starts worker threads for the task: one fewer than the cores the
+  // process may run on (none on one core), at most as many as the machine
+  // allows, and fewer or none when their memory cannot be had or would take
+  // more than a small share of what the process may still have. Returns the
+  // number started; with none, the task is not called. One task at a time.
+  virtual int StartWorkers(WorkerTask& task) {
+    static_cast<void>(task);
+    return 0;
+  }
+  // Ends the workers: the task's Quit, a wait for every worker to return,
+  // and their memory given back. The machine ends them itself too, before
+  // a child runs and first of all when the run needs memory they hold.
+  virtual void StopWorkers() {}
 
   // Ends the process with the exit code: nothing of the run goes on. Never
   // returns.

@@ -7,7 +7,7 @@
 #include "pack/build_hints.h"
 #include "pack/list_writer.h"
 #include "run/command_line.h"
-#include "scan/recorded_scan.h"
+#include "scan/traversal.h"
 #include "scan/unit_folders.h"
 
 namespace talypack {
@@ -71,7 +71,7 @@ void RunTalypack(Run& run) {
   // and a console that takes nothing ends the run before any file is read.
   FlushConsole(context);
 
-  context.machine.ScanAheadWith(ScanIntoRecord);
+  StartScanAhead(context, run.reader);
   WriteText(context, "PROCESSING: ");
   WriteText(context, settings.SourceName);
   // The count starts with the main source; a source that cannot be opened

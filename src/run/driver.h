@@ -16,7 +16,7 @@ namespace talypack {
 
 // Everything one run holds, from start-up to exit, over one machine.
 struct Run {
-  explicit Run(dos::Machine& machine) : context(machine), FileList(context) {}
+  explicit Run(dos::Machine& machine) : context(machine), FileList(context), reader(machine) {}
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 

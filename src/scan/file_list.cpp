@@ -12,7 +12,6 @@ namespace talypack {
 
 namespace {
 
-constexpr int kStoredNameLength = 80;
 constexpr std::string_view kStandardUnits[] = {"DOS", "CRT", "SYSTEM", "PRINTER", "OVERLAY"};
 constexpr std::size_t kFirstBucketCount = 1024;
 

@@ -15,11 +15,14 @@
 
 namespace talypack {
 
+// The longest name the list stores: a longer one keeps its first characters.
+inline constexpr int kStoredNameLength = 80;
+
 struct FileNode {
-  ShortText Name{80};      // normalised; a longer name keeps its first 80 characters
-  bool fExplicit = false;  // named in a special include comment: listed, never scanned
-  bool fOpened = false;    // opened by the scan under its whole name: it exists
-  bool fMissing = false;   // not on disk when the list was made
+  ShortText Name{kStoredNameLength};  // normalised, cut to its room
+  bool fExplicit = false;             // named in a special include comment: listed, never scanned
+  bool fOpened = false;               // opened by the scan under its whole name: it exists
+  bool fMissing = false;              // not on disk when the list was made
   // Where a folder of TALYPACK_DIRS held the file that Name did not find:
   // the path it is scanned, listed and archived under. Null when Name is.
   const ShortText* Found = nullptr;
@@ -34,7 +37,7 @@ inline const ShortText& PathOf(const FileNode& node) {
 // A file that a directive links into the program ({$L}, {$LINK}, {$R}),
 // noted once by its normalised name, with the file that first named it.
 struct LinkedFile {
-  ShortText Name{80};
+  ShortText Name{kStoredNameLength};
   LinkedKind kind = LinkedKind::kObject;
   const FileNode* namedIn = nullptr;  // null: the main source
   LinkedFile* Next = nullptr;

@@ -46,7 +46,7 @@ void UnpackFlags(std::uint8_t flags, ScanState& state) {
 // and remembers when one had no room.
 class RecordingSink final : public NameSink {
  public:
-  explicit RecordingSink(dos::ScanRecord& record) : record_(record) {}
+  explicit RecordingSink(ScanRecord& record) : record_(record) {}
 
   void AddFile(const ShortText& name, bool fExplicit) override {
     // A name the list refuses is left out of the record: its replay would
@@ -64,7 +64,7 @@ class RecordingSink final : public NameSink {
 
  private:
   void Append(EntryKind kind, std::uint8_t flags, std::string_view name, std::uint32_t hash) {
-    if (fFull || dos::ScanRecord::kRoom - record_.size < kEntryHead + name.size()) {
+    if (fFull || ScanRecord::kRoom - record_.size < kEntryHead + name.size()) {
       fFull = true;
       return;
     }
@@ -77,7 +77,7 @@ class RecordingSink final : public NameSink {
     record_.size = static_cast<std::uint16_t>(record_.size + kEntryHead + name.size());
   }
 
-  dos::ScanRecord& record_;
+  ScanRecord& record_;
   ShortText stored_;
 };
 
@@ -85,7 +85,7 @@ class RecordingSink final : public NameSink {
 
 bool FlagsClear(const ScanState& state) { return PackFlags(state) == 0; }
 
-bool ScanIntoRecord(std::string_view bytes, dos::ScanRecord& record) {
+bool ScanIntoRecord(std::string_view bytes, ScanRecord& record) {
   record.size = 0;
   ScanState state;
   ClearScanFlags(state);
@@ -101,7 +101,7 @@ bool ScanIntoRecord(std::string_view bytes, dos::ScanRecord& record) {
   return !sink.fFull;
 }
 
-void ReplayRecord(const dos::ScanRecord& record, ScanState& state, FileList& list) {
+void ReplayRecord(const ScanRecord& record, ScanState& state, FileList& list) {
   for (std::size_t at = 0; at + kEntryHead <= record.size;) {
     auto kind = static_cast<EntryKind>(record.bytes[at]);
     auto flags = static_cast<std::uint8_t>(record.bytes[at + 1]);

@@ -7,23 +7,39 @@
 // scan of the file in the run would.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
-#include "platform/dos.h"
 #include "scan/file_list.h"
 #include "scan/line_scanner.h"
 
 namespace talypack {
 
+// What the scan of one file found, made where the file was read, which may
+// be ahead of the run on another thread.
+struct ScanRecord {
+  static constexpr std::size_t kRoom = 2000;
+  static constexpr int kWhereNamed = -1;
+  std::uint32_t lines = 0;    // lines the scan read
+  std::uint8_t endState = 0;  // the scan's state at the file's end
+  std::uint16_t size = 0;     // bytes[0..size) hold what the scan found
+  // Where the file was read: kWhereNamed, or the index of the unit folder
+  // that held it.
+  int folder = kWhereNamed;
+  char bytes[kRoom];
+};
+
 // Yes when no flag carries a comment, a list or a clause into the next line.
 bool FlagsClear(const ScanState& state);
 
-// The machine's FileScanner: scans the bytes as a text file into the record;
-// no when the record has no room for all it found.
-bool ScanIntoRecord(std::string_view bytes, dos::ScanRecord& record);
+// Scans the bytes as a text file into the record (its folder left as it
+// is); no when the record has no room for all it found. Safe to run on
+// several threads at once, each with its own record.
+bool ScanIntoRecord(std::string_view bytes, ScanRecord& record);
 
 // Hands the recorded names to the list, in order, adds the recorded lines to
 // TotalLines and takes the recorded flags.
-void ReplayRecord(const dos::ScanRecord& record, ScanState& state, FileList& list);
+void ReplayRecord(const ScanRecord& record, ScanState& state, FileList& list);
 
 }  // namespace talypack

@@ -1,7 +1,6 @@
 #include "scan/traversal.h"
 
 #include "base/console.h"
-#include "scan/recorded_scan.h"
 #include "scan/unit_folders.h"
 
 namespace talypack {
@@ -13,10 +12,6 @@ void ScanOpenFile(Context& context, ScanState& scan, SourceReader& reader, NameS
     ScanLine(scan, ReadTextLineInPlace(context, reader.SourceFile, reader.LineBuf), names);
   }
   CloseTextFile(context, reader.SourceFile);
-}
-
-bool NotFoundWhereNamed(dos::Error error) {
-  return error == dos::kFileNotFound || error == dos::kPathNotFound;
 }
 
 // Opens the node's file where it is named, else in the first unit folder
@@ -38,6 +33,10 @@ dos::Error OpenInFolders(Context& context, TextFile& file, FileList& list, FileN
 
 }  // namespace
 
+void StartScanAhead(Context& context, SourceReader& reader) {
+  reader.ahead.Start(context.UnitFolders);
+}
+
 dos::Error ScanFile(Context& context, ScanState& scan, SourceReader& reader, const ShortText& name,
                     NameSink& names) {
   dos::Error error = OpenForReading(context, reader.SourceFile, name);
@@ -48,30 +47,28 @@ dos::Error ScanFile(Context& context, ScanState& scan, SourceReader& reader, con
 
 namespace {
 
-// The file's scan as the machine made it ahead of the run, replayed, or
-// else the file opened and scanned here. The scan of a file depends on
-// nothing but its bytes and the four flags it starts with; a record is made
-// from the flags clear, so it is replayed only where they are clear, and
-// then hands the list the very names, count and flags that scanning the
-// file here would: the run's result is the same with or without records,
-// whichever files have one.
+// The file's scan as a worker made it ahead of the run, replayed, or else
+// the file opened and scanned here. The scan of a file depends on nothing
+// but its bytes and the four flags it starts with; a record is made from
+// the flags clear, so it is replayed only where they are clear, and then
+// hands the list the very names, count and flags that scanning the file
+// here would: the run's result is the same with or without records,
+// whichever files have one. A record of a file found in a unit folder
+// gives the node that path, as the run's own search in the folders would.
 //
-// Yes when the machine scanned the file of that name ahead and its record
-// may be replayed here; the record is then in the reader.
-bool RecordToReplay(Context& context, const ScanState& scan, SourceReader& reader,
-                    const ShortText& name) {
+// Yes when the file was scanned ahead and its record may be replayed here;
+// the record is then in the reader.
+bool RecordToReplay(Context& context, const ScanState& scan, SourceReader& reader, FileNode& node,
+                    FileList& list) {
   // Asked for every hinted file in turn, also where it cannot be used.
-  bool fScanned = context.machine.TakeScanned(name, reader.record);
-  return fScanned && FlagsClear(scan) && OpensWhole(name);
-}
-
-dos::Error ScanOrReplay(Context& context, ScanState& scan, SourceReader& reader,
-                        const ShortText& name, FileList& list) {
-  if (!RecordToReplay(context, scan, reader, name)) {
-    return ScanFile(context, scan, reader, name, list);
-  }
-  ReplayRecord(reader.record, scan, list);
-  return dos::kOk;
+  bool fScanned = TakeScanned(context, reader.ahead, node.Name.View(), reader.record);
+  if (!fScanned || !FlagsClear(scan) || !OpensWhole(node.Name)) return false;
+  if (reader.record.folder == ScanRecord::kWhereNamed) return true;
+  ShortText path;
+  NameInFolder(context.UnitFolders[static_cast<std::size_t>(reader.record.folder)], node.Name,
+               path);
+  node.Found = list.KeepPath(path);
+  return true;
 }
 
 void ScanNode(Context& context, ScanState& scan, SourceReader& reader, FileList& list,
@@ -79,10 +76,14 @@ void ScanNode(Context& context, ScanState& scan, SourceReader& reader, FileList&
   WriteText(context, "PROCESSING: ");
   if (context.UnitFolders.empty()) {
     WriteText(context, node.Name);
-    context.IOErr = ScanOrReplay(context, scan, reader, node.Name, list);
-  } else if (RecordToReplay(context, scan, reader, node.Name)) {
-    // Scanned ahead where it is named: no folder is needed.
-    WriteText(context, node.Name);
+    if (RecordToReplay(context, scan, reader, node, list)) {
+      ReplayRecord(reader.record, scan, list);
+      context.IOErr = dos::kOk;
+    } else {
+      context.IOErr = ScanFile(context, scan, reader, node.Name, list);
+    }
+  } else if (RecordToReplay(context, scan, reader, node, list)) {
+    WriteText(context, PathOf(node));
     ReplayRecord(reader.record, scan, list);
     context.IOErr = dos::kOk;
   } else {
@@ -103,11 +104,11 @@ void ScanNode(Context& context, ScanState& scan, SourceReader& reader, FileList&
 }
 
 // Hints the files that the walk will scan, in its order, from the one behind
-// the last hinted (or from the first) as far as the machine takes them.
-void HintAhead(dos::Machine& machine, FileList& list, FileNode*& lastHinted) {
+// the last hinted (or from the first) as far as the window takes them.
+void HintAhead(ScanAhead& ahead, FileList& list, FileNode*& lastHinted) {
   for (FileNode* node = lastHinted != nullptr ? lastHinted->Next : list.Head; node != nullptr;
        node = node->Next) {
-    if (!node->fExplicit && !machine.HintReadSoon(node->Name)) return;
+    if (!node->fExplicit && !ahead.Hint(node->Name.View())) return;
     lastHinted = node;
   }
 }
@@ -118,15 +119,15 @@ void ScanListedFiles(Context& context, ScanState& scan, SourceReader& reader, Fi
   list.Current = list.Head;
   FileNode* lastHinted = nullptr;
   while (list.Current != nullptr) {
-    HintAhead(context.machine, list, lastHinted);
+    HintAhead(reader.ahead, list, lastHinted);
     if (!list.Current->fExplicit) ScanNode(context, scan, reader, list, *list.Current);
     // Read only now: the scan may have appended behind this node; the
     // cursor stays on the last node.
     if (list.Current->Next == nullptr) break;
     list.Current = list.Current->Next;
   }
-  // Every file is scanned: what the machine holds for the scan ahead goes.
-  context.machine.ScanAheadWith(nullptr);
+  // Every file is scanned: the workers and their memory go.
+  reader.ahead.Stop();
 }
 
 }  // namespace talypack

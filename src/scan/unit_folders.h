@@ -15,6 +15,11 @@ namespace talypack {
 // left out; none when the variable is unset or empty.
 std::vector<std::string> ReadUnitFolders(dos::Machine& machine);
 
+// Yes for the errors of an open that sends the name on to the folders.
+inline bool NotFoundWhereNamed(dos::Error error) {
+  return error == dos::kFileNotFound || error == dos::kPathNotFound;
+}
+
 // Yes for a name that starts at a root or on a drive ("\TP\X.PAS",
 // "C:X.PAS"): such a name is searched in the folders by its last part.
 bool IsRootedName(std::string_view name);

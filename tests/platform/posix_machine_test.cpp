@@ -368,25 +368,20 @@ TEST(PosixDirectoryListing, ADirectoryReadForLookupsListsAsTheDiskDoes) {
   }
 }
 
-TEST(PosixMemory, BlocksAreCountedWhileHeld) {
+TEST(PosixMemory, BlocksAreWritableAndTooLargeOnesRefused) {
   PosixWorld world;
   dos::Machine& machine = world.Machine();
-  EXPECT_EQ(machine.BlockBytes(), 0u);
   constexpr std::size_t kBig = 1 << 20, kSmall = 4096;
   auto* big = static_cast<char*>(machine.AllocateBlock(kBig));
   auto* small = static_cast<char*>(machine.AllocateBlock(kSmall));
   ASSERT_NE(big, nullptr);
   ASSERT_NE(small, nullptr);
   big[0] = big[kBig - 1] = small[kSmall - 1] = 'x';  // writable to the last byte
-  EXPECT_EQ(machine.BlockBytes(), kBig + kSmall);
   machine.FreeBlock(big, kBig);
-  EXPECT_EQ(machine.BlockBytes(), kSmall);
 
-  // More than any machine has: refused, and nothing counted.
+  // More than any machine has: refused.
   EXPECT_EQ(machine.AllocateBlock(std::size_t{1} << 62), nullptr);
-  EXPECT_EQ(machine.BlockBytes(), kSmall);
   machine.FreeBlock(small, kSmall);
-  EXPECT_EQ(machine.BlockBytes(), 0u);
   machine.TrimHeap();
 }
 

@@ -338,7 +338,6 @@ TEST(Win32Console, FailedWritesGiveTheirErrorNumber) {
 TEST(Win32Memory, MoreThanTheAddressSpaceHoldsIsRefusedNotThrown) {
   Win32World world;
   EXPECT_EQ(world.Machine().AllocateBlock(std::size_t{1} << 62), nullptr);
-  EXPECT_EQ(world.Machine().BlockBytes(), 0u);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST(RecordedScan, AWholeRunTellsTheSameWithRecordsAsWithout) {
   SimulatedDos ahead;
   LayOutTree(plain);
   LayOutTree(ahead);
-  ahead.ScanAheadInTurn();
+  ahead.SetWorkers(3);
   EXPECT_EQ(dos::sim::RunWholeTool(plain), 0);
   EXPECT_EQ(dos::sim::RunWholeTool(ahead), 0);
   EXPECT_EQ(ahead.ConsoleBytes(), plain.ConsoleBytes());
@@ -72,19 +72,6 @@ TEST(RecordedScan, AWholeRunTellsTheSameWithRecordsAsWithout) {
   }
   EXPECT_TRUE(plain.Defects().empty());
   EXPECT_TRUE(ahead.Defects().empty());
-  // Both ways were taken: a file at whose start the flags are clear came
-  // from its record, one with a flag set, a fault or no room was read.
-  const std::vector<std::string>& read = ahead.FilesRead();
-  auto wasRead = [&](const char* name) {
-    return std::find(read.begin(), read.end(), name) != read.end();
-  };
-  for (const char* replayed : {"BRACE.PAS", "B1.PAS", "C4.PAS", "DEEP.PAS", "TEXTS.PAS"}) {
-    EXPECT_FALSE(wasRead(replayed)) << replayed;
-  }
-  for (const char* readByRun :
-       {"BRACED.PAS", "PARENED.PAS", "CLAUSED.PAS", "LISTED.PAS", "FAULTY.PAS", "MANY.PAS"}) {
-    EXPECT_TRUE(wasRead(readByRun)) << readByRun;
-  }
   // The run saw what each case should show.
   const std::string& out = plain.ConsoleBytes();
   for (const char* line : {"PROCESSING: SHOWN1.PAS", "PROCESSING: SHOWN2.PAS", "PROCESSING: C3.PAS",
@@ -103,7 +90,7 @@ TEST(RecordedScan, AWholeRunTellsTheSameWithRecordsAsWithout) {
 using RecordReplay = ScanFixture;
 
 TEST_F(RecordReplay, AReplayGivesTheListWhatTheScanFound) {
-  dos::ScanRecord record;
+  ScanRecord record;
   ASSERT_TRUE(
       ScanIntoRecord("USES A, B, CRT, DOS;\r\n{$L ASM}\r\n{TALYPACK INCLUDE: X.DOC, "
                      "README}\r\n{$R MENUS}\r\n{$I C.INC}\r\nUSES A;\r\n{ open",

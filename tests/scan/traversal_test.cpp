@@ -22,7 +22,7 @@ class TraversalTest : public ScanFixture {
   void ScanListedFiles() { talypack::ScanListedFiles(context_, scan_, reader_, list_); }
   std::vector<std::string> Console() const { return machine_.ConsoleLines(); }
 
-  SourceReader reader_;
+  SourceReader reader_{machine_};
 };
 
 TEST_F(TraversalTest, WorkedExample) {

@@ -80,7 +80,7 @@ TEST(UnitFolders, ANameIsSearchedWhereItIsNamedThenInEachFolderInTurn) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.label) + (fAhead ? ", scanned ahead" : ""));
       dos::sim::SimulatedDos machine;
-      if (fAhead) machine.ScanAheadInTurn();
+      if (fAhead) machine.SetWorkers(3);
       machine.AddDrive('D');
       for (const auto& [name, bytes] : c.files) machine.AddFile(name, bytes);
       machine.AddFile("C:\\UTIL\\PKZIP.EXE", "MZ");

@@ -52,26 +52,39 @@ Error SimulatedDos::OpenForRead(std::string_view name, Handle& handle) {
   return kOk;
 }
 
-bool SimulatedDos::HintReadSoon(std::string_view name) {
-  hints_.emplace_back(name);
-  return true;
+Error SimulatedDos::ReadWholeFile(std::string_view name, char* buffer, std::size_t room,
+                                  std::size_t& size) {
+  std::unique_lock<std::mutex> hold(wholeReadLock_);
+  ++wholeReadsBegun_;
+  if (!heldRead_.empty() && name == heldRead_) {
+    readReleased_.wait(hold, [this] { return fReadReleased_; });
+  }
+  // What is not read here is the run's to read.
+  size = room;
+  if (std::optional<Error> error = disk_.NoEntryError(name)) return *error;
+  Location where;
+  if (Error error = disk_.Locate(name, where); error != kOk) return error;
+  if (!where.node) return kFileNotFound;
+  if (where.node->IsDirectory()) return kAccessDenied;
+  const std::string& bytes = where.node->bytes;
+  if (where.node->readErrorAt || bytes.size() >= room) return kOk;
+  std::memcpy(buffer, bytes.data(), bytes.size());
+  size = bytes.size();
+  return kOk;
 }
 
-bool SimulatedDos::TakeScanned(std::string_view name, ScanRecord& record) {
-  Service();
-  // The hinted files are asked for in the order of their hints, each once.
-  if (hints_.empty() || hints_.front() != name) {
-    Defect("record asked for out of turn: " + std::string(name));
-    return false;
+void SimulatedDos::HoldReadsOf(std::string_view name) {
+  std::lock_guard<std::mutex> hold(wholeReadLock_);
+  heldRead_ = name;
+  fReadReleased_ = false;
+}
+
+void SimulatedDos::ReleaseHeldRead() {
+  {
+    std::lock_guard<std::mutex> hold(wholeReadLock_);
+    fReadReleased_ = true;
   }
-  hints_.pop_front();
-  if (!fScanAhead_ || scanner_ == nullptr || disk_.NoEntryError(name)) return false;
-  Location where;
-  if (disk_.Locate(name, where) != kOk || !where.node || where.node->IsDirectory() ||
-      where.node->readErrorAt) {
-    return false;
-  }
-  return scanner_(where.node->bytes, record);
+  readReleased_.notify_all();
 }
 
 Error SimulatedDos::CreateForWrite(std::string_view name, Handle& handle) {

@@ -20,6 +20,7 @@ constexpr std::size_t kMaxTail = 126;
 SimulatedDos::SimulatedDos() = default;
 
 SimulatedDos::~SimulatedDos() {
+  StopWorkers();
   for (auto& [block, bytes] : blocks_) ::operator delete(block);
   if (defects_.empty()) return;
   for (const std::string& defect : defects_) {
@@ -283,6 +284,8 @@ std::vector<std::string> SimulatedDos::Environment() {
 
 Error SimulatedDos::Execute(std::string_view program, std::string_view tail, int& exitStatus) {
   Service();
+  // As on the host: no worker runs beside a child.
+  StopWorkers();
   ChildRun run;
   run.program = CutAtNul(program);
   run.tail = tail.substr(0, std::min(tail.size(), kMaxTail));
@@ -350,8 +353,31 @@ void SimulatedDos::FreeBlock(void* block, std::size_t bytes) {
 
 void SimulatedDos::TrimHeap() { ++trimHeapCalls_; }
 
+int SimulatedDos::StartWorkers(WorkerTask& task) {
+  if (workerCount_ == 0 || task_ != nullptr) return 0;
+  task_ = &task;
+  workerMemory_ = ::operator new(task.MemoryFor(workerCount_));
+  task.Begin(workerMemory_, workerCount_);
+  for (int i = 0; i < workerCount_; ++i) workers_.emplace_back([&task, i] { task.Serve(i); });
+  return workerCount_;
+}
+
+void SimulatedDos::StopWorkers() {
+  if (task_ == nullptr) return;
+  task_->Quit();
+  // A worker held in a read goes on, as when the process ends.
+  ReleaseHeldRead();
+  for (std::thread& worker : workers_) worker.join();
+  workers_.clear();
+  ::operator delete(workerMemory_);
+  workerMemory_ = nullptr;
+  task_ = nullptr;
+}
+
 void SimulatedDos::Terminate(std::uint8_t exitCode) {
   if (exitCode_) Defect("Terminate after the run ended");
+  // The process ends, and its threads with it.
+  StopWorkers();
   exitCode_ = exitCode;
   throw RunEnded{exitCode};
 }

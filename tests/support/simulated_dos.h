@@ -14,15 +14,18 @@
 // prints them and aborts, so neither a test nor a fuzz target can miss one.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -96,11 +99,13 @@ class SimulatedDos final : public Machine {
   void SetCapacities(PathCapacities capacities) { capacities_ = capacities; }
   // Applies to every later Execute.
   void SetChildResult(ChildResult result);
-  // Scans each hinted file ahead with the run's scanner when the run asks
-  // for its record, as a host's workers would have: a plain file that reads
-  // whole gives its record; one with a read fault, a directory or a missing
-  // file is left to the run. Off by default: then every file is the run's.
-  void ScanAheadInTurn() { fScanAhead_ = true; }
+  // The worker threads StartWorkers starts for the run's work beside it,
+  // real threads; none by default, as on one core.
+  void SetWorkers(int count) { workerCount_ = count; }
+  // Reads ahead of this file (ReadWholeFile) wait, from their start, until
+  // the run ends or ReleaseHeldRead is called, as on a slow device.
+  void HoldReadsOf(std::string_view name);
+  void ReleaseHeldRead();
   // What CompanionArchiverDirectory gives; "" (none) by default.
   void SetCompanionDirectory(std::string directory) { companionDirectory_ = std::move(directory); }
 
@@ -150,6 +155,8 @@ class SimulatedDos final : public Machine {
   int TrimHeapCalls() const { return trimHeapCalls_; }
   std::size_t PeakBlockBytes() const { return peakBlockBytes_; }
   int OpenFileCount() const { return static_cast<int>(openFiles_.size()); }
+  // The ReadWholeFile calls begun so far, from any thread.
+  int WholeReadsBegun() const { return wholeReadsBegun_.load(); }
   // Service calls so far, counted as BreakAtServiceCall counts them.
   int ServiceCalls() const { return serviceCalls_; }
   BreakOutcome Break() const { return breakOutcome_; }
@@ -178,9 +185,8 @@ class SimulatedDos final : public Machine {
   Error ReadFile(Handle handle, char* buffer, std::size_t size, std::size_t& got) override;
   Error WriteFile(Handle handle, const char* bytes, std::size_t size) override;
   Error CloseFile(Handle handle) override;
-  bool HintReadSoon(std::string_view name) override;
-  void ScanAheadWith(FileScanner scanner) override { scanner_ = scanner; }
-  bool TakeScanned(std::string_view name, ScanRecord& record) override;
+  Error ReadWholeFile(std::string_view name, char* buffer, std::size_t room,
+                      std::size_t& size) override;
   Error EraseFile(std::string_view name) override;
   bool IsSameFile(std::string_view name, std::string_view other) override;
   Error FindFirst(std::string_view name, std::uint8_t attributes, std::string& entryName) override;
@@ -196,8 +202,11 @@ class SimulatedDos final : public Machine {
   void SetBreakHandler(BreakHandler handler, void* data) override;
   void* AllocateBlock(std::size_t bytes) override;
   void FreeBlock(void* block, std::size_t bytes) override;
-  std::size_t BlockBytes() const override { return blockBytes_; }
+  // The bytes held in blocks now.
+  std::size_t BlockBytes() const { return blockBytes_; }
   void TrimHeap() override;
+  int StartWorkers(WorkerTask& task) override;
+  void StopWorkers() override;
   [[noreturn]] void Terminate(std::uint8_t exitCode) override;
 
  private:
@@ -254,9 +263,18 @@ class SimulatedDos final : public Machine {
   int serviceCalls_ = 0;
   bool fInChild_ = false;  // the child's own disk activity is not the run's
 
-  bool fScanAhead_ = false;
-  FileScanner scanner_ = nullptr;
-  std::deque<std::string> hints_;  // hinted, not yet asked for
+  // The workers: their task, threads and memory. Their reads of the disk
+  // go one at a time, behind wholeReadLock_; the run changes the disk
+  // only while no worker runs.
+  int workerCount_ = 0;
+  WorkerTask* task_ = nullptr;
+  std::vector<std::thread> workers_;
+  void* workerMemory_ = nullptr;
+  std::mutex wholeReadLock_;
+  std::atomic<int> wholeReadsBegun_{0};
+  std::string heldRead_;
+  bool fReadReleased_ = false;
+  std::condition_variable readReleased_;
   std::vector<std::string> filesRead_;
   std::vector<std::string> searches_;
   std::vector<ChildRun> childRuns_;

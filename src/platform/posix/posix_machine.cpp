@@ -151,6 +151,7 @@ Error PosixMachine::WriteConsole(std::string_view bytes) {
 }
 
 Error PosixMachine::FlushConsole() {
+  PollBreak();
   if (consoleError_ == kOk) consoleError_ = WriteBatch();
   fConsoleErrorTold_ = consoleError_ != kOk;
   return consoleError_;
@@ -178,14 +179,16 @@ void PosixMachine::FlushBeforeWaiting() {
 
 Error PosixMachine::OpenForRead(std::string_view name, Handle& handle) {
   PollBreak();
+  // A worker that found no memory: all of theirs goes back to the run.
+  if (workers_.Starved()) workers_.Stop();
   ReadableFile opened;
   Error error = kOk;
   try {
     error = OpenReadable(listings_, name, ReadableKinds::kAny, opened);
   } catch (const std::bad_alloc&) {
     // The workers' memory is the first to go when the run needs it.
-    if (!scanAhead_.Running()) throw;
-    scanAhead_.Stop();
+    if (!workers_.Running()) throw;
+    workers_.Stop();
     error = OpenReadable(listings_, name, ReadableKinds::kAny, opened);
   }
   if (error != kOk) return error;
@@ -257,33 +260,41 @@ Error PosixMachine::CloseFile(Handle handle) {
   return kOk;
 }
 
-bool PosixMachine::HintReadSoon(std::string_view name) { return scanAhead_.Hint(name); }
-
-void PosixMachine::ScanAheadWith(FileScanner scanner) {
-  if (scanner == nullptr) {
-    scanAhead_.Stop();
-  } else {
-    scanAhead_.Start(scanner);
+Error PosixMachine::ReadWholeFile(std::string_view name, char* buffer, std::size_t room,
+                                  std::size_t& size) {
+  // Anything not read here is the run's to read.
+  size = room;
+  ReadableFile file;
+  Error error = kOk;
+  try {
+    error = OpenReadable(listings_, name, ReadableKinds::kPlainOnly, file);
+  } catch (const std::bad_alloc&) {
+    // No memory for the name lookup: the workers end before they take more
+    // that the run may need.
+    workers_.NoteStarved();
+    return kOk;
   }
-}
-
-bool PosixMachine::TakeScanned(std::string_view name, ScanRecord& record) {
-  PollBreak();
-  // A worker that found no memory: all of theirs goes back to the run.
-  if (scanAhead_.Starved()) scanAhead_.Stop();
-  for (;;) {
-    switch (scanAhead_.Take(name, record)) {
-      case ScanAhead::Taken::kScanned: return true;
-      case ScanAhead::Taken::kLeft: return false;
-      case ScanAhead::Taken::kBusy: break;
+  if (error != kOk || file.fd < 0) return error;
+  // The budget is the buffer: a file that does not fit, by its size before
+  // it is read, is not read.
+  std::size_t filled = 0;
+  while (file.size < room) {
+    std::size_t wanted = room - filled;
+    ssize_t got = read(file.fd, buffer + filled, wanted);
+    // A break on the run's own thread (the workers take no signal): the
+    // run reads the file itself, and sees the break.
+    if (got < 0) break;
+    filled += static_cast<std::size_t>(got);
+    // A short read of a plain file is its end; a full buffer, a file that
+    // grew past it.
+    if (static_cast<std::size_t>(got) < wanted) {
+      size = filled;
+      break;
     }
-    // A worker still reads the file. The run may sleep on it, or read a
-    // file behind it that may be slow: what is gathered goes out first, and
-    // a break ends the wait.
-    FlushBeforeWaiting();
-    if (!scanAhead_.HelpOrSpin()) scanAhead_.Await();
-    PollBreak();
+    if (filled == room) break;
   }
+  close(file.fd);
+  return kOk;
 }
 
 Error PosixMachine::EraseFile(std::string_view name) {
@@ -412,7 +423,7 @@ Error PosixMachine::Execute(std::string_view program, std::string_view tail, int
   PollBreak();
   // The scan is over: no worker may hold a lock or a file while the child
   // is made.
-  scanAhead_.Stop();
+  workers_.Stop();
   FlushBeforeWaiting();
   std::string hostProgram = HostPath(listings_, program);
   // The directory listings of the name lookup can be the largest thing on the
@@ -445,23 +456,32 @@ void* PosixMachine::AllocateBlock(std::size_t bytes) {
   void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, kFlags, -1, 0);
   // The workers' memory is the first to go when the list needs it: the run
   // then ends as it would without them.
-  if (block == MAP_FAILED && scanAhead_.Running()) {
-    scanAhead_.Stop();
+  if (block == MAP_FAILED && workers_.Running()) {
+    workers_.Stop();
     block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, kFlags, -1, 0);
   }
-  if (block == MAP_FAILED) return nullptr;
-  blockBytes_ += bytes;
-  return block;
+  return block == MAP_FAILED ? nullptr : block;
 }
 
 void PosixMachine::FreeBlock(void* block, std::size_t bytes) {
-  if (block == nullptr || munmap(block, bytes) != 0) return;
-  blockBytes_ -= bytes;
+  if (block != nullptr) munmap(block, bytes);
 }
 
-std::size_t PosixMachine::BlockBytes() const { return blockBytes_; }
-
 void PosixMachine::TrimHeap() { malloc_trim(0); }
+
+int PosixMachine::StartWorkers(WorkerTask& task) { return workers_.Start(task); }
+
+void PosixMachine::StopWorkers() { workers_.Stop(); }
+
+void PosixMachine::ListCurrentDirectory(int worker, void* machine) {
+  if (worker != 0) return;
+  auto& self = *static_cast<PosixMachine*>(machine);
+  try {
+    self.listings_.FindFolded(".", "");
+  } catch (const std::bad_alloc&) {  // the run lists it when it needs it
+    self.workers_.NoteStarved();
+  }
+}
 
 void PosixMachine::Terminate(std::uint8_t exitCode) {
   FlushBeforeWaiting();

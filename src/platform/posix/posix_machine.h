@@ -11,8 +11,8 @@
 #include "platform/dos.h"
 #include "platform/posix/directory_cache.h"
 #include "platform/posix/file_holds.h"
-#include "platform/posix/scan_ahead.h"
 #include "platform/posix/signal_state.h"
+#include "platform/posix/worker_threads.h"
 
 namespace dos::posix {
 
@@ -33,9 +33,8 @@ class PosixMachine final : public Machine {
   Error ReadFile(Handle handle, char* buffer, std::size_t size, std::size_t& got) override;
   Error WriteFile(Handle handle, const char* bytes, std::size_t size) override;
   Error CloseFile(Handle handle) override;
-  bool HintReadSoon(std::string_view name) override;
-  void ScanAheadWith(FileScanner scanner) override;
-  bool TakeScanned(std::string_view name, ScanRecord& record) override;
+  Error ReadWholeFile(std::string_view name, char* buffer, std::size_t room,
+                      std::size_t& size) override;
   Error EraseFile(std::string_view name) override;
   bool IsSameFile(std::string_view name, std::string_view other) override;
   Error FindFirst(std::string_view name, std::uint8_t attributes, std::string& entryName) override;
@@ -54,8 +53,9 @@ class PosixMachine final : public Machine {
 
   void* AllocateBlock(std::size_t bytes) override;
   void FreeBlock(void* block, std::size_t bytes) override;
-  std::size_t BlockBytes() const override;
   void TrimHeap() override;
+  int StartWorkers(WorkerTask& task) override;
+  void StopWorkers() override;
 
   [[noreturn]] void Terminate(std::uint8_t exitCode) override;
 
@@ -92,7 +92,6 @@ class PosixMachine final : public Machine {
   SignalState signals_;
   BreakHandler breakHandler_ = nullptr;
   void* breakData_ = nullptr;
-  std::size_t blockBytes_ = 0;
   // When standard output is not a terminal, console lines are gathered into
   // writes of up to kBatchBytes, none held longer than kBatchAge while the
   // run makes lines: a pipe then wakes its reader once per batch, not once
@@ -126,7 +125,11 @@ class PosixMachine final : public Machine {
   };
   ReadDescriptor* ReadDescriptorOf(Handle handle);
   std::vector<ReadDescriptor> readDescriptors_;
-  ScanAhead scanAhead_{listings_, ScanAhead::WorkersForThisProcess()};
+  // The run's first lookups of names in other case than on disk need the
+  // current directory's listing: the first worker reads it while the run
+  // reads its main source.
+  static void ListCurrentDirectory(int worker, void* machine);
+  WorkerThreads workers_{ListCurrentDirectory, this};
 };
 
 }  // namespace dos::posix

@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <string>
+
 #include "platform/posix/dos_names.h"
+#include "platform/posix/host_errors.h"
 
 namespace dos::posix {
 
@@ -15,8 +19,17 @@ Error OpenReadable(DirectoryCache& cache, std::string_view dosName, ReadableKind
   struct stat info;
   // By its path, without a descriptor of its own, which every thread's open
   // and close would contend for.
-  if (fPlainOnly && (stat(HostPath(cache, dosName).c_str(), &info) != 0 || !S_ISREG(info.st_mode)))
-    return kAccessDenied;
+  if (fPlainOnly) {
+    std::string hostPath = HostPath(cache, dosName);
+    if (stat(hostPath.c_str(), &info) != 0) return NameError(errno, hostPath);
+    if (S_ISDIR(info.st_mode)) return kAccessDenied;
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return kFileNotFound;
+    if (!S_ISREG(info.st_mode)) {
+      file.fd = -1;
+      file.fPlain = false;
+      return kOk;
+    }
+  }
   int fd = -1;
   // No terminal opened this way becomes the run's controlling terminal.
   Error error = OpenHostFile(cache, dosName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, fd);

@@ -24,16 +24,17 @@ enum class ReadableKinds : bool {
   kPlainOnly,  // what a worker opens ahead of the run: a plain file only
 };
 
-// Opens the file in one walk of its path (OpenHostFile) and looks at it
-// through the descriptor. It is opened non-blocking, so that a FIFO without
+// Opens the file by its path (OpenHostFile) and looks at it through the
+// descriptor. It is opened non-blocking, so that a FIFO without
 // a writer cannot hold up the open, and a FIFO is then set back to blocking:
 // without a writer it reads as empty, with one it is read to its end. A
 // character or block device is never read (a read that does not end, or a
 // disk read raw): it is closed again and missing, 2. A directory is 5;
-// every other failure the DOS error of the open. With kPlainOnly anything
-// but a plain file is 5 and is looked at by its path first, never opened:
-// even opened only to be closed, a FIFO would let a writer waiting for its
-// reader go on.
+// every other failure the DOS error of the open. With kPlainOnly the file
+// is looked at by its path first and only a plain file is opened: a FIFO is
+// kOk without a descriptor (fd -1), since even opened only to be closed it
+// would let a writer waiting for its reader go on; a directory or a device
+// fails there as it does in the open.
 Error OpenReadable(DirectoryCache& cache, std::string_view dosName, ReadableKinds kinds,
                    ReadableFile& file);
 

@@ -111,6 +111,12 @@ Error Win32Machine::WriteConsole(std::string_view bytes) {
   return WriteAll(console, bytes.data(), bytes.size());
 }
 
+Error Win32Machine::FlushConsole() {
+  // Nothing is gathered; a break waiting is taken, as at every call.
+  PollBreak();
+  return kOk;
+}
+
 void Win32Machine::WriteStandardError(std::string_view bytes) {
   PollBreak();
   if (standardError_ == nullptr) return;
@@ -230,6 +236,41 @@ Error Win32Machine::CloseFile(Handle handle) {
   return kOk;
 }
 
+Error Win32Machine::ReadWholeFile(std::string_view name, char* buffer, std::size_t room,
+                                  std::size_t& size) {
+  // Anything not read here is the run's to read.
+  size = room;
+  if (Error error = NoEntryError(name); error != kOk) return error;
+  if (NamesDosDevice(name)) return kFileNotFound;
+  std::wstring path = WideFromOem(CutAtNul(name));
+  // Opened as the run opens a file to read (Open), so that it fails alike.
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return NameError(GetLastError());
+  LARGE_INTEGER length{};
+  // A pipe or a device is the run's; a file that does not fit, by its size
+  // before it is read, too.
+  if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) &&
+      static_cast<unsigned long long>(length.QuadPart) < room) {
+    std::size_t filled = 0;
+    bool fFailed = false;
+    while (filled < room) {
+      DWORD read = 0;
+      if (!::ReadFile(file, buffer + filled, static_cast<DWORD>(room - filled), &read, nullptr)) {
+        fFailed = true;
+        break;
+      }
+      if (read == 0) break;
+      filled += read;
+    }
+    // The end met before the buffer was full, without an error.
+    if (!fFailed && filled < room) size = filled;
+  }
+  CloseHandle(file);
+  return kOk;
+}
+
 Error Win32Machine::EraseFile(std::string_view name) {
   PollBreak();
   if (NamesDosDevice(name)) return kFileNotFound;
@@ -296,6 +337,8 @@ std::string Win32Machine::CompanionArchiverDirectory() {
 
 Error Win32Machine::Execute(std::string_view program, std::string_view tail, int& exitStatus) {
   PollBreak();
+  // The scan is over: no worker holds a file while the child runs.
+  workers_.Stop();
   return RunChild(CutAtNul(program), tail, exitStatus);
 }
 
@@ -313,19 +356,23 @@ void* Win32Machine::AllocateBlock(std::size_t bytes) {
   PollBreak();
   if (bytes == 0) return nullptr;
   void* block = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-  if (block == nullptr) return nullptr;
-  blockBytes_ += bytes;
+  // The workers' memory is the first to go when the list needs it.
+  if (block == nullptr && workers_.Running()) {
+    workers_.Stop();
+    block = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  }
   return block;
 }
 
-void Win32Machine::FreeBlock(void* block, std::size_t bytes) {
-  if (block == nullptr || !VirtualFree(block, 0, MEM_RELEASE)) return;
-  blockBytes_ -= bytes;
+void Win32Machine::FreeBlock(void* block, std::size_t) {
+  if (block != nullptr) VirtualFree(block, 0, MEM_RELEASE);
 }
 
-std::size_t Win32Machine::BlockBytes() const { return blockBytes_; }
-
 void Win32Machine::TrimHeap() { _heapmin(); }
+
+int Win32Machine::StartWorkers(WorkerTask& task) { return workers_.Start(task); }
+
+void Win32Machine::StopWorkers() { workers_.Stop(); }
 
 void Win32Machine::Terminate(std::uint8_t exitCode) { ExitProcess(exitCode); }
 

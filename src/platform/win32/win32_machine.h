@@ -10,6 +10,7 @@
 
 #include "platform/dos.h"
 #include "platform/win32/console_break.h"
+#include "platform/win32/worker_threads.h"
 
 namespace dos::win32 {
 
@@ -26,6 +27,7 @@ class Win32Machine : public Machine {
   bool ParamsCarried() const override;
 
   Error WriteConsole(std::string_view bytes) override;
+  Error FlushConsole() override;
   void WriteStandardError(std::string_view bytes) override;
 
   Error OpenForRead(std::string_view name, Handle& handle) override;
@@ -33,6 +35,8 @@ class Win32Machine : public Machine {
   Error ReadFile(Handle handle, char* buffer, std::size_t size, std::size_t& got) override;
   Error WriteFile(Handle handle, const char* bytes, std::size_t size) override;
   Error CloseFile(Handle handle) override;
+  Error ReadWholeFile(std::string_view name, char* buffer, std::size_t room,
+                      std::size_t& size) override;
   Error EraseFile(std::string_view name) override;
   bool IsSameFile(std::string_view name, std::string_view other) override;
   Error FindFirst(std::string_view name, std::uint8_t attributes, std::string& entryName) override;
@@ -52,8 +56,9 @@ class Win32Machine : public Machine {
 
   void* AllocateBlock(std::size_t bytes) override;
   void FreeBlock(void* block, std::size_t bytes) override;
-  std::size_t BlockBytes() const override;
   void TrimHeap() override;
+  int StartWorkers(WorkerTask& task) override;
+  void StopWorkers() override;
 
   [[noreturn]] void Terminate(std::uint8_t exitCode) override;
 
@@ -77,7 +82,7 @@ class Win32Machine : public Machine {
   ConsoleBreak break_;
   BreakHandler breakHandler_ = nullptr;
   void* breakData_ = nullptr;
-  std::size_t blockBytes_ = 0;
+  WorkerThreads workers_;
   void* standardError_ = nullptr;  // the standard error handle, when it was one at start
 };
 

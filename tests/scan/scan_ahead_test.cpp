@@ -1,0 +1,202 @@
+// The scan ahead of the run over the simulated machine, with real worker
+// threads: a record taken is the scan of what the file holds, where it is
+// named or in a unit folder; what the workers cannot read whole is the
+// run's; idle workers are woken for every batch of hints. Each test waits
+// for the workers' reads it needs before it takes, so that what it checks
+// does not depend on how the threads were scheduled.
+#include "scan/scan_ahead.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/simulated_dos.h"
+
+namespace talypack {
+namespace {
+
+using dos::sim::SimulatedDos;
+using Taken = ScanAhead::Taken;
+
+std::string UnitText(int i) {
+  return "USES U" + std::to_string(2 * i) + ";\r\n" +
+         std::string(static_cast<std::size_t>(i % 50), 'x');
+}
+
+// Waits until the workers have begun this many reads; no when they have
+// not within the seconds.
+bool AwaitReads(const SimulatedDos& machine, int reads, int seconds = 20) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (machine.WholeReadsBegun() < reads) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+bool SameRecord(const ScanRecord& a, const ScanRecord& b) {
+  return a.lines == b.lines && a.endState == b.endState && a.folder == b.folder &&
+         std::string_view(a.bytes, a.size) == std::string_view(b.bytes, b.size);
+}
+
+class ScanAheadTest : public testing::Test {
+ protected:
+  // The record the run takes for the name, waiting as the run does.
+  bool TakeFor(ScanAhead& ahead, std::string_view name, ScanRecord& record) {
+    return TakeScanned(context_, ahead, name, record);
+  }
+
+  SimulatedDos machine_;
+  Context context_{machine_};
+  std::vector<std::string> noFolders_;
+};
+
+TEST_F(ScanAheadTest, RecordsTakenHoldTheScanOfWhatTheFilesHold) {
+  const int kFiles = static_cast<int>(ScanAhead::kWindow) * 3;
+  for (int i = 0; i < kFiles; ++i) machine_.AddFile("F" + std::to_string(i) + ".PAS", UnitText(i));
+  for (int workers : {1, 3}) {
+    SCOPED_TRACE(workers);
+    SimulatedDos& machine = machine_;
+    machine.SetWorkers(workers);
+    ScanAhead ahead(machine);
+    ahead.Start(noFolders_);
+    ASSERT_TRUE(ahead.Running());
+    int reads = machine.WholeReadsBegun();
+    // In batches of a window: each hinted, read by the workers, then taken.
+    for (int first = 0; first < kFiles; first += static_cast<int>(ScanAhead::kWindow)) {
+      int hinted = first;
+      while (hinted < kFiles && ahead.Hint("F" + std::to_string(hinted) + ".PAS")) ++hinted;
+      ASSERT_EQ(hinted - first, static_cast<int>(ScanAhead::kWindow)) << "the window is full";
+      ASSERT_TRUE(AwaitReads(machine, reads + hinted - first));
+      reads += hinted - first;
+      for (int i = first; i < hinted; ++i) {
+        ScanRecord taken;
+        ScanRecord expected;
+        ASSERT_TRUE(TakeFor(ahead, "F" + std::to_string(i) + ".PAS", taken)) << i;
+        ASSERT_TRUE(ScanIntoRecord(UnitText(i), expected));
+        EXPECT_TRUE(SameRecord(taken, expected)) << i;
+      }
+    }
+    ScanRecord record;
+    EXPECT_EQ(ahead.Take("F0.PAS", record), Taken::kRunScans) << "taken once";
+    ahead.Stop();
+    EXPECT_FALSE(ahead.Running());
+  }
+}
+
+TEST_F(ScanAheadTest, WhatTheWorkersCannotReadWholeOrRecordIsTheRuns) {
+  std::string manyNames = "USES\r\n";
+  for (int i = 0; i < 600; ++i) manyNames += "MANY" + std::to_string(i) + ",\r\n";
+  machine_.AddFiles({{"BIG.PAS", std::string(ScanAhead::kBufferBytes, 'b')},
+                     {"FAULTY.PAS", "USES A;\r\n"},
+                     {"MANY.PAS", manyNames + "LAST;\r\n"}});
+  machine_.FailReadAfter("FAULTY.PAS", 4);
+  machine_.AddDirectory("DIR.PAS");
+  const char* left[] = {"MISSING.PAS", "NODIR\\X.PAS", "DIR.PAS",  "BIG.PAS",
+                        "FAULTY.PAS",  "MANY.PAS",     "DIR.PAS\\"};
+  // Behind them, files enough that a sleeping worker is woken.
+  machine_.SetWorkers(2);
+  ScanAhead ahead(machine_);
+  ahead.Start(noFolders_);
+  for (const char* name : left) ASSERT_TRUE(ahead.Hint(name));
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(ahead.Hint("NONE" + std::to_string(i)));
+  ASSERT_TRUE(AwaitReads(machine_, 15));
+  ScanRecord record;
+  for (const char* name : left) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(TakeFor(ahead, name, record));
+  }
+}
+
+TEST_F(ScanAheadTest, ANameOutOfTurnTakesNothingAndStoppedOrWithoutWorkersAllIsTheRuns) {
+  machine_.AddFiles({{"A.PAS", "USES X;\r\n"}, {"B.PAS", "USES Y;\r\n"}});
+  ScanRecord record;
+  {
+    ScanAhead none(machine_);  // no workers, as on one core
+    none.Start(noFolders_);
+    EXPECT_FALSE(none.Running());
+    EXPECT_TRUE(none.Hint("A.PAS")) << "a hint without workers is dropped, not refused";
+    EXPECT_EQ(none.Take("A.PAS", record), Taken::kRunScans);
+  }
+  machine_.SetWorkers(2);
+  ScanAhead ahead(machine_);
+  ahead.Start(noFolders_);
+  ASSERT_TRUE(ahead.Hint("A.PAS"));
+  ASSERT_TRUE(ahead.Hint("B.PAS"));
+  // Not the next one hinted: the run's, and A.PAS still waits for its turn.
+  EXPECT_EQ(ahead.Take("B.PAS", record), Taken::kRunScans);
+  ahead.Stop();
+  EXPECT_FALSE(ahead.Running());
+  EXPECT_EQ(ahead.Take("B.PAS", record), Taken::kRunScans);
+  ahead.Start(noFolders_);
+  EXPECT_FALSE(ahead.Running()) << "once stopped, never again";
+}
+
+TEST_F(ScanAheadTest, AFileNotWhereItIsNamedIsReadInTheFirstFolderThatHoldsIt) {
+  machine_.AddFiles({{"LIB\\A.PAS", "USES FROMLIB;\r\n"},
+                     {"INC\\B.PAS", "USES FROMINC;\r\n"},
+                     {"HERE.PAS", "USES FROMHERE;\r\n"},
+                     {"LIB\\HERE.PAS", "USES NEVER;\r\n"}});
+  machine_.AddDirectory("LIB\\B.PAS");  // passed over, as the run's open passes it
+  std::vector<std::string> folders = {"LIB", "INC"};
+  machine_.SetWorkers(1);
+  ScanAhead ahead(machine_);
+  ahead.Start(folders);
+  struct Row {
+    const char* name;
+    bool fScanned;
+    int folder;
+    const char* found;
+  };
+  const Row rows[] = {{"A.PAS", true, 0, "FROMLIB"},
+                      {"B.PAS", true, 1, "FROMINC"},
+                      {"HERE.PAS", true, ScanRecord::kWhereNamed, "FROMHERE"},
+                      {"C:\\TP\\A.PAS", true, 0, "FROMLIB"},
+                      {"NOWHERE.PAS", false, 0, ""}};
+  for (const Row& row : rows) ASSERT_TRUE(ahead.Hint(row.name));
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(ahead.Hint("NONE" + std::to_string(i)));
+  // Each name read where named, then in each folder until one holds it.
+  ASSERT_TRUE(AwaitReads(machine_, 35));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScanRecord record;
+    ASSERT_EQ(TakeFor(ahead, row.name, record), row.fScanned);
+    if (!row.fScanned) continue;
+    EXPECT_EQ(record.folder, row.folder);
+    EXPECT_NE(std::string_view(record.bytes, record.size).find(row.found), std::string::npos);
+  }
+}
+
+// Idle workers, asleep between batches of hints, are woken for each batch
+// and scan it: the test takes nothing until the workers have read the whole
+// batch, so that a batch no worker was woken for fails it. Many rounds in
+// scripts/test-threads (TALYPACK_STRESS_ROUNDS), a few here.
+TEST_F(ScanAheadTest, IdleWorkersScanEveryBatch) {
+  const char* fromEnvironment = std::getenv("TALYPACK_STRESS_ROUNDS");
+  const int rounds = fromEnvironment != nullptr ? std::atoi(fromEnvironment) : 200;
+  constexpr int kBatch = 16;
+  for (int i = 0; i < kBatch; ++i) machine_.AddFile("B" + std::to_string(i) + ".PAS", UnitText(i));
+  machine_.SetWorkers(4);
+  ScanAhead ahead(machine_);
+  ahead.Start(noFolders_);
+  int reads = 0;
+  for (int round = 0; round < rounds; ++round) {
+    for (int i = 0; i < kBatch; ++i) ASSERT_TRUE(ahead.Hint("B" + std::to_string(i) + ".PAS"));
+    reads += kBatch;
+    ASSERT_TRUE(AwaitReads(machine_, reads, 10)) << "round " << round << ": the workers slept on";
+    for (int i = 0; i < kBatch; ++i) {
+      ScanRecord record;
+      ASSERT_TRUE(TakeFor(ahead, "B" + std::to_string(i) + ".PAS", record)) << round;
+    }
+    // Long enough for every worker to stop looking for work and sleep.
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
+
+}  // namespace
+}  // namespace talypack
