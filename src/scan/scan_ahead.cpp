@@ -110,8 +110,10 @@ void ScanAhead::Serve(int worker) {
   while (!fQuitting_.load()) {
     std::uint64_t index = 0;
     if (TryClaim(index)) {
+      scanning_.fetch_add(1);
       WakeOneIf(hinted_.load() - claimed_.load(), kChainBatch);
       ScanSlot(buffer, index);
+      scanning_.fetch_sub(1);
       continue;
     }
     if (!SpinFor([this] { return WorkWaits() || fQuitting_.load(std::memory_order_relaxed); }))
@@ -120,6 +122,12 @@ void ScanAhead::Serve(int worker) {
 }
 
 bool ScanAhead::WorkWaits() const { return claimed_.load() < hinted_.load(); }
+
+bool ScanAhead::WorkerIsFree() const { return scanning_.load() < workers_; }
+
+bool ScanAhead::Pending(std::uint64_t mark, std::uint64_t index) {
+  return mark == Mark(index, kScanning) || mark == Mark(index, kQueued);
+}
 
 bool ScanAhead::TryClaim(std::uint64_t& index) {
   std::uint64_t next = claimed_.load();
@@ -219,8 +227,15 @@ ScanAhead::Taken ScanAhead::Take(std::string_view dosName, ScanRecord& record) {
   // the name it holds.
   if (dosName != std::string_view(slot.name, slot.nameLength)) return Taken::kRunScans;
   std::uint64_t mark = Mark(index, kQueued);
-  // No worker has begun it: the run scans it itself rather than wait, and
-  // no worker claims it after.
+  // No worker has begun it, but one is free to: the run waits for it, and
+  // wakes one should they all sleep. The run's own time is what the scan
+  // takes; it reads a file only when every worker is reading one.
+  if (slot.mark.load() == mark && WorkerIsFree()) {
+    WakeOneIf(hinted_.load() - claimed_.load(), 1);
+    return Taken::kBusy;
+  }
+  // The run scans it itself rather than wait, and no worker claims it
+  // after.
   if (slot.mark.compare_exchange_strong(mark, Mark(index, kRunScans))) {
     std::uint64_t claimed = claimed_.load();
     while (claimed <= index && !claimed_.compare_exchange_weak(claimed, index + 1)) {
@@ -245,10 +260,10 @@ bool ScanAhead::HelpOrSpin() {
   std::uint64_t index = taken_;
   if (!Running() || index == hinted_.load(std::memory_order_relaxed)) return true;
   const Slot& slot = slots_[index % kWindow];
-  auto fBusy = [&] { return slot.mark.load(std::memory_order_acquire) == Mark(index, kScanning); };
-  // While a worker scans it, the run scans one behind it that no one has
-  // begun, as a worker does.
-  if (std::uint64_t ahead = 0; fBusy() && TryClaim(ahead)) {
+  auto fBusy = [&] { return Pending(slot.mark.load(std::memory_order_acquire), index); };
+  // While a worker scans it and every other worker is reading too, the run
+  // scans one behind it that no one has begun, as a worker does.
+  if (std::uint64_t ahead = 0; fBusy() && !WorkerIsFree() && TryClaim(ahead)) {
     ScanSlot(BufferOf(plannedWorkers_), ahead);
     return true;
   }
@@ -264,8 +279,7 @@ void ScanAhead::Await() {
   // of awaited_ after it; the lock makes its wake-up wait until this thread
   // sleeps.
   awaited_.store(index + 1);
-  awaitDone_.wait_for(hold, kAwaitLongest,
-                      [&] { return slot.mark.load() != Mark(index, kScanning); });
+  awaitDone_.wait_for(hold, kAwaitLongest, [&] { return !Pending(slot.mark.load(), index); });
   awaited_.store(0);
 }
 

@@ -8,12 +8,13 @@
 //
 // The hand-off is a ring of kWindow slots, each marked with the sequence
 // number of the hint it holds and its state. A worker claims the next hint
-// with a compare-and-swap and then its slot with another; the run takes a
-// slot that no worker has begun for itself (it never waits for a file no one
-// reads), and waits only for one being scanned, scanning one behind it
-// meanwhile. Both spin briefly before they sleep; a sleeping worker is woken
-// only when several hints wait, and a woken worker wakes the next while
-// work remains, so a file costs no wake-up of its own.
+// with a compare-and-swap and then its slot with another. The run waits for
+// a file a worker is scanning or is free to scan, and scans one itself only
+// when every worker is reading: then the next slot that no worker has begun
+// (it never waits for a file no one reads), or while it waits, one behind
+// it. Both spin briefly before they sleep; a sleeping worker is woken
+// only when several hints wait or the run waits for one, and a woken worker
+// wakes the next while work remains, so a file costs no wake-up of its own.
 //
 // Bounded: the slots and the buffers are the workers' memory, had from the
 // machine with them, and the machine may end them and take it back at any
@@ -89,6 +90,11 @@ class ScanAhead final : public dos::WorkerTask {
   char* BufferOf(int worker) const;
   bool TryClaim(std::uint64_t& index);
   bool WorkWaits() const;
+  // Yes while a worker is not reading a file: it takes the next hinted one
+  // soon, once woken if it sleeps.
+  bool WorkerIsFree() const;
+  // Yes while the slot's hint is still to be scanned or being scanned.
+  static bool Pending(std::uint64_t mark, std::uint64_t index);
   void ScanSlot(char* buffer, std::uint64_t index);
   bool ReadAndScan(char* buffer, Slot& slot);
   void SleepUntilWork();
@@ -114,6 +120,8 @@ class ScanAhead final : public dos::WorkerTask {
   // The workers sleep on workSignal_, which every wake-up changes.
   std::atomic<std::uint32_t> workSignal_{0};
   std::atomic<int> sleepers_{0};
+  // Workers between their claim of a hint and its last mark.
+  std::atomic<int> scanning_{0};
   // The hint the run waits for, plus one; 0 while it does not wait. The
   // run's sleep is timed, so it uses a condition of its own.
   std::atomic<std::uint64_t> awaited_{0};

@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -383,6 +385,65 @@ TEST(PosixMemory, BlocksAreWritableAndTooLargeOnesRefused) {
   EXPECT_EQ(machine.AllocateBlock(std::size_t{1} << 62), nullptr);
   machine.FreeBlock(small, kSmall);
   machine.TrimHeap();
+}
+
+// What each worker saw of the descriptors: the run's, open before it
+// started, and its own, which the run is then shown not to share.
+struct DescriptorProbe final : dos::WorkerTask {
+  std::size_t MemoryFor(int) const override { return 4096; }
+  void Begin(void*, int count) override {
+    seen = std::vector<Seen>(static_cast<std::size_t>(count));
+  }
+  void Serve(int worker) override {
+    Seen& mine = seen[static_cast<std::size_t>(worker)];
+    mine.fRunsOpen = fcntl(runsFd, F_GETFD) != -1;
+    mine.own = open(ownPath.c_str(), O_RDONLY | O_CLOEXEC);
+    mine.fDone.store(true);
+    while (!fQuit.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    close(mine.own);
+  }
+  void Quit() override { fQuit.store(true); }
+
+  struct Seen {
+    bool fRunsOpen = false;
+    int own = -1;
+    std::atomic<bool> fDone{false};
+  };
+  int runsFd = -1;
+  std::string ownPath;
+  std::vector<Seen> seen;
+  std::atomic<bool> fQuit{false};
+};
+
+// Each worker has a descriptor table of its own, copied when it started:
+// the run's descriptors open then are open there too, and what a worker
+// opens is nowhere in the run's table. As many workers as the cores allow,
+// less the run's own.
+TEST(PosixWorkers, EachWorkerOpensFilesInATableOfItsOwn) {
+  PosixWorld world;
+  world.MakeFile("run.txt", "the run's");
+  world.MakeFile("worker.txt", "a worker's");
+  DescriptorProbe probe;
+  probe.runsFd = open("run.txt", O_RDONLY | O_CLOEXEC);
+  probe.ownPath = "worker.txt";
+  ASSERT_GE(probe.runsFd, 0);
+  int started = world.Machine().StartWorkers(probe);
+  cpu_set_t cpus;
+  ASSERT_EQ(sched_getaffinity(0, sizeof cpus, &cpus), 0);
+  EXPECT_EQ(started, std::min(CPU_COUNT(&cpus) - 1, 16));
+  if (started == 0) GTEST_SKIP() << "no workers on one core";
+  struct stat workers;
+  ASSERT_EQ(stat("worker.txt", &workers), 0);
+  for (DescriptorProbe::Seen& seen : probe.seen) {
+    while (!seen.fDone.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(seen.fRunsOpen);
+    ASSERT_GE(seen.own, 0);
+    // The same number in the run's table is closed, or some other file.
+    struct stat runs;
+    EXPECT_FALSE(fstat(seen.own, &runs) == 0 && runs.st_ino == workers.st_ino);
+  }
+  world.Machine().StopWorkers();
+  close(probe.runsFd);
 }
 
 void CountBreak(void* breaksHandled) { ++*static_cast<int*>(breaksHandled); }

@@ -109,6 +109,12 @@ int WorkerThreads::Start(WorkerTask& task) {
 void* WorkerThreads::Serve(void* worker) {
   auto& self = *static_cast<Worker*>(worker);
   WorkerThreads& owner = *self.owner;
+  // A descriptor table of the worker's own: in a shared one every open and
+  // close takes the table's one lock, which the workers' reads would queue
+  // on. The copy holds what was open when the worker started (the console,
+  // the main source), each kept open until the worker ends, which it does
+  // before any child runs; a worker that cannot have one shares the run's.
+  unshare(CLONE_FILES);
   owner.hook_(self.number, owner.hookData_);
   owner.task_->Serve(self.number);
   return nullptr;

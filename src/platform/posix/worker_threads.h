@@ -15,7 +15,11 @@ namespace dos::posix {
 
 class WorkerThreads {
  public:
-  static constexpr int kMostWorkers = 4;
+  // Each worker opens and closes files in a descriptor table of its own,
+  // so that workers never wait on one another's opens: the scan's reads
+  // grow with the cores up to about ten (bench/README.md), and a few more
+  // cost only their memory.
+  static constexpr int kMostWorkers = 16;
   // Runs first on each worker thread, with its number, before the task.
   using StartHook = void (*)(int worker, void* data);
 
