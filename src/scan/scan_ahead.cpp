@@ -187,26 +187,37 @@ bool ScanAhead::ReadAndScan(char* buffer, Slot& slot) {
 
 void ScanAhead::SleepUntilWork() {
   std::uint32_t seen = workSignal_.load();
-  // Sequentially consistent with Hint's store of hinted_ and its load of
+  // Sequentially consistent with PublishHints' store of hinted_ and its load of
   // sleepers_ after it: either this worker, counted as a sleeper, sees the
   // new hint and does not sleep, or Hint sees it counted and changes the
   // signal, so that the wait below does not sleep or is woken.
   sleepers_.fetch_add(1);
   if (!WorkWaits() && !fQuitting_.load()) workSignal_.wait(seen);
   sleepers_.fetch_sub(1);
+  // Whether or not this worker was the one woken: once it is up, a later
+  // hint may wake another.
+  fWakeUnderWay_.store(false);
 }
 
 void ScanAhead::WakeOneIf(std::uint64_t waiting, std::uint64_t atLeast) {
-  if (waiting < atLeast || sleepers_.load() == 0) return;
+  // One wake-up at a time: until a worker is up, further hints would only
+  // call the kernel again for a worker already being woken.
+  if (waiting < atLeast || sleepers_.load() == 0 || fWakeUnderWay_.exchange(true)) return;
   workSignal_.fetch_add(1);
   workSignal_.notify_one();
 }
 
 bool ScanAhead::Hint(std::string_view dosName) {
+  if (!HintLater(dosName)) return false;
+  PublishHints();
+  return true;
+}
+
+bool ScanAhead::HintLater(std::string_view dosName) {
   // Without workers, or for a name longer than the list stores, the hint is
   // dropped: the run scans that file itself.
   if (!Running() || dosName.size() > static_cast<std::size_t>(kStoredNameLength)) return true;
-  std::uint64_t index = hinted_.load(std::memory_order_relaxed);
+  std::uint64_t index = staged_;
   if (index - taken_ == kWindow) return false;
   Slot& slot = slots_[index % kWindow];
   slot.nameLength = static_cast<std::uint8_t>(dosName.size());
@@ -214,12 +225,19 @@ bool ScanAhead::Hint(std::string_view dosName) {
   // The name is the slot's before the mark shows it queued: a worker claims
   // it through the mark, after it saw the hint counted.
   slot.mark.store(Mark(index, kQueued), std::memory_order_release);
-  hinted_.store(index + 1);
-  WakeOneIf(index + 1 - claimed_.load(), kWakeBatch);
+  staged_ = index + 1;
   return true;
 }
 
+void ScanAhead::PublishHints() {
+  if (!Running() || staged_ == hinted_.load(std::memory_order_relaxed)) return;
+  hinted_.store(staged_);
+  WakeOneIf(staged_ - claimed_.load(), kWakeBatch);
+}
+
 ScanAhead::Taken ScanAhead::Take(std::string_view dosName, ScanRecord& record) {
+  // A name staged is taken only once the workers could see it.
+  PublishHints();
   if (!Running() || taken_ == hinted_.load(std::memory_order_relaxed)) return Taken::kRunScans;
   std::uint64_t index = taken_;
   Slot& slot = slots_[index % kWindow];

@@ -58,6 +58,11 @@ class ScanAhead final : public dos::WorkerTask {
   // The DOS name will be scanned soon, after those hinted before it. No
   // while the window is full: the name is to be hinted again later.
   bool Hint(std::string_view dosName);
+  // The same, seen by the workers only at the next PublishHints: the names
+  // a record brought are published at once, with one decision to wake a
+  // worker.
+  bool HintLater(std::string_view dosName);
+  void PublishHints();
 
   enum class Taken : std::uint8_t { kScanned, kRunScans, kBusy };
   // The record of the name when it is the next hinted one and was scanned
@@ -110,16 +115,19 @@ class ScanAhead final : public dos::WorkerTask {
   Slot* slots_ = nullptr;
   char* buffers_ = nullptr;  // one per worker, and last the run's own
 
-  // Hints made, claimed by a worker or the run, and taken, counted from 0:
-  // taken <= claimed, and hinted - taken <= kWindow. The run alone writes
+  // Hints published, claimed by a worker or the run, and taken, counted from
+  // 0: taken <= claimed, and hinted - taken <= kWindow. The run alone writes
   // hinted and reads taken.
   std::atomic<std::uint64_t> hinted_{0};
   std::atomic<std::uint64_t> claimed_{0};
   std::uint64_t taken_ = 0;
+  std::uint64_t staged_ = 0;  // hinted, published or not: hinted <= staged
   std::atomic<bool> fQuitting_{false};
   // The workers sleep on workSignal_, which every wake-up changes.
   std::atomic<std::uint32_t> workSignal_{0};
   std::atomic<int> sleepers_{0};
+  // A worker is being woken and is not up yet.
+  std::atomic<bool> fWakeUnderWay_{false};
   // Workers between their claim of a hint and its last mark.
   std::atomic<int> scanning_{0};
   // The hint the run waits for, plus one; 0 while it does not wait. The

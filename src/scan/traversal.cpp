@@ -108,9 +108,10 @@ void ScanNode(Context& context, ScanState& scan, SourceReader& reader, FileList&
 void HintAhead(ScanAhead& ahead, FileList& list, FileNode*& lastHinted) {
   for (FileNode* node = lastHinted != nullptr ? lastHinted->Next : list.Head; node != nullptr;
        node = node->Next) {
-    if (!node->fExplicit && !ahead.Hint(node->Name.View())) return;
+    if (!node->fExplicit && !ahead.HintLater(node->Name.View())) break;
     lastHinted = node;
   }
+  ahead.PublishHints();
 }
 
 }  // namespace

@@ -193,6 +193,20 @@ Error OpenHostFile(DirectoryCache& cache, std::string_view dosName, int flags, i
   return fd >= 0 ? kOk : NameError(errno, hostPath);
 }
 
+bool OpenListedPlainFile(DirectoryCache& cache, std::string_view dosName, int flags, int& fd,
+                         Error& error) {
+  LastStep step = SplitForLastLookup(dosName);
+  std::string hostPath;
+  bool fPlain = false;
+  error = kOk;
+  if (!step.lastIsPlain || !ResolveListed(cache, step, hostPath, error, &fPlain)) return false;
+  if (error != kOk) return true;
+  if (!fPlain) return false;
+  fd = open(hostPath.c_str(), flags);
+  if (fd < 0) error = NameError(errno, hostPath);
+  return true;
+}
+
 Error NoEntryError(DirectoryCache& cache, std::string_view dosName) {
   std::string name = Normalise(dosName);
   if (name.empty() || name.back() != '/') return kOk;

@@ -32,6 +32,15 @@ std::string HostPath(DirectoryCache& cache, std::string_view dosName);
 Error OpenHostFile(DirectoryCache& cache, std::string_view dosName, int flags, int& fd,
                    bool* fListedPlain = nullptr);
 
+// Opens the file of a DOS name when the listings read already tell where it
+// is and that it is a plain file, with the open flags and no other look at
+// the disk: yes with kOk and the descriptor, or with the DOS error of the
+// open or of a name the listings lack. No, with nothing opened, when only
+// the disk can tell (a directory on the way not read, an entry of another
+// kind or of a kind not told).
+bool OpenListedPlainFile(DirectoryCache& cache, std::string_view dosName, int flags, int& fd,
+                         Error& error);
+
 // A DOS name whose last component is empty ("SUB\", "..\LIB\") names no
 // directory entry, as on DOS, though the host would take it for the
 // directory itself: a search finds nothing for it and it cannot be opened.

@@ -275,10 +275,9 @@ Error PosixMachine::ReadWholeFile(std::string_view name, char* buffer, std::size
     return kOk;
   }
   if (error != kOk || file.fd < 0) return error;
-  // The budget is the buffer: a file that does not fit, by its size before
-  // it is read, is not read.
+  // The budget is the buffer: a file that fills it is not read here.
   std::size_t filled = 0;
-  while (file.size < room) {
+  while (filled < room) {
     std::size_t wanted = room - filled;
     ssize_t got = read(file.fd, buffer + filled, wanted);
     // A break on the run's own thread (the workers take no signal): the
@@ -291,7 +290,6 @@ Error PosixMachine::ReadWholeFile(std::string_view name, char* buffer, std::size
       size = filled;
       break;
     }
-    if (filled == room) break;
   }
   close(file.fd);
   return kOk;

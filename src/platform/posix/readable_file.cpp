@@ -16,6 +16,18 @@ Error OpenReadable(DirectoryCache& cache, std::string_view dosName, ReadableKind
                    ReadableFile& file) {
   if (Error error = NoEntryError(cache, dosName); error != kOk) return error;
   bool fPlainOnly = kinds == ReadableKinds::kPlainOnly;
+  // No terminal opened this way becomes the run's controlling terminal.
+  constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = -1;
+  // A plain file as its directory's listing told: opened at once, and
+  // looked at neither by its path nor through the descriptor. It is read to
+  // a short read, which is its end.
+  if (Error listed = kOk; fPlainOnly && OpenListedPlainFile(cache, dosName, kFlags, fd, listed)) {
+    if (listed != kOk) return listed;
+    file.fd = fd;
+    file.fPlain = true;
+    return kOk;
+  }
   struct stat info;
   // By its path, without a descriptor of its own, which every thread's open
   // and close would contend for.
@@ -30,9 +42,7 @@ Error OpenReadable(DirectoryCache& cache, std::string_view dosName, ReadableKind
       return kOk;
     }
   }
-  int fd = -1;
-  // No terminal opened this way becomes the run's controlling terminal.
-  Error error = OpenHostFile(cache, dosName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, fd);
+  Error error = OpenHostFile(cache, dosName, kFlags, fd);
   if (error != kOk) return error;
   if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || (fPlainOnly && !S_ISREG(info.st_mode))) {
     error = kAccessDenied;
@@ -45,7 +55,6 @@ Error OpenReadable(DirectoryCache& cache, std::string_view dosName, ReadableKind
   }
   file.fd = fd;
   file.fPlain = S_ISREG(info.st_mode);
-  file.size = file.fPlain ? static_cast<std::uint64_t>(info.st_size) : 0;
   // A plain file reads alike either way: only a FIFO is set back.
   if (!file.fPlain) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return kOk;

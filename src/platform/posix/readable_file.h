@@ -16,7 +16,6 @@ struct ReadableFile {
   // than asked for has met its end. Else a FIFO, which may keep a read
   // waiting for its writer.
   bool fPlain = false;
-  std::uint64_t size = 0;  // of a plain file, when it was opened
 };
 
 enum class ReadableKinds : bool {
@@ -31,7 +30,8 @@ enum class ReadableKinds : bool {
 // character or block device is never read (a read that does not end, or a
 // disk read raw): it is closed again and missing, 2. A directory is 5;
 // every other failure the DOS error of the open. With kPlainOnly the file
-// is looked at by its path first and only a plain file is opened: a FIFO is
+// is opened at once when its directory's listing told it is a plain file;
+// else it is looked at by its path first and only a plain file is opened: a FIFO is
 // kOk without a descriptor (fd -1), since even opened only to be closed it
 // would let a writer waiting for its reader go on; a directory or a device
 // fails there as it does in the open.
