@@ -1,5 +1,7 @@
 #include "platform/dos_rules.h"
 
+#include <algorithm>
+
 namespace dos {
 
 namespace {
@@ -67,6 +69,13 @@ std::size_t JoinedLength(std::string_view text) {
     length += (length > 0 ? 1 : 0) + param.size();
   }
   return length;
+}
+
+void KeepFirstInByteOrder(std::vector<ListedEntry>& entries, std::size_t limit) {
+  std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
+    return a.name != b.name ? a.name < b.name : a.fDirectory < b.fDirectory;
+  });
+  if (entries.size() > limit) entries.resize(limit);
 }
 
 std::vector<std::string> SplitCommandTail(std::string_view tail) {

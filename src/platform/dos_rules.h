@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos.h"
+
 namespace dos {
 
 // The name up to its first NUL byte: DOS takes names as ASCIIZ strings.
@@ -37,6 +39,11 @@ bool NamesDosDevice(std::string_view name);
 // "*" matches any run of characters (also none), "?" exactly one, without
 // regard to ASCII letter case, against the whole name.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+// A directory listing as every machine gives it: sorted by the bytes of the
+// names (a directory after a file of the same name), the first limit of
+// them kept.
+void KeepFirstInByteOrder(std::vector<ListedEntry>& entries, std::size_t limit);
 
 // The parameters of a command tail: its parts between runs of bytes of
 // value 32 or less.

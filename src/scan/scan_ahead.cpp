@@ -19,9 +19,8 @@ namespace {
 enum SlotState : std::uint64_t { kQueued = 1, kScanning = 2, kScanned = 3, kRunScans = 4 };
 constexpr std::uint64_t Mark(std::uint64_t index, SlotState state) { return index << 3 | state; }
 
-// A sleeping worker is woken when this many hints wait unclaimed; a woken
-// worker wakes the next when this many still wait behind the one it took.
-constexpr std::uint64_t kWakeBatch = 8;
+// A woken worker wakes the next when this many still wait behind the one
+// it took.
 constexpr std::uint64_t kChainBatch = 4;
 // How long a worker looks for work, and the run for a file being scanned,
 // before sleeping: about what a wake-up across cores costs.

@@ -46,6 +46,9 @@ class ScanAhead final : public dos::WorkerTask {
  public:
   static constexpr std::size_t kWindow = 512;
   static constexpr std::size_t kBufferBytes = 1024 * 1024;
+  // A sleeping worker is woken once this many hints wait unclaimed; fewer,
+  // the run scans them itself unless a worker is awake.
+  static constexpr std::uint64_t kWakeBatch = 8;
 
   explicit ScanAhead(dos::Machine& machine) : machine_(machine) {}
   ~ScanAhead();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/harness.h"
@@ -28,60 +29,55 @@ std::vector<std::string> ScanLines(const RunResult& run) {
   return std::vector<std::string>(from, total + 1);
 }
 
-TEST(Discovery, WorkedExample) {
-  TempTree tree;
-  tree.Write("MAIN.PAS", "USES CRT, UTIL;\r\n{$I DEFS.INC}\r\n");
-  tree.Write("UTIL.PAS", "USES DOS, TOOLS;\r\n");
-  tree.Write("TOOLS.PAS", "{$I TOOLS.INC}\r\n");
-  tree.Write("DEFS.INC", "CONST X = 1;\r\n");
-  tree.Write("TOOLS.INC", "");
-  RunResult run = RunTalypack(tree.Path(), {"MAIN", "/L"});
-  EXPECT_EQ(ScanLines(run), (std::vector<std::string>{
-                                "PROCESSING: MAIN.PAS",
-                                "PROCESSING: UTIL.PAS",
-                                "PROCESSING: DEFS.INC",
-                                "PROCESSING: TOOLS.PAS",
-                                "PROCESSING: TOOLS.INC",
-                                "Total Lines read=5",
-                            }))
-      << run.out;
-  EXPECT_EQ(run.exitCode, 0);
-}
-
-TEST(Discovery, FindsFilesWhateverTheirLetterCaseOnDisk) {
-  TempTree tree;
-  tree.Write("main.pas", "uses Util;\r\n");
-  tree.Write("util.pas", "{$I Defs.Inc}\r\nUSES sub\\Tools;\r\n");
-  tree.Write("Defs.Inc", "(*$i more.INC*)\r\n");
-  tree.Write("MORE.inc", "");
-  tree.Write("Sub/TOOLS.Pas", "x := 1;\r\n");
-  RunResult run = RunTalypack(tree.Path(), {"main", "/L"});
-  EXPECT_EQ(ScanLines(run), (std::vector<std::string>{
-                                "PROCESSING: MAIN.PAS",
-                                "PROCESSING: UTIL.PAS",
-                                "PROCESSING: DEFS.INC",
-                                "PROCESSING: SUB\\TOOLS.PAS",
-                                "PROCESSING: MORE.INC",
-                                "Total Lines read=5",
-                            }))
-      << run.out;
-  EXPECT_EQ(run.exitCode, 0);
-}
-
-TEST(Discovery, FilesThatCannotBeOpenedAreReportedOnTheirLine) {
-  TempTree tree;
-  tree.Write("MAIN.PAS", "USES UTIL, NODIR\\LIB;\r\n{$I INC}\r\n");
-  tree.MakeDirectory("INC.PAS");  // a directory where a file is expected
-  RunResult run = RunTalypack(tree.Path(), {"MAIN", "/L"});
-  EXPECT_EQ(ScanLines(run), (std::vector<std::string>{
-                                "PROCESSING: MAIN.PAS",
-                                "PROCESSING: UTIL.PAS not found.",
-                                "PROCESSING: NODIR\\LIB.PAS IOErr=3",
-                                "PROCESSING: INC.PAS IOErr=5",
-                                "Total Lines read=2",
-                            }))
-      << run.out;
-  EXPECT_EQ(run.exitCode, 0);
+// The progress lines of a scan: a worked example, files in any letter case
+// on disk, and files that cannot be opened, each reported on its line.
+TEST(Discovery, TheScanReportsEachFileOnItsLine) {
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> files;  // "/" ends a directory
+    const char* main;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"worked example",
+       {{"MAIN.PAS", "USES CRT, UTIL;\r\n{$I DEFS.INC}\r\n"},
+        {"UTIL.PAS", "USES DOS, TOOLS;\r\n"},
+        {"TOOLS.PAS", "{$I TOOLS.INC}\r\n"},
+        {"DEFS.INC", "CONST X = 1;\r\n"},
+        {"TOOLS.INC", ""}},
+       "MAIN",
+       {"PROCESSING: MAIN.PAS", "PROCESSING: UTIL.PAS", "PROCESSING: DEFS.INC",
+        "PROCESSING: TOOLS.PAS", "PROCESSING: TOOLS.INC", "Total Lines read=5"}},
+      {"any letter case on disk",
+       {{"main.pas", "uses Util;\r\n"},
+        {"util.pas", "{$I Defs.Inc}\r\nUSES sub\\Tools;\r\n"},
+        {"Defs.Inc", "(*$i more.INC*)\r\n"},
+        {"MORE.inc", ""},
+        {"Sub/TOOLS.Pas", "x := 1;\r\n"}},
+       "main",
+       {"PROCESSING: MAIN.PAS", "PROCESSING: UTIL.PAS", "PROCESSING: DEFS.INC",
+        "PROCESSING: SUB\\TOOLS.PAS", "PROCESSING: MORE.INC", "Total Lines read=5"}},
+      {"files that cannot be opened",
+       {{"MAIN.PAS", "USES UTIL, NODIR\\LIB;\r\n{$I INC}\r\n"},
+        {"INC.PAS/", ""}},  // a directory where a file is expected
+       "MAIN",
+       {"PROCESSING: MAIN.PAS", "PROCESSING: UTIL.PAS not found.",
+        "PROCESSING: NODIR\\LIB.PAS IOErr=3", "PROCESSING: INC.PAS IOErr=5", "Total Lines read=2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempTree tree;
+    for (const auto& [name, bytes] : c.files) {
+      if (name.ends_with('/')) {
+        tree.MakeDirectory(name.substr(0, name.size() - 1));
+      } else {
+        tree.Write(name, bytes);
+      }
+    }
+    RunResult run = RunTalypack(tree.Path(), {c.main, "/L"});
+    EXPECT_EQ(ScanLines(run), c.lines) << run.out;
+    EXPECT_EQ(run.exitCode, 0);
+  }
 }
 
 // Bytes of every value. Without ^Z the whole of it is read as lines (a ^Z

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <string>
@@ -264,9 +265,10 @@ TEST(HostHazards, AListFileLeftByAnEarlierRunIsReplaced) {
 }
 
 // Two runs started together in one directory, each with a stand-in that
-// holds its list for a while: one has the list file, the other ends with 5
-// before it writes anything, and the first one's archiver sees its own list
-// from start to end.
+// holds its list until the test lets it go, once one of the runs has
+// ended: one has the list file, the other ends with 5 before it writes
+// anything, and the first one's archiver sees its own list from start to
+// end.
 TEST(HostHazards, TwoRunsInOneDirectoryHoldTheListFileOneAtATime) {
   TempTree tree;
   tree.Write("MAIN.PAS", "USES UTIL;\r\n");
@@ -275,22 +277,22 @@ TEST(HostHazards, TwoRunsInOneDirectoryHoldTheListFileOneAtATime) {
   tree.Write("TOOLS.PAS", "");
   tree.Write("MAIN.ZIP", kOldArchive);
   tree.Write("OTHER.ZIP", kOldArchive);
-  // Long enough for the other run to reach its list file, also under a
-  // checker that slows the start of each run.
-  std::string hold = WrapperInUse() ? "8" : "2";
   tree.Write("PKZIP.EXE",
              "#!/bin/sh\n"
              "PATH=/usr/bin:/bin\n"
              "cp TALYPACK.DAT \"FIRST-$1.TXT\"\n"
-             "sleep " +
-                 hold +
-                 "\n"
-                 "cp TALYPACK.DAT \"LATER-$1.TXT\"\n");
+             "i=0; while [ ! -e RELEASE ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+             "cp TALYPACK.DAT \"LATER-$1.TXT\"\n");
   tree.Chmod("PKZIP.EXE", 0755);
   auto main =
       std::async(std::launch::async, [&] { return RunTalypack(tree.Path(), {"MAIN"}, kNoPath); });
   auto other =
       std::async(std::launch::async, [&] { return RunTalypack(tree.Path(), {"OTHER"}, kNoPath); });
+  // The run that holds the list waits in its archiver: the other ends first.
+  while (main.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready &&
+         other.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+  }
+  tree.Write("RELEASE", "");
   RunResult mainRun = main.get();
   RunResult otherRun = other.get();
   std::vector<int> codes = {mainRun.exitCode, otherRun.exitCode};

@@ -89,18 +89,9 @@ TEST(Endings, ANormalRunHandsTheListToTheArchiverAndErasesIt) {
   EXPECT_EQ(LastLine(run), NoticeLines().back());
 }
 
-TEST(Endings, ALogRunWritesNoListAndRunsNothing) {
-  TempTree tree;
-  WriteProject(tree);
-  RunResult run = RunTalypack(tree.Path(), {"MAIN", "/L"}, kNoPath);
-  EXPECT_EQ(run.exitCode, 0) << run.out;
-  EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
-  EXPECT_FALSE(tree.Exists("ARGS.TXT"));
-  EXPECT_EQ(tree.Read("MAIN.ZIP"), kOldArchive);
-}
-
-// The endings before the list file: nothing is written, nothing is run.
-TEST(Endings, EndingsBeforeTheListFileLeaveTheTreeAsItWas) {
+// The endings before the list file, and a log run (/L), which ends
+// normally: nothing is written, nothing is run.
+TEST(Endings, EndingsBeforeTheListFileAndALogRunLeaveTheTreeAsItWas) {
   struct Case {
     const char* label;
     std::vector<std::string> args;
@@ -109,6 +100,7 @@ TEST(Endings, EndingsBeforeTheListFileLeaveTheTreeAsItWas) {
     int exitCode;
   };
   const Case cases[] = {
+    {"log run", {"MAIN", "/L"}, false, std::nullopt, 0},
     {"no parameter", {}, false, std::nullopt, 1},
     {"help", {"MAIN", "/H"}, false, std::nullopt, 1},
     {"open quote", {"MAIN", "\"-ex"}, false, std::nullopt, 2},

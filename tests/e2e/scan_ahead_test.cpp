@@ -108,12 +108,10 @@ TEST(ScanAhead, TheRunTellsTheSameOnAnyNumberOfCores) {
 // A file read slowly by a worker (a minute a read, as from a slow network
 // or FUSE file system): the lines made before the run waits for it reach
 // the console, and a break then ends the wait and the run at once. The run
-// reads the BIG files itself (each larger than a worker's buffer), the first
-// of them lagging (25 ms a read, about half a second in all), while a
-// worker, woken by the hints behind them, begins the slow one; or the run
-// begins it itself while it waits for one of them. Without the lag a worker
-// that a loaded machine had not yet run left the slow file to the run,
-// which reads a plain file without first writing out what it gathered.
+// reads the BIG files itself (each larger than a worker's buffer), and its
+// first read of BIG1 waits until a worker, woken by the hints behind it,
+// has begun the slow read: so the run comes to the slow file while a
+// worker is in it, however the threads are scheduled.
 TEST(ScanAhead, AFileReadSlowlyHoldsNoLinesBackAndABreakEndsTheWait) {
   if (WrapperInUse()) GTEST_SKIP() << "the slow reads are put into the tool itself";
   if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "no workers on one core";
@@ -135,7 +133,7 @@ TEST(ScanAhead, AFileReadSlowlyHoldsNoLinesBackAndABreakEndsTheWait) {
     options.env = {
         "LD_PRELOAD=" SLOW_READS_LIBRARY, "TALYPACK_TEST_SLOW_FILE=/SLOW.PAS",
         "TALYPACK_TEST_SLOW_MS=60000", "TALYPACK_TEST_LAGGING_FILE=/BIG1.PAS",
-        "TALYPACK_TEST_LAGGING_MS=25",
+        "TALYPACK_TEST_SLOW_BEGUN=" + tree.PathOf("slow-begun-" + std::to_string(cores)),
         // The slow reads come before the address checker's own.
         std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
     options.cores = cores;

@@ -1,11 +1,14 @@
 // Makes the reads of one file slow, as from a slow network or FUSE file
 // system: each read of a file whose path ends with TALYPACK_TEST_SLOW_FILE
 // waits TALYPACK_TEST_SLOW_MS milliseconds first, or until a signal comes
-// (then it fails with EINTR, as a slow device read does). A second file,
-// TALYPACK_TEST_LAGGING_FILE, may lag the same way by
-// TALYPACK_TEST_LAGGING_MS a read. Loaded into the tool with LD_PRELOAD by
-// the end-to-end tests.
+// (then it fails with EINTR, as a slow device read does), and first makes
+// the file TALYPACK_TEST_SLOW_BEGUN, when that is set. A read of a second
+// file, TALYPACK_TEST_LAGGING_FILE, waits until that file exists (at most
+// 20 s): a test can so have the slow read begun, on whichever thread,
+// before the read of the other goes on. Loaded into the tool with
+// LD_PRELOAD by the end-to-end tests.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,11 +19,10 @@
 
 namespace {
 
-// The milliseconds a read of fd waits: those of the file named by the
-// variable fileVariable when fd's path ends with its value, else 0.
-long DelayOf(int fd, const char* fileVariable, const char* msVariable) {
+// Yes when fd's path ends with the value of the variable fileVariable.
+bool EndsWith(int fd, const char* fileVariable) {
   const char* suffix = std::getenv(fileVariable);
-  if (suffix == nullptr || fd <= 2) return 0;
+  if (suffix == nullptr || fd <= 2) return false;
   char link[64];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   char path[4096];
@@ -28,10 +30,16 @@ long DelayOf(int fd, const char* fileVariable, const char* msVariable) {
   std::size_t wanted = std::strlen(suffix);
   if (length < static_cast<ssize_t>(wanted) ||
       std::memcmp(path + length - static_cast<ssize_t>(wanted), suffix, wanted) != 0) {
-    return 0;
+    return false;
   }
-  const char* ms = std::getenv(msVariable);
-  return ms != nullptr ? std::atol(ms) : 0;
+  return true;
+}
+
+// The milliseconds a read of fd waits: those of TALYPACK_TEST_SLOW_MS when
+// it reads the slow file, else 0.
+long DelayOf(int fd) {
+  const char* ms = std::getenv("TALYPACK_TEST_SLOW_MS");
+  return ms != nullptr && EndsWith(fd, "TALYPACK_TEST_SLOW_FILE") ? std::atol(ms) : 0;
 }
 
 }  // namespace
@@ -39,8 +47,15 @@ long DelayOf(int fd, const char* fileVariable, const char* msVariable) {
 extern "C" ssize_t read(int fd, void* buffer, size_t count) {
   using Read = ssize_t (*)(int, void*, size_t);
   static Read real = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "read"));
-  long wait = DelayOf(fd, "TALYPACK_TEST_SLOW_FILE", "TALYPACK_TEST_SLOW_MS") +
-              DelayOf(fd, "TALYPACK_TEST_LAGGING_FILE", "TALYPACK_TEST_LAGGING_MS");
+  const char* begun = std::getenv("TALYPACK_TEST_SLOW_BEGUN");
+  if (begun != nullptr && EndsWith(fd, "TALYPACK_TEST_LAGGING_FILE")) {
+    for (int ms = 0; ms < 20000 && access(begun, F_OK) != 0; ++ms) {
+      struct timespec pause = {0, 1000000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+  long wait = DelayOf(fd);
+  if (wait > 0 && begun != nullptr) close(open(begun, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
   if (wait > 0) {
     struct timespec pause = {wait / 1000, (wait % 1000) * 1000000};
     if (nanosleep(&pause, nullptr) != 0) {

@@ -198,8 +198,7 @@ TEST_P(MachineContract, DotEntriesNeverMatchAWildcard) {
   EXPECT_EQ(Find(machine(), "FULL\\*.*"), "Z.TXT");
 }
 
-// A listing as "NAME" and "NAME\" for a directory, sorted: the order the
-// directory gives is its own.
+// A listing as "NAME" and "NAME\" for a directory, in the order given.
 std::vector<std::string> Listed(dos::Machine& machine, std::string_view directory,
                                 std::size_t limit = 100) {
   std::vector<dos::ListedEntry> entries;
@@ -209,7 +208,6 @@ std::vector<std::string> Listed(dos::Machine& machine, std::string_view director
   for (const dos::ListedEntry& entry : entries) {
     names.push_back(entry.name + (entry.fDirectory ? "\\" : ""));
   }
-  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -223,9 +221,55 @@ TEST_P(MachineContract, ListsADirectoryWithItsSubdirectoriesMarked) {
   EXPECT_THAT(Listed(machine(), "UNITS"), ElementsAre("COMMON.PAS", "DEEP\\"));
   EXPECT_THAT(Listed(machine(), "UNITS\\DEEP\\"), ElementsAre("OBJ.OBJ"));
   EXPECT_THAT(Listed(machine(), "EMPTY"), ElementsAre());
-  EXPECT_EQ(Listed(machine(), "", 2).size(), 2u);
   EXPECT_THAT(Listed(machine(), "NOWHERE"), ElementsAre("<error 3>"));
   EXPECT_THAT(Listed(machine(), "MAIN.PAS"), ElementsAre("<error 3>"));
+}
+
+// Sorted by bytes, and a limit keeps the first in that order, whether the
+// machine has looked names up in the directory before or not.
+TEST_P(MachineContract, AListingIsSortedByBytesAndALimitKeepsItsFirstEntries) {
+  for (const char* name : {"zeta.pas", "Alpha.pas", "_under.pas", "beta.pas", "Mid\\x.pas"}) {
+    world().MakeFile(name, "x");
+  }
+  using testing::ElementsAre;
+  for (const char* when : {"not looked at", "looked up in"}) {
+    SCOPED_TRACE(when);
+    EXPECT_THAT(Listed(machine(), "", 3), ElementsAre("ALPHA.PAS", "BETA.PAS", "MID\\"));
+    EXPECT_THAT(Listed(machine(), "", 100),
+                ElementsAre("ALPHA.PAS", "BETA.PAS", "MID\\", "ZETA.PAS", "_UNDER.PAS"));
+    // A lookup of a name in other case reads the directory on a host.
+    EXPECT_EQ(ReadThrough(machine(), "ZETA.PAS"), "x");
+  }
+}
+
+// For each kind of name, a whole read gives what OpenForRead and ReadFile
+// give: the bytes, or the same error; a file that does not fit is left to
+// a read through OpenForRead.
+TEST_P(MachineContract, AWholeReadGivesWhatOpenForReadReads) {
+  world().MakeFile("util.pas", "unit Util;\r\ninterface\r\n");
+  world().MakeFile("Lib\\Defs.Inc", "{defs}");
+  world().MakeFile("empty.txt", "");
+  world().MakeFile("big.txt", std::string(64, 'b'));
+  world().MakeDirectory("Src");
+  constexpr std::size_t kRoom = 64;
+  for (const char* name : {"UTIL.PAS", "LIB\\DEFS.INC", "EMPTY.TXT", "NOFILE.PAS",
+                           "NODIR\\DEFS.INC", "SRC", "SRC\\", "LIB\\DEFS.INC\\", "BIG.TXT"}) {
+    SCOPED_TRACE(name);
+    char buffer[kRoom];
+    std::size_t size = 0;
+    dos::Error error = machine().ReadWholeFile(name, buffer, kRoom, size);
+    dos::Handle handle = -1;
+    dos::Error opened = machine().OpenForRead(name, handle);
+    if (opened == dos::kOk) machine().CloseFile(handle);
+    EXPECT_EQ(error, opened);
+    if (error != dos::kOk) continue;
+    if (std::string_view(name) == "BIG.TXT") {
+      EXPECT_EQ(size, kRoom) << "not read here";
+    } else {
+      ASSERT_LT(size, kRoom);
+      EXPECT_EQ(std::string(buffer, size), ReadThrough(machine(), name));
+    }
+  }
 }
 
 TEST_P(MachineContract, CurrentDirectoryNamesTheDirectoryBelowTheRoot) {

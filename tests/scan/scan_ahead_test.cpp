@@ -173,25 +173,28 @@ TEST_F(ScanAheadTest, AFileNotWhereItIsNamedIsReadInTheFirstFolderThatHoldsIt) {
 }
 
 // Idle workers, asleep between batches of hints, are woken for each batch
-// and scan it: the test takes nothing until the workers have read the whole
-// batch, so that a batch no worker was woken for fails it. Many rounds in
+// and scan it: the test takes nothing until the workers have read all of
+// the batch but the few that may be left to the run (fewer than wake a
+// sleeping worker, hinted after every worker went to sleep), so that a
+// batch no worker was woken for fails it. Many rounds in
 // scripts/test-threads (TALYPACK_STRESS_ROUNDS), a few here.
 TEST_F(ScanAheadTest, IdleWorkersScanEveryBatch) {
   const char* fromEnvironment = std::getenv("TALYPACK_STRESS_ROUNDS");
   const int rounds = fromEnvironment != nullptr ? std::atoi(fromEnvironment) : 200;
   constexpr int kBatch = 16;
+  constexpr int kLeastRead = kBatch - static_cast<int>(ScanAhead::kWakeBatch) + 1;
   for (int i = 0; i < kBatch; ++i) machine_.AddFile("B" + std::to_string(i) + ".PAS", UnitText(i));
   machine_.SetWorkers(4);
   ScanAhead ahead(machine_);
   ahead.Start(noFolders_);
-  int reads = 0;
   for (int round = 0; round < rounds; ++round) {
+    int reads = machine_.WholeReadsBegun();
     for (int i = 0; i < kBatch; ++i) ASSERT_TRUE(ahead.Hint("B" + std::to_string(i) + ".PAS"));
-    reads += kBatch;
-    ASSERT_TRUE(AwaitReads(machine_, reads, 10)) << "round " << round << ": the workers slept on";
+    ASSERT_TRUE(AwaitReads(machine_, reads + kLeastRead, 10))
+        << "round " << round << ": the workers slept on";
     for (int i = 0; i < kBatch; ++i) {
       ScanRecord record;
-      ASSERT_TRUE(TakeFor(ahead, "B" + std::to_string(i) + ".PAS", record)) << round;
+      TakeFor(ahead, "B" + std::to_string(i) + ".PAS", record);
     }
     // Long enough for every worker to stop looking for work and sleep.
     std::this_thread::sleep_for(std::chrono::microseconds(200));

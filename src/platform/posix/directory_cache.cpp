@@ -222,7 +222,7 @@ void DirectoryCache::RemoveEntry(const std::string& directory, const std::string
   if (at != listing->end() && *at == name) listing->erase(at);
 }
 
-bool DirectoryCache::ListedWithKinds(const std::string& directory, std::size_t limit,
+bool DirectoryCache::ListedWithKinds(const std::string& directory,
                                      const std::function<void(const std::string&, bool)>& take) {
   std::lock_guard<std::shared_mutex> hold(lock_);
   Listing* listing = ReadListingOf(directory);
@@ -230,8 +230,7 @@ bool DirectoryCache::ListedWithKinds(const std::string& directory, std::size_t l
   auto kinds = kinds_.find(listing);
   if (kinds == kinds_.end() || !kinds->second.fTold) return false;
   const std::vector<std::string>& subdirectories = kinds->second.subdirectories;
-  for (std::size_t i = 0; i < listing->size() && i < limit; ++i) {
-    const std::string& name = (*listing)[i];
+  for (const std::string& name : *listing) {
     take(name, std::binary_search(subdirectories.begin(), subdirectories.end(), name));
   }
   return true;

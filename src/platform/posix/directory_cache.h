@@ -57,10 +57,10 @@ class DirectoryCache {
   void RemoveEntry(const std::string& directory, const std::string& name);
 
   // Where the directory has been read already and the file system told the
-  // kind of each entry as it listed it: hands the first limit of its entry
-  // names ("." and ".." aside) to take, each with yes for a directory. No
-  // otherwise; asks the disk no more than where the directory is.
-  bool ListedWithKinds(const std::string& directory, std::size_t limit,
+  // kind of each entry as it listed it: hands each of its entry names ("."
+  // and ".." aside) to take, with yes for a directory. No otherwise; asks
+  // the disk no more than where the directory is.
+  bool ListedWithKinds(const std::string& directory,
                        const std::function<void(const std::string&, bool)>& take);
 
   // Drops every listing, for when others may have changed the disk (a child

@@ -344,10 +344,19 @@ Error PosixMachine::ListDirectory(std::string_view directory, std::size_t limit,
   entries.clear();
   std::string hostPath = CutAtNul(directory).empty() ? "." : HostPath(listings_, directory);
   // A directory the name lookup has read already is not read a second time.
+  // Either way the whole of it is read: the first entries by bytes may be
+  // anywhere in the order the disk keeps.
   auto take = [&entries](const std::string& name, bool fDirectory) {
     entries.push_back({UpperName(name), fDirectory});
   };
-  if (listings_.ListedWithKinds(hostPath, limit, take)) return kOk;
+  if (!listings_.ListedWithKinds(hostPath, take)) {
+    if (Error error = ReadDirectory(hostPath, entries); error != kOk) return error;
+  }
+  KeepFirstInByteOrder(entries, limit);
+  return kOk;
+}
+
+Error PosixMachine::ReadDirectory(const std::string& hostPath, std::vector<ListedEntry>& entries) {
   DIR* listing = opendir(hostPath.c_str());
   if (listing == nullptr) {
     // A directory that is missing, or a file where it should be, is a path
@@ -355,9 +364,7 @@ Error PosixMachine::ListDirectory(std::string_view directory, std::size_t limit,
     Error error = NameError(errno, hostPath);
     return error == kFileNotFound ? kPathNotFound : error;
   }
-  while (entries.size() < limit) {
-    const dirent* entry = readdir(listing);
-    if (entry == nullptr) break;
+  while (const dirent* entry = readdir(listing)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     bool fDirectory = entry->d_type == DT_DIR;

@@ -77,6 +77,8 @@ class PosixMachine final : public Machine {
   // Waits until the descriptor is ready for the events (a descriptor set
   // non-blocking by someone else, such as a console shared with a child).
   void AwaitReady(int fd, short events);
+  // Every entry of the directory, in the order the disk keeps them.
+  Error ReadDirectory(const std::string& hostPath, std::vector<ListedEntry>& entries);
   // Writes the gathered console bytes not written yet.
   Error WriteBatch();
   // Before the run may wait (on a FIFO, a worker, a child): what is

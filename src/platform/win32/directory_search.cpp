@@ -120,7 +120,8 @@ Error ListEntries(std::string_view directory, std::size_t limit,
     std::string name = OemFromWide(listing.Name(), &exact);
     // A name the code page cannot spell cannot be named by a DOS program.
     if (exact) entries.push_back({UpperName(name), listing.IsDirectory()});
-  } while (entries.size() < limit && listing.Next());
+  } while (listing.Next());
+  KeepFirstInByteOrder(entries, limit);
   return kOk;
 }
 
