@@ -200,6 +200,55 @@ std::string_view ReadTextLine(TextInMemory& text) {
   return line;
 }
 
+void TextInPieces::Add(std::size_t got, bool fLast) {
+  filled_ += got;
+  fLast_ = fLast;
+}
+
+TextInPieces::Next TextInPieces::ReadTextLine(std::string_view& line) {
+  for (;;) {
+    if (next_ == filled_) {
+      if (fLast_) return Next::kEnd;
+      // Nothing is left to keep: the next piece fills the whole buffer.
+      next_ = filled_ = 0;
+      return Next::kPiece;
+    }
+    if (fAfterCr_) {
+      fAfterCr_ = false;
+      if (buffer_[next_] == kLf) ++next_;
+      continue;
+    }
+    if (fSkipping_) {
+      const char* stop = FindLineStop(buffer_ + next_, buffer_ + filled_);
+      next_ = static_cast<std::size_t>(stop - buffer_);
+      if (next_ == filled_) continue;
+      fSkipping_ = false;
+      if (*stop == kCtrlZ) return Next::kEnd;
+      ++next_;
+      fAfterCr_ = *stop == kCr;
+      continue;
+    }
+    if (buffer_[next_] == kCtrlZ) return Next::kEnd;
+    if (TakeLine(buffer_, next_, filled_, fLast_, line)) return Next::kLine;
+    // The line has no stop in its first 255 bytes: they are the line, and
+    // the rest of it is skipped, here and in the pieces after.
+    const char* from = buffer_ + next_;
+    std::size_t left = filled_ - next_;
+    constexpr auto kLongest = static_cast<std::size_t>(ShortText::kMaxLength);
+    if (left > kLongest && FindLineStop(from, from + kLongest) == from + kLongest) {
+      line = std::string_view(from, kLongest);
+      next_ += kLongest;
+      fSkipping_ = true;
+      return Next::kLine;
+    }
+    // Its end is in the next piece: what is left of it moves to the front.
+    std::memmove(buffer_, from, left);
+    next_ = 0;
+    filled_ = left;
+    return Next::kPiece;
+  }
+}
+
 dos::Error EraseFile(Context& context, TextFile& file) {
   return context.machine.EraseFile(file.name);
 }

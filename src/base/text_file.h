@@ -71,4 +71,34 @@ bool AtEndOfText(const TextInMemory& text);
 // lies in the text.
 std::string_view ReadTextLine(TextInMemory& text);
 
+// A text too large for one buffer, read into it in pieces, line by line by
+// the same rules as a file. Each piece goes in behind the bytes the lines
+// before it left (at most a line's worth): PieceAt, PieceRoom, then Add.
+class TextInPieces {
+ public:
+  // The buffer must hold more than a line of 255 characters and its end.
+  TextInPieces(char* buffer, std::size_t room) : buffer_(buffer), room_(room) {}
+
+  char* PieceAt() const { return buffer_ + filled_; }
+  std::size_t PieceRoom() const { return room_ - filled_; }
+  // A piece of got bytes was read in at PieceAt; fLast for the text's last.
+  void Add(std::size_t got, bool fLast);
+
+  enum class Next : std::uint8_t { kLine, kPiece, kEnd };
+  // kLine with the next line (valid until the next call); kPiece when the
+  // line goes on past the bytes read, so that the next piece is to be
+  // added; kEnd at the end of the text or a ^Z.
+  Next ReadTextLine(std::string_view& line);
+
+ private:
+  char* buffer_;
+  std::size_t room_;
+  // The bytes buffer_[next_..filled_) are read but not yet taken.
+  std::size_t next_ = 0;
+  std::size_t filled_ = 0;
+  bool fLast_ = false;
+  bool fSkipping_ = false;  // in the rest of a cut line, up to its line end
+  bool fAfterCr_ = false;   // a line end was a CR: an LF right behind it is its own
+};
+
 }  // namespace talypack

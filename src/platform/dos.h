@@ -162,9 +162,25 @@ class Machine {
   // buffer[0..size). kOk with size equal to room: the file opens but is not
   // read here (it holds room bytes or more, it is no plain file but one
   // OpenForRead opens, such as a FIFO, which is never opened here, or a
-  // read failed): the run is to read it through OpenForRead.
+  // read failed; what buffer holds then is unspecified): the run is to read
+  // it through OpenForRead, or a worker in pieces (ReadFilePiece).
   virtual Error ReadWholeFile(std::string_view name, char* buffer, std::size_t room,
                               std::size_t& size) = 0;
+  // For a plain file that ReadWholeFile found too large for its buffer: up
+  // to room of its bytes from offset on, read as ReadWholeFile reads, from
+  // any thread. Yes with size, fewer than room only at the file's end; no
+  // when it is not read so (gone, no longer a plain file, a read failed, or
+  // a machine that does not read files in pieces, as this default): the run
+  // then reads it itself.
+  virtual bool ReadFilePiece(std::string_view name, std::uint64_t offset, char* buffer,
+                             std::size_t room, std::size_t& size) {
+    static_cast<void>(name);
+    static_cast<void>(offset);
+    static_cast<void>(buffer);
+    static_cast<void>(room);
+    size = 0;
+    return false;
+  }
   // 2 when the file is missing, 3 when a directory on the way is, 5 for a
   // read-only file or a directory.
   virtual Error EraseFile(std::string_view name) = 0;

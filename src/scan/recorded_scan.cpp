@@ -101,6 +101,30 @@ bool ScanIntoRecord(std::string_view bytes, ScanRecord& record) {
   return !sink.fFull;
 }
 
+bool ScanPiecesIntoRecord(TextInPieces& text, const PieceReader& readPiece, ScanRecord& record) {
+  record.size = 0;
+  ScanState state;
+  ClearScanFlags(state);
+  RecordingSink sink(record);
+  std::uint32_t lines = 0;
+  std::string_view line;
+  for (TextInPieces::Next next;
+       !sink.fFull && (next = text.ReadTextLine(line)) != TextInPieces::Next::kEnd;) {
+    if (next == TextInPieces::Next::kLine) {
+      ScanLine(state, line, sink);
+      ++lines;
+      continue;
+    }
+    std::size_t room = text.PieceRoom();
+    std::size_t got = 0;
+    if (!readPiece(text.PieceAt(), room, got)) return false;
+    text.Add(got, got < room);
+  }
+  record.lines = lines;
+  record.endState = PackFlags(state);
+  return !sink.fFull;
+}
+
 void ReplayRecord(const ScanRecord& record, ScanState& state, FileList& list) {
   for (std::size_t at = 0; at + kEntryHead <= record.size;) {
     auto kind = static_cast<EntryKind>(record.bytes[at]);

@@ -9,8 +9,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
+#include "base/text_file.h"
 #include "scan/file_list.h"
 #include "scan/line_scanner.h"
 
@@ -37,6 +39,14 @@ bool FlagsClear(const ScanState& state);
 // is); no when the record has no room for all it found. Safe to run on
 // several threads at once, each with its own record.
 bool ScanIntoRecord(std::string_view bytes, ScanRecord& record);
+
+// Reads the next piece of a text in at at, at most room bytes, fewer only
+// at its end: yes with got, no when it cannot be read.
+using PieceReader = std::function<bool(char* at, std::size_t room, std::size_t& got)>;
+
+// The same scan for a text read in pieces into the text's buffer; no also
+// when a piece cannot be read.
+bool ScanPiecesIntoRecord(TextInPieces& text, const PieceReader& readPiece, ScanRecord& record);
 
 // Hands the recorded names to the list, in order, adds the recorded lines to
 // TotalLines and takes the recorded flags.

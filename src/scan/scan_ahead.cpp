@@ -164,10 +164,10 @@ bool ScanAhead::ReadAndScan(char* buffer, Slot& slot) {
   std::size_t size = 0;
   dos::Error error = machine_.ReadWholeFile(name, buffer, kBufferBytes, size);
   slot.record.folder = ScanRecord::kWhereNamed;
+  ShortText path;
   if (NotFoundWhereNamed(error)) {
     ShortText named;
     named = name;
-    ShortText path;
     const std::vector<std::string>& folders = *unitFolders_;
     for (std::size_t i = 0; i < folders.size(); ++i) {
       if (!NameInFolder(folders[i], named, path)) continue;
@@ -176,20 +176,32 @@ bool ScanAhead::ReadAndScan(char* buffer, Slot& slot) {
       if (machine_.ReadWholeFile(path.View(), buffer, kBufferBytes, size) == dos::kOk) {
         slot.record.folder = static_cast<int>(i);
         error = dos::kOk;
+        name = path.View();
         break;
       }
     }
   }
-  if (error != dos::kOk || size >= kBufferBytes) return false;
-  return ScanIntoRecord(std::string_view(buffer, size), slot.record);
+  if (error != dos::kOk) return false;
+  if (size < kBufferBytes) return ScanIntoRecord(std::string_view(buffer, size), slot.record);
+  // Larger than the buffer, or not read whole for another reason: read
+  // again in pieces through it, each as the file holds it when it is read.
+  TextInPieces text(buffer, kBufferBytes);
+  std::uint64_t offset = 0;
+  auto readPiece = [&](char* at, std::size_t room, std::size_t& got) {
+    if (!machine_.ReadFilePiece(name, offset, at, room, got)) return false;
+    offset += got;
+    return true;
+  };
+  return ScanPiecesIntoRecord(text, readPiece, slot.record);
 }
 
 void ScanAhead::SleepUntilWork() {
   std::uint32_t seen = workSignal_.load();
-  // Sequentially consistent with PublishHints' store of hinted_ and its load of
-  // sleepers_ after it: either this worker, counted as a sleeper, sees the
-  // new hint and does not sleep, or Hint sees it counted and changes the
-  // signal, so that the wait below does not sleep or is woken.
+  // Sequentially consistent with PublishHints' store of hinted_ and its
+  // load of sleepers_ after it: either this worker, counted as a sleeper,
+  // sees the new hint and does not sleep, or PublishHints sees it counted
+  // and changes the signal, so that the wait below does not sleep or is
+  // woken.
   sleepers_.fetch_add(1);
   if (!WorkWaits() && !fQuitting_.load()) workSignal_.wait(seen);
   sleepers_.fetch_sub(1);

@@ -20,7 +20,8 @@
 // machine with them, and the machine may end them and take it back at any
 // of its calls on the run's thread (it does when the run needs memory):
 // everything hinted is then the run's again. A file larger than a buffer is
-// left to the run. A file changed between its scan and its turn reads as it
+// read in pieces through it, where the machine reads files so, else left to
+// the run. A file changed between its scan and its turn reads as it
 // was when scanned: a race the user cannot tell from a change just before
 // the run. Only plain files read whole without error are scanned ahead:
 // everything else is left to the run's own open, which then meets it

@@ -44,6 +44,27 @@ std::vector<std::string> ReadAllLines(dos::sim::SimulatedDos& machine, std::stri
   TextInMemory text{bytes};
   while (!AtEndOfText(text) && inMemory.size() <= 10000) inMemory.emplace_back(ReadTextLine(text));
   EXPECT_EQ(inMemory, copied) << "read in memory";
+  // Read in pieces, through buffers from the smallest that holds a line and
+  // its end up: lines and their ends fall across the pieces everywhere.
+  for (std::size_t room : {257u, 258u, 300u, 511u, 1024u}) {
+    std::vector<char> buffer(room);
+    TextInPieces pieces(buffer.data(), room);
+    std::size_t read = 0;
+    std::vector<std::string> inPieces;
+    std::string_view line;
+    for (TextInPieces::Next next; (next = pieces.ReadTextLine(line)) != TextInPieces::Next::kEnd &&
+                                  inPieces.size() <= 10000;) {
+      if (next == TextInPieces::Next::kLine) {
+        inPieces.emplace_back(line);
+        continue;
+      }
+      std::size_t got = std::min(pieces.PieceRoom(), bytes.size() - read);
+      std::copy_n(bytes.data() + read, got, pieces.PieceAt());
+      read += got;
+      pieces.Add(got, read == bytes.size());
+    }
+    EXPECT_EQ(inPieces, copied) << "read in pieces of " << room;
+  }
   return copied;
 }
 

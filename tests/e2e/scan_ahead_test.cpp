@@ -107,11 +107,11 @@ TEST(ScanAhead, TheRunTellsTheSameOnAnyNumberOfCores) {
 
 // A file read slowly by a worker (a minute a read, as from a slow network
 // or FUSE file system): the lines made before the run waits for it reach
-// the console, and a break then ends the wait and the run at once. The run
-// reads the BIG files itself (each larger than a worker's buffer), and its
-// first read of BIG1 waits until a worker, woken by the hints behind it,
-// has begun the slow read: so the run comes to the slow file while a
-// worker is in it, however the threads are scheduled.
+// the console, and a break then ends the wait and the run at once. The BIG
+// files (each larger than a worker's buffer, read in pieces) come first,
+// and the first read of BIG1 waits until another thread, woken by the
+// hints behind it, has begun the slow read: so the run comes to the slow
+// file while another thread is in it, however the threads are scheduled.
 TEST(ScanAhead, AFileReadSlowlyHoldsNoLinesBackAndABreakEndsTheWait) {
   if (WrapperInUse()) GTEST_SKIP() << "the slow reads are put into the tool itself";
   if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "no workers on one core";

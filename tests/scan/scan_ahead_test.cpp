@@ -92,10 +92,11 @@ TEST_F(ScanAheadTest, RecordsTakenHoldTheScanOfWhatTheFilesHold) {
 TEST_F(ScanAheadTest, WhatTheWorkersCannotReadWholeOrRecordIsTheRuns) {
   std::string manyNames = "USES\r\n";
   for (int i = 0; i < 600; ++i) manyNames += "MANY" + std::to_string(i) + ",\r\n";
-  machine_.AddFiles({{"BIG.PAS", std::string(ScanAhead::kBufferBytes, 'b')},
+  machine_.AddFiles({{"BIG.PAS", std::string(ScanAhead::kBufferBytes + 10, 'b')},
                      {"FAULTY.PAS", "USES A;\r\n"},
                      {"MANY.PAS", manyNames + "LAST;\r\n"}});
   machine_.FailReadAfter("FAULTY.PAS", 4);
+  machine_.FailReadAfter("BIG.PAS", ScanAhead::kBufferBytes + 4);
   machine_.AddDirectory("DIR.PAS");
   const char* left[] = {"MISSING.PAS", "NODIR\\X.PAS", "DIR.PAS",  "BIG.PAS",
                         "FAULTY.PAS",  "MANY.PAS",     "DIR.PAS\\"};
@@ -110,6 +111,45 @@ TEST_F(ScanAheadTest, WhatTheWorkersCannotReadWholeOrRecordIsTheRuns) {
   for (const char* name : left) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(TakeFor(ahead, name, record));
+  }
+}
+
+// Files larger than a worker's buffer are read in pieces through it, and
+// their records are those of the whole text: lines, cut lines, a CR and its
+// LF, a comment and a uses clause across the pieces' seams, and a name at
+// the very end.
+TEST_F(ScanAheadTest, AFileLargerThanTheBufferIsScannedInPieces) {
+  const std::size_t kSeam = ScanAhead::kBufferBytes;
+  std::string filler;
+  while (filler.size() < kSeam - 300) filler += "x := x + 1;\r\n";
+  auto around = [&](std::string across) {
+    std::string text = "USES FIRST;\r\n" + filler;
+    text += std::string(kSeam - 40 - text.size(), 'y') + "\r\n" + across;
+    while (text.size() < 3 * kSeam) text += filler.substr(0, 3 * kSeam - text.size());
+    return text + "\r\nUSES LAST;";
+  };
+  const std::string texts[] = {
+      around(std::string(400, 'c') + "\r\nUSES AFTERCUT;\r\n"),
+      around(std::string(36, 'd') + "\r\nUSES ATSEAM;\r\n"),
+      around("USES A,\r\n B,\r\n" + std::string(30, ' ') + "C; { open\r\n USES HIDDEN; }\r\n"),
+      around(std::string(37, 'e') + "\r\nUSES CRLFSPLIT;\r\n"),
+      around("{TALYPACK INCLUDE: X.DOC,\r\n" + std::string(60, ' ') + "Y.DOC}\r\n\x1AUSES NEVER;"),
+  };
+  machine_.SetWorkers(2);
+  ScanAhead ahead(machine_);
+  ahead.Start(noFolders_);
+  int i = 0;
+  for (const std::string& text : texts) machine_.AddFile("L" + std::to_string(i++) + ".PAS", text);
+  for (int j = 0; j < i; ++j) ASSERT_TRUE(ahead.Hint("L" + std::to_string(j) + ".PAS"));
+  for (int j = 0; j < 8; ++j) ASSERT_TRUE(ahead.Hint("NONE" + std::to_string(j)));
+  ASSERT_TRUE(AwaitReads(machine_, i + 8));
+  for (int j = 0; j < i; ++j) {
+    SCOPED_TRACE(j);
+    ScanRecord taken;
+    ScanRecord expected;
+    ASSERT_TRUE(TakeFor(ahead, "L" + std::to_string(j) + ".PAS", taken));
+    ASSERT_TRUE(ScanIntoRecord(texts[j], expected));
+    EXPECT_TRUE(SameRecord(taken, expected));
   }
 }
 

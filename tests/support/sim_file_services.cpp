@@ -73,6 +73,21 @@ Error SimulatedDos::ReadWholeFile(std::string_view name, char* buffer, std::size
   return kOk;
 }
 
+bool SimulatedDos::ReadFilePiece(std::string_view name, std::uint64_t offset, char* buffer,
+                                 std::size_t room, std::size_t& size) {
+  std::lock_guard<std::mutex> hold(wholeReadLock_);
+  size = 0;
+  Location where;
+  if (disk_.NoEntryError(name) || disk_.Locate(name, where) != kOk || !where.node ||
+      where.node->IsDirectory() || where.node->readErrorAt) {
+    return false;
+  }
+  const std::string& bytes = where.node->bytes;
+  if (offset < bytes.size()) size = std::min<std::size_t>(room, bytes.size() - offset);
+  std::memcpy(buffer, bytes.data() + std::min<std::size_t>(offset, bytes.size()), size);
+  return true;
+}
+
 void SimulatedDos::HoldReadsOf(std::string_view name) {
   std::lock_guard<std::mutex> hold(wholeReadLock_);
   heldRead_ = name;

@@ -295,6 +295,33 @@ Error PosixMachine::ReadWholeFile(std::string_view name, char* buffer, std::size
   return kOk;
 }
 
+bool PosixMachine::ReadFilePiece(std::string_view name, std::uint64_t offset, char* buffer,
+                                 std::size_t room, std::size_t& size) {
+  size = 0;
+  ReadableFile file;
+  try {
+    if (OpenReadable(listings_, name, ReadableKinds::kPlainOnly, file) != kOk) return false;
+  } catch (const std::bad_alloc&) {
+    workers_.NoteStarved();
+    return false;
+  }
+  if (file.fd < 0) return false;
+  bool fRead = true;
+  while (size < room) {
+    ssize_t got = pread(file.fd, buffer + size, room - size, static_cast<off_t>(offset + size));
+    if (got < 0) {
+      fRead = false;
+      break;
+    }
+    std::size_t wanted = room - size;
+    size += static_cast<std::size_t>(got);
+    // A short read of a plain file is its end.
+    if (static_cast<std::size_t>(got) < wanted) break;
+  }
+  close(file.fd);
+  return fRead;
+}
+
 Error PosixMachine::EraseFile(std::string_view name) {
   PollBreak();
   std::string hostPath = HostPath(listings_, name);
