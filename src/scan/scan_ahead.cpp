@@ -299,6 +299,13 @@ bool ScanAhead::HelpOrSpin() {
   return SpinFor([&] { return !fBusy(); });
 }
 
+bool ScanAhead::SpinWhileNextPending() {
+  std::uint64_t index = taken_;
+  if (!Running() || index == hinted_.load(std::memory_order_relaxed)) return true;
+  const Slot& slot = slots_[index % kWindow];
+  return SpinFor([&] { return !Pending(slot.mark.load(std::memory_order_acquire), index); });
+}
+
 void ScanAhead::Await() {
   std::uint64_t index = taken_;
   if (!Running() || index == hinted_.load(std::memory_order_relaxed)) return;
@@ -319,6 +326,9 @@ bool TakeScanned(Context& context, ScanAhead& ahead, std::string_view dosName, S
       case ScanAhead::Taken::kRunScans: return false;
       case ScanAhead::Taken::kBusy: break;
     }
+    // Most waits end within a spin; a longer one, which a slow file may
+    // make, sends out what is gathered first.
+    if (ahead.SpinWhileNextPending()) continue;
     FlushConsole(context);
     if (!ahead.HelpOrSpin()) ahead.Await();
   }

@@ -79,6 +79,9 @@ class ScanAhead final : public dos::WorkerTask {
   // worker has begun, on the run's thread, or else spins briefly. No when
   // the next file is still being scanned after the spin.
   bool HelpOrSpin();
+  // Spins briefly while the next file is still to be scanned or being
+  // scanned; no when it still is after the spin.
+  bool SpinWhileNextPending();
   // Sleeps a while, at most until the next file is scanned.
   void Await();
 
@@ -142,8 +145,9 @@ class ScanAhead final : public dos::WorkerTask {
 };
 
 // The record of the next hinted name, as Take gives it, waiting while a
-// worker scans it: before the run waits, what it gathered of the console
-// goes out (a worker's file may be slow), and each wait is short, so that a
+// worker scans it: before the run waits longer than a brief spin, what it
+// gathered of the console goes out (a worker's file may be slow), and each
+// wait is short, so that a
 // break, handled at the machine's next call, ends it. No when the run is to
 // scan the file itself.
 bool TakeScanned(Context& context, ScanAhead& ahead, std::string_view dosName, ScanRecord& record);

@@ -207,6 +207,15 @@ bool OpenListedPlainFile(DirectoryCache& cache, std::string_view dosName, int fl
   return true;
 }
 
+bool ListedAsPlainFile(DirectoryCache& cache, std::string_view dosName) {
+  LastStep step = SplitForLastLookup(dosName);
+  std::string hostPath;
+  Error error = kOk;
+  bool fPlain = false;
+  return step.lastIsPlain && ResolveListed(cache, step, hostPath, error, &fPlain) && error == kOk &&
+         fPlain;
+}
+
 Error NoEntryError(DirectoryCache& cache, std::string_view dosName) {
   std::string name = Normalise(dosName);
   if (name.empty() || name.back() != '/') return kOk;

@@ -41,6 +41,10 @@ Error OpenHostFile(DirectoryCache& cache, std::string_view dosName, int flags, i
 bool OpenListedPlainFile(DirectoryCache& cache, std::string_view dosName, int flags, int& fd,
                          Error& error);
 
+// Yes when the listings read already tell that the DOS name is a plain
+// file; asks the disk nothing.
+bool ListedAsPlainFile(DirectoryCache& cache, std::string_view dosName);
+
 // A DOS name whose last component is empty ("SUB\", "..\LIB\") names no
 // directory entry, as on DOS, though the host would take it for the
 // directory itself: a search finds nothing for it and it cannot be opened.

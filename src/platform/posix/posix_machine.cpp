@@ -354,9 +354,11 @@ Error PosixMachine::FindFirst(std::string_view name, std::uint8_t, std::string& 
   if (error == kFileNotFound) return kNoMoreFiles;
   if (error != kOk) return error;
   // A name that leads to a character or block device finds nothing, as it
-  // opens as nothing: a device is never read as a source, nor listed.
+  // opens as nothing: a device is never read as a source, nor listed. A
+  // plain file by its listing needs no look.
   struct stat info;
-  if (!HasWildcard(name) && stat(matches.front().hostPath.c_str(), &info) == 0 &&
+  if (!HasWildcard(name) && !ListedAsPlainFile(listings_, name) &&
+      stat(matches.front().hostPath.c_str(), &info) == 0 &&
       (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))) {
     return kNoMoreFiles;
   }
