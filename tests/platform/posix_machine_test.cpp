@@ -420,6 +420,9 @@ struct DescriptorProbe final : dos::WorkerTask {
 // opens is nowhere in the run's table. As many workers as the cores allow,
 // less the run's own.
 TEST(PosixWorkers, EachWorkerOpensFilesInATableOfItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "under a thread checker the workers share the run's table";
+#endif
   PosixWorld world;
   world.MakeFile("run.txt", "the run's");
   world.MakeFile("worker.txt", "a worker's");

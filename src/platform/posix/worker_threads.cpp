@@ -22,6 +22,14 @@ constexpr std::size_t kStackBytes = 1024 * 1024;
 // Under an address-space limit, the workers' block is at most this part of
 // what the limit leaves.
 constexpr std::size_t kShareOfAddressSpace = 16;
+#if defined(__SANITIZE_THREAD__)
+// A thread checker keeps one record per descriptor number for the whole
+// process, and takes one number open in two tables for a race: under it
+// the workers share the run's table.
+constexpr bool kOwnDescriptorTables = false;
+#else
+constexpr bool kOwnDescriptorTables = true;
+#endif
 
 // The address space the process may still map: what its limit leaves
 // above what is mapped now; the largest value when it has no limit.
@@ -114,7 +122,7 @@ void* WorkerThreads::Serve(void* worker) {
   // on. The copy holds what was open when the worker started (the console,
   // the main source), each kept open until the worker ends, which it does
   // before any child runs; a worker that cannot have one shares the run's.
-  unshare(CLONE_FILES);
+  if (kOwnDescriptorTables) unshare(CLONE_FILES);
   owner.hook_(self.number, owner.hookData_);
   owner.task_->Serve(self.number);
   return nullptr;
