@@ -59,7 +59,7 @@ FileList::IndexEntry& FileList::PlaceOf(std::string_view name, std::uint32_t has
 // one the old one stays while it has room, and goes when it is full: the
 // lookups then walk the list, more slowly but finding every name.
 void FileList::GrowIndexIfCrowded() {
-  if (buckets_ != nullptr && 2 * nodeCount_ < bucketCount_) return;
+  if (buckets_ != nullptr && 4 * nodeCount_ < 3 * bucketCount_) return;
   std::size_t count = bucketCount_ == 0 ? kFirstBucketCount : bucketCount_ * 2;
   void* memory = arena_.Allocate(count * sizeof(IndexEntry));
   if (memory == nullptr) {

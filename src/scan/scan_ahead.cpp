@@ -106,17 +106,24 @@ void ScanAhead::Quit() {
 
 void ScanAhead::Serve(int worker) {
   char* buffer = BufferOf(worker);
+  // A worker just up from its sleep wakes the next one, once, when work
+  // remains behind the hint it takes: the sleepers come up one by one as
+  // long as the work lasts, each costing one call of the kernel.
+  bool fJustWoken = false;
   while (!fQuitting_.load()) {
     std::uint64_t index = 0;
     if (TryClaim(index)) {
       scanning_.fetch_add(1);
-      WakeOneIf(hinted_.load() - claimed_.load(), kChainBatch);
+      if (fJustWoken) WakeOneIf(hinted_.load() - claimed_.load(), kChainBatch);
+      fJustWoken = false;
       ScanSlot(buffer, index);
       scanning_.fetch_sub(1);
       continue;
     }
-    if (!SpinFor([this] { return WorkWaits() || fQuitting_.load(std::memory_order_relaxed); }))
+    if (!SpinFor([this] { return WorkWaits() || fQuitting_.load(std::memory_order_relaxed); })) {
       SleepUntilWork();
+      fJustWoken = true;
+    }
   }
 }
 
@@ -205,15 +212,10 @@ void ScanAhead::SleepUntilWork() {
   sleepers_.fetch_add(1);
   if (!WorkWaits() && !fQuitting_.load()) workSignal_.wait(seen);
   sleepers_.fetch_sub(1);
-  // Whether or not this worker was the one woken: once it is up, a later
-  // hint may wake another.
-  fWakeUnderWay_.store(false);
 }
 
 void ScanAhead::WakeOneIf(std::uint64_t waiting, std::uint64_t atLeast) {
-  // One wake-up at a time: until a worker is up, further hints would only
-  // call the kernel again for a worker already being woken.
-  if (waiting < atLeast || sleepers_.load() == 0 || fWakeUnderWay_.exchange(true)) return;
+  if (waiting < atLeast || sleepers_.load() == 0) return;
   workSignal_.fetch_add(1);
   workSignal_.notify_one();
 }
@@ -243,7 +245,15 @@ bool ScanAhead::HintLater(std::string_view dosName) {
 void ScanAhead::PublishHints() {
   if (!Running() || staged_ == hinted_.load(std::memory_order_relaxed)) return;
   hinted_.store(staged_);
-  WakeOneIf(staged_ - claimed_.load(), kWakeBatch);
+  // At most one wake-up from the run's thread per batch of hints: while the
+  // worker it woke comes up, each record would call the kernel again. Never
+  // more than that: a wake-up that found no one asleep is made good by the
+  // next batch, or by the run's own wait.
+  if (staged_ - hintedAtWake_ < kWakeBatch) return;
+  if (std::uint64_t waiting = staged_ - claimed_.load(); waiting >= kWakeBatch) {
+    hintedAtWake_ = staged_;
+    WakeOneIf(waiting, kWakeBatch);
+  }
 }
 
 ScanAhead::Taken ScanAhead::Take(std::string_view dosName, ScanRecord& record) {
