@@ -55,7 +55,8 @@ FileList::IndexEntry& FileList::PlaceOf(std::string_view name, std::uint32_t has
   }
 }
 
-// Doubles the index when half of it is taken. Without memory for a larger
+// Doubles the index when three quarters of it are taken: a lookup then
+// compares a few tags, in a cache line or two. Without memory for a larger
 // one the old one stays while it has room, and goes when it is full: the
 // lookups then walk the list, more slowly but finding every name.
 void FileList::GrowIndexIfCrowded() {

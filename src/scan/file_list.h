@@ -109,7 +109,7 @@ class FileList final : public NameSink {
   Context& context_;
   NodeArena arena_;
   // Open addressing over the stored names, a power of two of places, at
-  // most half of them taken; in the arena like the nodes. None while no
+  // most three quarters of them taken; in the arena like the nodes. None while no
   // memory could be had for it, or once a full index could not grow: then
   // lookups walk the list.
   IndexEntry* buckets_ = nullptr;

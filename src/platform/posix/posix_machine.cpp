@@ -486,7 +486,7 @@ void* PosixMachine::AllocateBlock(std::size_t bytes) {
   // Faulted in whole when it is mapped: the list fills the blocks it takes
   // (all but its last), and the mapping's one call is cheaper than a fault
   // per page on the run's thread.
-  constexpr int kFlags = MAP_PRIVATE | MAP_ANONYMOUS;
+  constexpr int kFlags = MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE;
   void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, kFlags, -1, 0);
   // The workers' memory is the first to go when the list needs it: the run
   // then ends as it would without them.
