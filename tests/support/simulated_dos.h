@@ -54,6 +54,8 @@ struct ChildResult {
 struct ChildRun {
   std::string program;
   std::string tail;  // as the child gets it: at most 126 characters
+  // TALYPACK.DAT in the current directory as the child finds it, if there.
+  std::optional<std::string> listFile;
   Error loadError = kOk;
   bool fOwnHandlers = true;  // the tool's own handlers were in force
   std::size_t blockBytes = 0;
@@ -108,6 +110,10 @@ class SimulatedDos final : public Machine {
   void ReleaseHeldRead();
   // What CompanionArchiverDirectory gives; "" (none) by default.
   void SetCompanionDirectory(std::string directory) { companionDirectory_ = std::move(directory); }
+
+  // Lays this machine out as the other is before its run: the same disk,
+  // settings and faults, none of its record; the workers stay as they are.
+  void LayOutLike(const SimulatedDos& other);
 
   // --- Faults -------------------------------------------------------------
   // Writes to the drive fail with 101 once this many more bytes are written;
@@ -165,6 +171,9 @@ class SimulatedDos final : public Machine {
   const std::vector<std::string>& Defects() const { return defects_; }
   // The defects so far, which the machine then forgets.
   std::vector<std::string> TakeDefects();
+  // A defect found by a check outside the machine (a second run of the
+  // same case that told something else).
+  void AddDefect(std::string what) { Defect(std::move(what)); }
 
   // --- Running ------------------------------------------------------------
   // Runs the body, a run (or a piece of one) built over this machine, and
