@@ -177,6 +177,10 @@ bool ScanAhead::ReadAndScan(char* buffer, Slot& slot) {
 }
 
 void ScanAhead::SleepUntilWork() {
+  // A worker on its way to sleep takes back any wake-up under way: one
+  // that found no sleeper (the worker it was meant for saw work and did not
+  // sleep) would otherwise keep every later one from being made.
+  fWakeUnderWay_.store(false);
   std::uint32_t seen = workSignal_.load();
   // Sequentially consistent with Hint's store of hinted_ and its load of
   // sleepers_ after it: either this worker, counted as a sleeper, sees the
@@ -185,10 +189,16 @@ void ScanAhead::SleepUntilWork() {
   sleepers_.fetch_add(1);
   if (!WorkWaits() && !fQuitting_.load()) workSignal_.wait(seen);
   sleepers_.fetch_sub(1);
+  fWakeUnderWay_.store(false);
 }
 
+// One wake-up at a time: while one is under way, until a worker goes to
+// sleep or leaves its sleep, a wake-up more would only make a system call
+// for a worker already woken. Every sleeper entered its sleep before the
+// wake-up under way was made, so that one of them takes it: the signal
+// changed after it read it.
 void ScanAhead::WakeOneIf(std::uint64_t waiting, std::uint64_t atLeast) {
-  if (waiting < atLeast || sleepers_.load() == 0) return;
+  if (waiting < atLeast || sleepers_.load() == 0 || fWakeUnderWay_.exchange(true)) return;
   workSignal_.fetch_add(1);
   workSignal_.notify_one();
 }

@@ -117,6 +117,7 @@ class ScanAhead final : public dos::WorkerTask {
   // The workers sleep on workSignal_, which every wake-up changes.
   std::atomic<std::uint32_t> workSignal_{0};
   std::atomic<int> sleepers_{0};
+  std::atomic<bool> fWakeUnderWay_{false};
   // The hint the run waits for, plus one; 0 while it does not wait. The
   // run's sleep is timed, so it uses a condition of its own.
   std::atomic<std::uint64_t> awaited_{0};

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -108,6 +109,9 @@ class SimulatedDos final : public Machine {
   // the run ends or ReleaseHeldRead is called, as on a slow device.
   void HoldReadsOf(std::string_view name);
   void ReleaseHeldRead();
+  // Each read ahead takes this long more, before its turn at the disk, as
+  // the system calls of a host's read do.
+  void SetReadAheadCost(std::chrono::microseconds cost) { readAheadCost_ = cost; }
   // What CompanionArchiverDirectory gives; "" (none) by default.
   void SetCompanionDirectory(std::string directory) { companionDirectory_ = std::move(directory); }
 
@@ -281,6 +285,7 @@ class SimulatedDos final : public Machine {
   void* workerMemory_ = nullptr;
   std::mutex wholeReadLock_;
   std::atomic<int> wholeReadsBegun_{0};
+  std::chrono::microseconds readAheadCost_{0};
   std::string heldRead_;
   bool fReadReleased_ = false;
   std::condition_variable readReleased_;

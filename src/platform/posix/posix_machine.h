@@ -19,7 +19,7 @@
 
 namespace dos::posix {
 
-class PosixMachine final : public Machine {
+class PosixMachine : public Machine {
  public:
   PosixMachine(int argc, char** argv);
 
