@@ -2,10 +2,11 @@
 # The whole-program comparison: builds a release binary, generates programs of
 # 10,000 and 40,000 units in two shapes (deep: thousands of names known ahead
 # of the file being read; shallow: a wide, shallow web of uses in which only
-# some 300 are), checks that the files `cat` is given are exactly the files
-# the tool opens, then times `talypack MAIN /L` on 1, 2, 5 and all cores
-# (taskset) against ripgrep on as many cores, given the same files and
-# pointed at the folder (`rg .`), against the floor of the scan (read and
+# some 300 are), and a third of 10,000 (folders: the deep tree with every
+# file but the main source in UNITS, found through TALYPACK_DIRS), checks
+# that the files `cat` is given are exactly the files the tool opens, then
+# times `talypack MAIN /L` on 1, 2, 5 and all cores (taskset) against
+# ripgrep on as many cores, given the same files and pointed at the folder (`rg .`), against the floor of the scan (read and
 # lex of the same files on as many threads, each with its own descriptor
 # table: read_lex_floor), `cat` of those files, and the tool with its output
 # to a pipe and to /dev/null, all side by side in one run, interleaved round
@@ -66,6 +67,26 @@ for units in $small $large; do
   done
 done
 
+# The folders tree: the small deep one, its units moved into UNITS.
+folders=f$small
+if [ ! -s "$work/$folders.read" ]; then
+  rm -rf "${work:?}/$folders"
+  cp -r "$work/p$small" "$work/$folders"
+  mkdir "$work/$folders/UNITS"
+  while read -r path; do
+    name=${path##*/}
+    if [ "$name" = MAIN.PAS ]; then
+      echo "$work/$folders/$name"
+    else
+      mv "$work/$folders/$name" "$work/$folders/UNITS/"
+      echo "$work/$folders/UNITS/$name"
+    fi
+  done <"$work/p$small.read" >"$work/$folders.read"
+fi
+trees+=("$folders")
+# What runs the tool in a tree: with TALYPACK_DIRS in the folders tree.
+tool_env() { case $1 in f*) echo env TALYPACK_DIRS=UNITS ;; *) echo env ;; esac }
+
 # The files the tool opens are those of its PROCESSING lines without a
 # failure behind the name; as DOS lists them they are upper case, the disk
 # has some in lower case.
@@ -79,11 +100,12 @@ listed_nodes() {  # output of a run -> number of nodes in its list
 for tree in "${trees[@]}"; do
   dir=$work/$tree
   out=$work/$tree.out
-  (cd "$dir" && "$talypack" MAIN /L 2>"$work/$tree.hints") | tr -d '\r' >"$out" || {
+  # shellcheck disable=SC2046
+  (cd "$dir" && $(tool_env "$tree") "$talypack" MAIN /L 2>"$work/$tree.hints") | tr -d '\r' >"$out" || {
     echo "talypack MAIN /L failed in $dir" >&2
     exit 1
   }
-  sed -n 's/^PROCESSING: \([^ ]*\)$/\1/p' "$out" | sort >"$work/opened"
+  sed -n 's/^PROCESSING: \([^ ]*\)$/\1/p' "$out" | sed 's/^UNITS\\//' | sort >"$work/opened"
   sed 's|.*/||' "$work/$tree.read" | tr a-z A-Z | sort >"$work/expected"
   if ! cmp -s "$work/opened" "$work/expected"; then
     echo "the files the tool opens differ from $work/$tree.read:" >&2
@@ -110,7 +132,8 @@ for other in ${TALYPACK_BENCH_OTHERS:-}; do
   for tree in "${trees[@]}"; do
     for n in "${core_counts[@]}"; do
       # shellcheck disable=SC2046
-      others+=(--command "${other%%=*}_${tree}_$n" "$work/$tree" $(pin "$n") "${other#*=}" MAIN /L)
+      others+=(--command "${other%%=*}_${tree}_$n" "$work/$tree" $(pin "$n") $(tool_env "$tree")
+        "${other#*=}" MAIN /L)
     done
   done
 done
@@ -143,14 +166,14 @@ for tree in "${trees[@]}"; do
   dir=$work/$tree
   for n in "${core_counts[@]}"; do
     # shellcheck disable=SC2046
-    commands+=(--command "talypack_${tree}_$n" "$dir" $(pin "$n") "$talypack" MAIN /L
+    commands+=(--command "talypack_${tree}_$n" "$dir" $(pin "$n") $(tool_env "$tree") "$talypack" MAIN /L
       --command "rg_${tree}_$n" "$dir" $(pin "$n") rg -j "$n" -c -i uses "@$work/$tree.read"
       --command "rgdir_${tree}_$n" "$dir" $(pin "$n") rg -j "$n" -c -i uses .
       --command "floor_${tree}_$n" "$dir" $(pin "$n") "$floor" "$n" "$work/$tree.read")
   done
   if [ "$cold" != none ]; then
     # shellcheck disable=SC2046
-    commands+=(--command "coldtalypack_$tree" "$dir" $(pin "$all") "$talypack" MAIN /L
+    commands+=(--command "coldtalypack_$tree" "$dir" $(pin "$all") $(tool_env "$tree") "$talypack" MAIN /L
       --prepare "${empty_cache[@]}"
       --command "coldrg_$tree" "$dir" $(pin "$all") rg -j "$all" -c -i uses "@$work/$tree.read"
       --prepare "${empty_cache[@]}"
@@ -160,8 +183,8 @@ for tree in "${trees[@]}"; do
       --prepare "${empty_cache[@]}")
   fi
   commands+=(--command "cat_$tree" "$dir" cat "@$work/$tree.read"
-    --command "null_$tree" "$dir" sh -c "$(nulled)" "$talypack"
-    --command "pipe_$tree" "$dir" sh -c "$(piped)" "$talypack")
+    --command "null_$tree" "$dir" $(tool_env "$tree") sh -c "$(nulled)" "$talypack"
+    --command "pipe_$tree" "$dir" $(tool_env "$tree") sh -c "$(piped)" "$talypack")
 done
 "$interleave" "$rounds" 2 "${commands[@]}" "${others[@]}" \
   --command "floor" "$work" true | tee "$work/times"
@@ -173,7 +196,8 @@ counts() {  # tree n
   # The counts go to a file of their own: the tool's hints are on standard
   # error.
   line=$(cd "$work/$1" && perf stat -x, -o "$work/counts" \
-    -e context-switches,syscalls:sys_enter_futex $(pin "$2") "$talypack" MAIN /L >/dev/null 2>&1 &&
+    -e context-switches,syscalls:sys_enter_futex $(pin "$2") $(tool_env "$1") "$talypack" MAIN /L \
+    >/dev/null 2>&1 &&
     grep -v -e '^#' -e '^$' "$work/counts" | cut -d, -f1 | tr '\n' ' ') || true
   # shellcheck disable=SC2086
   set -- $line
@@ -255,7 +279,8 @@ peak_rss() {  # tree binary -> KiB
   local dir=$work/$1 binary=$2 most_kib=0 kib
   for _ in 1 2 3; do
     # shellcheck disable=SC2046
-    kib=$(cd "$dir" && /usr/bin/time -f %M $(pin "$most") "$binary" MAIN /L 2>&1 >/dev/null | tail -1)
+    kib=$(cd "$dir" && /usr/bin/time -f %M $(pin "$most") $(tool_env "$1") "$binary" MAIN /L 2>&1 \
+      >/dev/null | tail -1)
     ((kib > most_kib)) && most_kib=$kib
   done
   echo "$most_kib"

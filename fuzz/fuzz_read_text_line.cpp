@@ -1,7 +1,8 @@
 // ReadTextLine over arbitrary file bytes: every line read is at most 255
 // characters and holds no CR, LF or ^Z, the reading ends, and the lines are
 // those the DOS rules give for the bytes before the first ^Z, whether read
-// into a line or where they lie in the buffer.
+// into a line, where they lie in the buffer, or from the bytes held in
+// memory, as the workers that scan ahead read them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,6 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fuzz::Check(inPlace == lines, "lines read in place are the lines read");
   talypack::CloseTextFile(context, file);
+  talypack::TextInMemory held{bytes};
+  std::vector<std::string> inMemory;
+  while (!talypack::AtEndOfText(held) && inMemory.size() <= size) {
+    inMemory.emplace_back(talypack::ReadTextLine(held));
+  }
+  fuzz::Check(inMemory == lines, "lines read from memory are the lines read from the file");
   fuzz::Check(machine.OpenFileCount() == 0, "the file is closed");
   fuzz::CheckNoDefects(machine);
   return 0;

@@ -7,6 +7,9 @@
 // file; the memory held stays in proportion to the input; the line total
 // counts the lines of the files scanned by the DOS rules (CR, CR LF or a bare
 // LF ends a line); standard error holds hints only, each line of its own.
+// Each input runs both ways, plain and with workers scanning ahead, and the
+// two must tell the same (RunWholeTool, which reports a difference as a
+// defect of the machine).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>

@@ -1,6 +1,8 @@
 // The state of one run that every part of the tool works on, passed to each
 // by reference: the machine the run is on, the settings of its command line,
-// the error number of the last tested operation and the chain of exit steps.
+// the unit folders of TALYPACK_DIRS, the error number of the last tested
+// operation, the chain of exit steps and whether the run was cut short, and
+// the console line being made.
 #pragma once
 
 #include <cstddef>

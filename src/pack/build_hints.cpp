@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "pack/directory_search.h"
+#include "pack/list_writer.h"
 #include "pack/tree_search.h"
 #include "platform/dos_rules.h"
 #include "scan/unit_folders.h"

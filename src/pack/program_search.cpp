@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "pack/directory_search.h"
+#include "pack/list_writer.h"
 
 namespace talypack {
 

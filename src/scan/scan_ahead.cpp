@@ -106,24 +106,17 @@ void ScanAhead::Quit() {
 
 void ScanAhead::Serve(int worker) {
   char* buffer = BufferOf(worker);
-  // A worker just up from its sleep wakes the next one, once, when work
-  // remains behind the hint it takes: the sleepers come up one by one as
-  // long as the work lasts, each costing one call of the kernel.
-  bool fJustWoken = false;
   while (!fQuitting_.load()) {
     std::uint64_t index = 0;
     if (TryClaim(index)) {
       scanning_.fetch_add(1);
-      if (fJustWoken) WakeOneIf(hinted_.load() - claimed_.load(), kChainBatch);
-      fJustWoken = false;
+      WakeOneIf(hinted_.load() - claimed_.load(), kChainBatch);
       ScanSlot(buffer, index);
       scanning_.fetch_sub(1);
       continue;
     }
-    if (!SpinFor([this] { return WorkWaits() || fQuitting_.load(std::memory_order_relaxed); })) {
+    if (!SpinFor([this] { return WorkWaits() || fQuitting_.load(std::memory_order_relaxed); }))
       SleepUntilWork();
-      fJustWoken = true;
-    }
   }
 }
 
@@ -203,6 +196,10 @@ bool ScanAhead::ReadAndScan(char* buffer, Slot& slot) {
 }
 
 void ScanAhead::SleepUntilWork() {
+  // A worker on its way to sleep takes back any wake-up under way: one
+  // that found no sleeper (the worker it was meant for saw work and did not
+  // sleep) would otherwise keep every later one from being made.
+  fWakeUnderWay_.store(false);
   std::uint32_t seen = workSignal_.load();
   // Sequentially consistent with PublishHints' store of hinted_ and its
   // load of sleepers_ after it: either this worker, counted as a sleeper,
@@ -212,10 +209,16 @@ void ScanAhead::SleepUntilWork() {
   sleepers_.fetch_add(1);
   if (!WorkWaits() && !fQuitting_.load()) workSignal_.wait(seen);
   sleepers_.fetch_sub(1);
+  fWakeUnderWay_.store(false);
 }
 
+// One wake-up at a time: while one is under way, until a worker goes to
+// sleep or leaves its sleep, a wake-up more would only make a system call
+// for a worker already woken. Every sleeper entered its sleep before the
+// wake-up under way was made, so that one of them takes it: the signal
+// changed after it read it.
 void ScanAhead::WakeOneIf(std::uint64_t waiting, std::uint64_t atLeast) {
-  if (waiting < atLeast || sleepers_.load() == 0) return;
+  if (waiting < atLeast || sleepers_.load() == 0 || fWakeUnderWay_.exchange(true)) return;
   workSignal_.fetch_add(1);
   workSignal_.notify_one();
 }
@@ -245,15 +248,7 @@ bool ScanAhead::HintLater(std::string_view dosName) {
 void ScanAhead::PublishHints() {
   if (!Running() || staged_ == hinted_.load(std::memory_order_relaxed)) return;
   hinted_.store(staged_);
-  // At most one wake-up from the run's thread per batch of hints: while the
-  // worker it woke comes up, each record would call the kernel again. Never
-  // more than that: a wake-up that found no one asleep is made good by the
-  // next batch, or by the run's own wait.
-  if (staged_ - hintedAtWake_ < kWakeBatch) return;
-  if (std::uint64_t waiting = staged_ - claimed_.load(); waiting >= kWakeBatch) {
-    hintedAtWake_ = staged_;
-    WakeOneIf(waiting, kWakeBatch);
-  }
+  WakeOneIf(staged_ - claimed_.load(), kWakeBatch);
 }
 
 ScanAhead::Taken ScanAhead::Take(std::string_view dosName, ScanRecord& record) {

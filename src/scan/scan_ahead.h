@@ -13,9 +13,8 @@
 // when every worker is reading: then the next slot that no worker has begun
 // (it never waits for a file no one reads), or while it waits, one behind
 // it. Both spin briefly before they sleep; a sleeping worker is woken
-// only when several hints wait (by the run at most once a batch) or the run
-// waits for one, and a woken worker wakes the next while work remains, so a
-// file costs no wake-up of its own.
+// only when several hints wait or the run waits for one, and a woken worker
+// wakes the next while work remains, so a file costs no wake-up of its own.
 //
 // Bounded: the slots and the buffers are the workers' memory, had from the
 // machine with them, and the machine may end them and take it back at any
@@ -129,12 +128,12 @@ class ScanAhead final : public dos::WorkerTask {
   std::atomic<std::uint64_t> hinted_{0};
   std::atomic<std::uint64_t> claimed_{0};
   std::uint64_t taken_ = 0;
-  std::uint64_t staged_ = 0;        // hinted, published or not: hinted <= staged
-  std::uint64_t hintedAtWake_ = 0;  // hints published when the run last woke a worker
+  std::uint64_t staged_ = 0;  // hinted, published or not: hinted <= staged
   std::atomic<bool> fQuitting_{false};
   // The workers sleep on workSignal_, which every wake-up changes.
   std::atomic<std::uint32_t> workSignal_{0};
   std::atomic<int> sleepers_{0};
+  std::atomic<bool> fWakeUnderWay_{false};
   // Workers between their claim of a hint and its last mark.
   std::atomic<int> scanning_{0};
   // The hint the run waits for, plus one; 0 while it does not wait. The

@@ -1,6 +1,7 @@
 // The exit codes of talyzip. When several faults meet in one run the most
-// serious one is reported: the higher code wins, save for kOutputFailed,
-// which tells that all else went well.
+// serious one is reported: the higher code wins (Worse). kOutputFailed is
+// told only where nothing worse than kNothingToDo happened: a failed
+// standard output does not hide a fault of the archive.
 #pragma once
 
 namespace talyzip {

@@ -54,24 +54,19 @@ void LayOutTree(SimulatedDos& machine) {
   machine.SetParameters({"MAIN", "/L"});
 }
 
+// The whole run compares itself with a run whose workers scan ahead (see
+// RunWholeTool): here on files whose scan the records must carry whole.
 TEST(RecordedScan, AWholeRunTellsTheSameWithRecordsAsWithout) {
   SimulatedDos plain;
-  SimulatedDos ahead;
   LayOutTree(plain);
-  LayOutTree(ahead);
-  ahead.SetWorkers(3);
   EXPECT_EQ(dos::sim::RunWholeTool(plain), 0);
-  EXPECT_EQ(dos::sim::RunWholeTool(ahead), 0);
-  EXPECT_EQ(ahead.ConsoleBytes(), plain.ConsoleBytes());
+  EXPECT_TRUE(plain.Defects().empty()) << plain.Defects().front();
   // The linked files come from the records as from the scan, with the file
   // that names them.
-  EXPECT_EQ(ahead.ErrorBytes(), plain.ErrorBytes());
   for (const char* hint :
        {"C4ASM.OBJ ({$L} in C4.PAS) is missing", "B1MENUS.RES ({$R} in B1.PAS) is missing"}) {
     EXPECT_NE(plain.ErrorBytes().find(hint), std::string::npos) << hint;
   }
-  EXPECT_TRUE(plain.Defects().empty());
-  EXPECT_TRUE(ahead.Defects().empty());
   // The run saw what each case should show.
   const std::string& out = plain.ConsoleBytes();
   for (const char* line : {"PROCESSING: SHOWN1.PAS", "PROCESSING: SHOWN2.PAS", "PROCESSING: C3.PAS",

@@ -39,6 +39,12 @@ bool AwaitReads(const SimulatedDos& machine, int reads, int seconds = 20) {
   return true;
 }
 
+void SpinMicroseconds(int microseconds) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(microseconds);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
 bool SameRecord(const ScanRecord& a, const ScanRecord& b) {
   return a.lines == b.lines && a.endState == b.endState && a.folder == b.folder &&
          std::string_view(a.bytes, a.size) == std::string_view(b.bytes, b.size);
@@ -213,11 +219,10 @@ TEST_F(ScanAheadTest, AFileNotWhereItIsNamedIsReadInTheFirstFolderThatHoldsIt) {
 }
 
 // Idle workers, asleep between batches of hints, are woken for each batch
-// and scan it: the test takes nothing until the workers have read all of
-// the batch but the few that may be left to the run (fewer than wake a
-// sleeping worker, hinted after every worker went to sleep), so that a
-// batch no worker was woken for fails it. Many rounds in
-// scripts/test-threads (TALYPACK_STRESS_ROUNDS), a few here.
+// and scan it, also when its second half comes as they go to sleep again: the test takes nothing
+// until the workers have read all of the batch but the few that may be left to the run (fewer than
+// wake a sleeping worker, hinted after every worker went to sleep), so that a batch no worker was
+// woken for fails it. Many rounds in scripts/test-threads (TALYPACK_STRESS_ROUNDS), a few here.
 TEST_F(ScanAheadTest, IdleWorkersScanEveryBatch) {
   const char* fromEnvironment = std::getenv("TALYPACK_STRESS_ROUNDS");
   const int rounds = fromEnvironment != nullptr ? std::atoi(fromEnvironment) : 200;
@@ -225,11 +230,17 @@ TEST_F(ScanAheadTest, IdleWorkersScanEveryBatch) {
   constexpr int kLeastRead = kBatch - static_cast<int>(ScanAhead::kWakeBatch) + 1;
   for (int i = 0; i < kBatch; ++i) machine_.AddFile("B" + std::to_string(i) + ".PAS", UnitText(i));
   machine_.SetWorkers(4);
+  machine_.SetReadAheadCost(std::chrono::microseconds(10));
   ScanAhead ahead(machine_);
   ahead.Start(noFolders_);
   for (int round = 0; round < rounds; ++round) {
     int reads = machine_.WholeReadsBegun();
-    for (int i = 0; i < kBatch; ++i) ASSERT_TRUE(ahead.Hint("B" + std::to_string(i) + ".PAS"));
+    // In two halves, the second about when the workers that took the first
+    // stop looking for more and go to sleep.
+    for (int i = 0; i < kBatch; ++i) {
+      if (i == kBatch / 2) SpinMicroseconds(round % 64);
+      ASSERT_TRUE(ahead.Hint("B" + std::to_string(i) + ".PAS"));
+    }
     ASSERT_TRUE(AwaitReads(machine_, reads + kLeastRead, 10))
         << "round " << round << ": the workers slept on";
     for (int i = 0; i < kBatch; ++i) {

@@ -74,32 +74,29 @@ TEST(UnitFolders, ANameIsSearchedWhereItIsNamedThenInEachFolderInTurn) {
        {"PROCESSING: GONE.PAS not found.", "PROCESSING: NOWHERE\\X.INC IOErr=3"},
        "MAIN.PAS\r\n"},
   };
-  // The same whether the files are scanned ahead and replayed or not: a
-  // file not where it is named has no record, and the run finds it itself.
-  for (bool fAhead : {false, true}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.label) + (fAhead ? ", scanned ahead" : ""));
-      dos::sim::SimulatedDos machine;
-      if (fAhead) machine.SetWorkers(3);
-      machine.AddDrive('D');
-      for (const auto& [name, bytes] : c.files) machine.AddFile(name, bytes);
-      machine.AddFile("C:\\UTIL\\PKZIP.EXE", "MZ");
-      machine.SetEnvironment({"PATH=C:\\UTIL", std::string("TALYPACK_DIRS=") + c.folders});
-      std::string list;
-      machine.SetChildResult({0, dos::kOk, [&](dos::sim::SimulatedDos& dos) {
-                                list = dos.FileBytes("TALYPACK.DAT");
-                              }});
-      machine.SetCommandTail("MAIN");
-      EXPECT_EQ(dos::sim::RunWholeTool(machine), 0);
-      std::vector<std::string> progress;
-      for (const std::string& line : machine.ConsoleLines()) {
-        if (line.starts_with("PROCESSING: ") && line != "PROCESSING: MAIN.PAS") {
-          progress.push_back(line);
-        }
+  // Each run is made again with workers scanning ahead (RunWholeTool),
+  // which read a file not where it is named in the folders as well.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    dos::sim::SimulatedDos machine;
+    machine.AddDrive('D');
+    for (const auto& [name, bytes] : c.files) machine.AddFile(name, bytes);
+    machine.AddFile("C:\\UTIL\\PKZIP.EXE", "MZ");
+    machine.SetEnvironment({"PATH=C:\\UTIL", std::string("TALYPACK_DIRS=") + c.folders});
+    std::string list;
+    machine.SetChildResult(
+        {0, dos::kOk, [&](dos::sim::SimulatedDos& dos) { list = dos.FileBytes("TALYPACK.DAT"); }});
+    machine.SetCommandTail("MAIN");
+    EXPECT_EQ(dos::sim::RunWholeTool(machine), 0);
+    std::vector<std::string> progress;
+    for (const std::string& line : machine.ConsoleLines()) {
+      if (line.starts_with("PROCESSING: ") && line != "PROCESSING: MAIN.PAS") {
+        progress.push_back(line);
       }
-      EXPECT_THAT(progress, ElementsAreArray(c.progress));
-      EXPECT_EQ(list, c.list);
     }
+    EXPECT_THAT(progress, ElementsAreArray(c.progress));
+    EXPECT_EQ(list, c.list);
+    EXPECT_TRUE(machine.Defects().empty()) << machine.TakeDefects().front();
   }
 }
 

@@ -6,6 +6,24 @@ namespace dos::sim {
 
 Disk::Disk() { AddDrive('C'); }
 
+namespace {
+
+std::shared_ptr<Node> CopyNode(const std::shared_ptr<Node>& node,
+                               std::map<const Node*, std::shared_ptr<Node>>& copies) {
+  auto copy = std::make_shared<Node>(*node);
+  copies[node.get()] = copy;
+  for (auto& [name, entry] : copy->entries) entry = CopyNode(entry, copies);
+  return copy;
+}
+
+}  // namespace
+
+Disk Disk::CopyOf(std::map<const Node*, std::shared_ptr<Node>>& copies) const {
+  Disk copy = *this;
+  for (auto& [letter, drive] : copy.drives_) drive.root = CopyNode(drive.root, copies);
+  return copy;
+}
+
 Drive* Disk::FindDrive(char letter) {
   auto found = drives_.find(UpperName(std::string_view(&letter, 1))[0]);
   return found == drives_.end() ? nullptr : &found->second;

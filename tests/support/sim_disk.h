@@ -78,6 +78,9 @@ class Disk {
   // directory on the way or an empty component, and with 152 for a drive
   // that is not ready (unless ignoreReady, for the test's own set-up).
   Error Locate(std::string_view name, Location& where, bool ignoreReady = false);
+  // A disk of its own that holds what this one holds; copies has each node
+  // of this disk with its copy.
+  Disk CopyOf(std::map<const Node*, std::shared_ptr<Node>>& copies) const;
   // A name that ends in a backslash names no entry, as DOS reads it: the
   // error for such a name, 2 when the directory before the backslash exists,
   // else what Locate reports for it. Nothing for any other name.

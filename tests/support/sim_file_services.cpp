@@ -1,5 +1,6 @@
 // The file and directory services of the simulated DOS machine.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "support/dos_names.h"
@@ -54,6 +55,9 @@ Error SimulatedDos::OpenForRead(std::string_view name, Handle& handle) {
 
 Error SimulatedDos::ReadWholeFile(std::string_view name, char* buffer, std::size_t room,
                                   std::size_t& size) {
+  for (auto until = std::chrono::steady_clock::now() + readAheadCost_;
+       std::chrono::steady_clock::now() < until;) {
+  }
   std::unique_lock<std::mutex> hold(wholeReadLock_);
   ++wholeReadsBegun_;
   if (!heldRead_.empty() && name == heldRead_) {

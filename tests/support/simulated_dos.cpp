@@ -135,6 +135,26 @@ void SimulatedDos::SetProgramName(std::string name) { programName_ = std::move(n
 
 void SimulatedDos::SetChildResult(ChildResult result) { childResult_ = std::move(result); }
 
+void SimulatedDos::LayOutLike(const SimulatedDos& other) {
+  std::map<const Node*, std::shared_ptr<Node>> copies;
+  disk_ = other.disk_.CopyOf(copies);
+  environment_ = other.environment_;
+  params_ = other.params_;
+  programName_ = other.programName_;
+  fParamsCarried_ = other.fParamsCarried_;
+  capacities_ = other.capacities_;
+  childResult_ = other.childResult_;
+  maxOpenFiles_ = other.maxOpenFiles_;
+  heldByOthers_.clear();
+  for (const std::shared_ptr<Node>& held : other.heldByOthers_) {
+    heldByOthers_.push_back(copies.at(held.get()));
+  }
+  companionDirectory_ = other.companionDirectory_;
+  consoleRoom_ = other.consoleRoom_;
+  memoryBudget_ = other.memoryBudget_;
+  breakAt_ = other.breakAt_;
+}
+
 // --- Faults ---------------------------------------------------------------
 
 void SimulatedDos::FillDiskAfter(char drive, std::size_t bytes) {
@@ -290,6 +310,10 @@ Error SimulatedDos::Execute(std::string_view program, std::string_view tail, int
   run.program = CutAtNul(program);
   run.tail = tail.substr(0, std::min(tail.size(), kMaxTail));
   run.fOwnHandlers = fOwnHandlers_;
+  if (Location list; disk_.Locate("TALYPACK.DAT", list, /*ignoreReady=*/true) == kOk &&
+                     list.node != nullptr && !list.node->IsDirectory()) {
+    run.listFile = list.node->bytes;
+  }
   run.blockBytes = blockBytes_;
   run.trimHeapCalls = trimHeapCalls_;
   run.openFiles = OpenFileCount();

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +55,8 @@ struct ChildResult {
 struct ChildRun {
   std::string program;
   std::string tail;  // as the child gets it: at most 126 characters
+  // TALYPACK.DAT in the current directory as the child finds it, if there.
+  std::optional<std::string> listFile;
   Error loadError = kOk;
   bool fOwnHandlers = true;  // the tool's own handlers were in force
   std::size_t blockBytes = 0;
@@ -106,8 +109,15 @@ class SimulatedDos final : public Machine {
   // the run ends or ReleaseHeldRead is called, as on a slow device.
   void HoldReadsOf(std::string_view name);
   void ReleaseHeldRead();
+  // Each read ahead takes this long more, before its turn at the disk, as
+  // the system calls of a host's read do.
+  void SetReadAheadCost(std::chrono::microseconds cost) { readAheadCost_ = cost; }
   // What CompanionArchiverDirectory gives; "" (none) by default.
   void SetCompanionDirectory(std::string directory) { companionDirectory_ = std::move(directory); }
+
+  // Lays this machine out as the other is before its run: the same disk,
+  // settings and faults, none of its record; the workers stay as they are.
+  void LayOutLike(const SimulatedDos& other);
 
   // --- Faults -------------------------------------------------------------
   // Writes to the drive fail with 101 once this many more bytes are written;
@@ -165,6 +175,9 @@ class SimulatedDos final : public Machine {
   const std::vector<std::string>& Defects() const { return defects_; }
   // The defects so far, which the machine then forgets.
   std::vector<std::string> TakeDefects();
+  // A defect found by a check outside the machine (a second run of the
+  // same case that told something else).
+  void AddDefect(std::string what) { Defect(std::move(what)); }
 
   // --- Running ------------------------------------------------------------
   // Runs the body, a run (or a piece of one) built over this machine, and
@@ -274,6 +287,7 @@ class SimulatedDos final : public Machine {
   void* workerMemory_ = nullptr;
   std::mutex wholeReadLock_;
   std::atomic<int> wholeReadsBegun_{0};
+  std::chrono::microseconds readAheadCost_{0};
   std::string heldRead_;
   bool fReadReleased_ = false;
   std::condition_variable readReleased_;

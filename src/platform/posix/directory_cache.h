@@ -95,9 +95,10 @@ class DirectoryCache {
   Listing* ReadListingOf(const std::string& directory);
 
   // Every use of the maps holds this lock: the run and the workers ahead of
-  // it look names up at the same time. A lookup in a listing read already
-  // shares it with the others; reading a listing, or changing one, holds it
-  // alone.
+  // it look names up at the same time. A lookup of one name in a listing
+  // read already (FindFolded, FindListed) shares it with the others;
+  // everything else, reading or changing a listing, matching a pattern or
+  // handing a listing on, holds it alone.
   std::shared_mutex lock_;
   std::map<DirectoryKey, Listing> listings_;
   // Beside each listing (its address stays while it lives): its kinds.

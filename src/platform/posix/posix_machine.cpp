@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "platform/posix/dos_names.h"
 #include "platform/posix/environment_view.h"
 #include "platform/posix/host_errors.h"
+#include "platform/posix/installation.h"
 #include "platform/posix/readable_file.h"
 
 extern char** environ;
@@ -29,9 +29,6 @@ namespace dos::posix {
 
 namespace {
 
-constexpr int kConsole = 1;
-constexpr int kStandardError = 2;
-
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
 }  // namespace
@@ -39,9 +36,7 @@ bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 PosixMachine::PosixMachine(int argc, char** argv)
     : programName_(argc > 0 ? argv[0] : ""),
       params_(SplitCommandTail(CommandTail(argc, argv))),
-      fParamsCarried_(ArchiverPartCarried(argc, argv)),
-      fGatherConsole_(isatty(kConsole) == 0),
-      fStandardErrorOpen_(fcntl(kStandardError, F_GETFD) != -1) {}
+      fParamsCarried_(ArchiverPartCarried(argc, argv)) {}
 
 int PosixMachine::ParamCount() const { return static_cast<int>(params_.size()); }
 
@@ -53,128 +48,14 @@ std::string PosixMachine::ParamStr(int index) const {
 
 bool PosixMachine::ParamsCarried() const { return fParamsCarried_; }
 
-void PosixMachine::PollBreak() {
-  if (breakHandler_ == nullptr || !SignalState::TakeBreak()) return;
-  fBreakCame_ = true;
-  breakHandler_(breakData_);
-}
+void PosixMachine::PollBreak() { console_.PollBreak(); }
 
-void PosixMachine::PollBreakInConsoleWait() {
-  PollBreak();
-  // With no handler to take it the break waits, but it ends the wait.
-  if (SignalState::BreakPending()) fBreakCame_ = true;
-}
+Error PosixMachine::WriteConsole(std::string_view bytes) { return console_.WriteConsole(bytes); }
 
-bool PosixMachine::ConsoleTakesAtOnce() {
-  struct pollfd console = {kConsole, POLLOUT, 0};
-  return poll(&console, 1, 0) == 1 && (console.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0 &&
-         (console.revents & POLLOUT) != 0;
-}
-
-Error PosixMachine::WriteAll(int fd, const char* bytes, std::size_t size) {
-  std::size_t done = 0;
-  return WriteFrom(fd, bytes, size, done);
-}
-
-Error PosixMachine::WriteFrom(int fd, const char* bytes, std::size_t size, std::size_t& done) {
-  const bool fConsole = fd == kConsole;
-  while (done < size) {
-    // A signal during a write that has moved some bytes ends it early
-    // without EINTR: a break is looked for before every write.
-    if (fConsole) PollBreakInConsoleWait();
-    std::size_t piece = size - done;
-    if (fConsole && fBreakCame_) {
-      // The run ends on the break whatever the console does: it gets what
-      // it takes at once, and the rest is dropped, not waited for. A pipe
-      // that polls writable takes PIPE_BUF bytes without a wait.
-      if (!ConsoleTakesAtOnce()) {
-        done = size;
-        return kOk;
-      }
-      piece = std::min<std::size_t>(piece, PIPE_BUF);
-    }
-    ssize_t written = write(fd, bytes + done, piece);
-    if (written < 0 && errno == EINTR) {
-      if (fConsole) {
-        PollBreakInConsoleWait();
-      } else {
-        PollBreak();
-      }
-      continue;
-    }
-    if (written < 0 && WouldBlock(errno)) {
-      if (!(fConsole && fBreakCame_)) AwaitReady(fd, POLLOUT);
-      continue;
-    }
-    if (written < 0 && fConsole && fBreakCame_) {
-      done = size;
-      return kOk;
-    }
-    if (written < 0) return WriteError(errno);
-    if (written == 0) return kWriteIncomplete;
-    done += static_cast<std::size_t>(written);
-  }
-  return kOk;
-}
-
-void PosixMachine::AwaitReady(int fd, short events) {
-  struct pollfd waiting = {fd, events, 0};
-  // An error or a hang-up shows at the next read or write.
-  while (poll(&waiting, 1, -1) < 0 && errno == EINTR) {
-    if (fd != kConsole) {
-      PollBreak();
-      continue;
-    }
-    PollBreakInConsoleWait();
-    if (fBreakCame_) return;
-  }
-}
-
-Error PosixMachine::WriteConsole(std::string_view bytes) {
-  PollBreak();
-  if (consoleError_ != kOk) return FlushConsole();
-  if (!fGatherConsole_) return WriteAll(kConsole, bytes.data(), bytes.size());
-  timespec coarse{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &coarse);
-  auto now = std::chrono::seconds(coarse.tv_sec) + std::chrono::nanoseconds(coarse.tv_nsec);
-  if (batch_.empty()) batchSince_ = now;
-  try {
-    // Room for a whole batch once, so that no line moves the ones before.
-    if (batch_.capacity() < kBatchBytes) batch_.reserve(kBatchBytes);
-    batch_.append(bytes);
-  } catch (const std::bad_alloc&) {
-    if (Error error = FlushConsole(); error != kOk) return error;
-    return WriteAll(kConsole, bytes.data(), bytes.size());
-  }
-  if (batch_.size() >= kBatchBytes || now - batchSince_ >= kBatchAge) return FlushConsole();
-  return kOk;
-}
-
-Error PosixMachine::FlushConsole() {
-  PollBreak();
-  if (consoleError_ == kOk) consoleError_ = WriteBatch();
-  fConsoleErrorTold_ = consoleError_ != kOk;
-  return consoleError_;
-}
-
-Error PosixMachine::WriteBatch() {
-  Error error = WriteFrom(kConsole, batch_.data(), batch_.size(), batchWritten_);
-  batch_.clear();
-  batchWritten_ = 0;
-  return error;
-}
+Error PosixMachine::FlushConsole() { return console_.FlushConsole(); }
 
 void PosixMachine::WriteStandardError(std::string_view bytes) {
-  PollBreak();
-  // Closed when the run started, descriptor 2 may since be a file the run
-  // opened: the list file, say, which must not take the hints.
-  if (!fStandardErrorOpen_) return;
-  FlushBeforeWaiting();
-  static_cast<void>(WriteAll(kStandardError, bytes.data(), bytes.size()));
-}
-
-void PosixMachine::FlushBeforeWaiting() {
-  if (consoleError_ == kOk && !batch_.empty()) consoleError_ = WriteBatch();
+  console_.WriteStandardError(bytes);
 }
 
 Error PosixMachine::OpenForRead(std::string_view name, Handle& handle) {
@@ -226,7 +107,7 @@ Error PosixMachine::ReadFile(Handle handle, char* buffer, std::size_t size, std:
   ReadDescriptor* descriptor = ReadDescriptorOf(handle);
   if (descriptor != nullptr && descriptor->fAtEnd) return kOk;
   // A FIFO may keep the run waiting; a plain file never does.
-  if (descriptor == nullptr || !descriptor->fPlain) FlushBeforeWaiting();
+  if (descriptor == nullptr || !descriptor->fPlain) console_.FlushBeforeWaiting();
   while (true) {
     ssize_t count = read(handle, buffer, size);
     if (count >= 0) {
@@ -237,7 +118,7 @@ Error PosixMachine::ReadFile(Handle handle, char* buffer, std::size_t size, std:
       return kOk;
     }
     if (WouldBlock(errno)) {
-      AwaitReady(handle, POLLIN);
+      console_.AwaitReady(handle, POLLIN);
       continue;
     }
     if (errno != EINTR) return ReadError(errno);
@@ -247,7 +128,7 @@ Error PosixMachine::ReadFile(Handle handle, char* buffer, std::size_t size, std:
 
 Error PosixMachine::WriteFile(Handle handle, const char* bytes, std::size_t size) {
   PollBreak();
-  return WriteAll(handle, bytes, size);
+  return console_.WriteAll(handle, bytes, size);
 }
 
 Error PosixMachine::CloseFile(Handle handle) {
@@ -369,7 +250,7 @@ Error PosixMachine::FindFirst(std::string_view name, std::uint8_t, std::string& 
 Error PosixMachine::ListDirectory(std::string_view directory, std::size_t limit,
                                   std::vector<ListedEntry>& entries) {
   PollBreak();
-  FlushBeforeWaiting();
+  console_.FlushBeforeWaiting();
   entries.clear();
   std::string hostPath = CutAtNul(directory).empty() ? "." : HostPath(listings_, directory);
   // A directory the name lookup has read already is not read a second time.
@@ -438,19 +319,7 @@ std::vector<std::string> PosixMachine::Environment() {
 
 std::string PosixMachine::CompanionArchiverDirectory() {
   PollBreak();
-  // The build tree and the installation both put the program in bin/ and
-  // the archiver in libexec/talypack/ beside it.
-  char self[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return "";
-  std::string_view program(self, static_cast<std::size_t>(length));
-  std::string_view bin = program.substr(0, program.rfind('/'));
-  std::size_t binStart = bin.rfind('/');
-  if (binStart == std::string_view::npos || bin.substr(binStart + 1) != "bin") return "";
-  std::string directory = std::string(bin.substr(0, binStart)) + "/libexec/talypack";
-  struct stat info;
-  if (stat((directory + "/PKZIP.EXE").c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
-  return directory;
+  return InstalledArchiverDirectory();
 }
 
 Error PosixMachine::Execute(std::string_view program, std::string_view tail, int& exitStatus) {
@@ -458,7 +327,7 @@ Error PosixMachine::Execute(std::string_view program, std::string_view tail, int
   // The scan is over: no worker may hold a lock or a file while the child
   // is made.
   workers_.Stop();
-  FlushBeforeWaiting();
+  console_.FlushBeforeWaiting();
   std::string hostProgram = HostPath(listings_, program);
   // The directory listings of the name lookup can be the largest thing on the
   // heap in a big tree: the child should not find them held while it runs.
@@ -475,10 +344,7 @@ void PosixMachine::SwapHandlers() {
   PollBreak();
 }
 
-void PosixMachine::SetBreakHandler(BreakHandler handler, void* data) {
-  breakHandler_ = handler;
-  breakData_ = data;
-}
+void PosixMachine::SetBreakHandler(BreakHandler handler, void* data) { breaks_.Set(handler, data); }
 
 void* PosixMachine::AllocateBlock(std::size_t bytes) {
   PollBreak();
@@ -517,12 +383,6 @@ void PosixMachine::ListCurrentDirectory(int worker, void* machine) {
   }
 }
 
-void PosixMachine::Terminate(std::uint8_t exitCode) {
-  FlushBeforeWaiting();
-  // A failure no one was told of ends the run as a failed line would have.
-  if (consoleError_ != kOk && !fConsoleErrorTold_)
-    exitCode = static_cast<std::uint8_t>(consoleError_);
-  _exit(exitCode);
-}
+void PosixMachine::Terminate(std::uint8_t exitCode) { _exit(console_.ExitCode(exitCode)); }
 
 }  // namespace dos::posix

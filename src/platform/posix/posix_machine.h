@@ -1,14 +1,17 @@
 // The DOS services on a POSIX host: DOS names mapped onto the file system
 // without regard to letter case, errno values as DOS error numbers, the
 // command tail built from the arguments, SIGINT (and SIGTERM, SIGHUP) as
-// the break key.
+// the break key. The console (console_output), the worker threads
+// (worker_threads) and the installation's own archiver (installation) have
+// files of their own.
 #pragma once
 
-#include <chrono>
 #include <string>
 #include <vector>
 
+#include "platform/break_ledger.h"
 #include "platform/dos.h"
+#include "platform/posix/console_output.h"
 #include "platform/posix/directory_cache.h"
 #include "platform/posix/file_holds.h"
 #include "platform/posix/signal_state.h"
@@ -16,7 +19,7 @@
 
 namespace dos::posix {
 
-class PosixMachine final : public Machine {
+class PosixMachine : public Machine {
  public:
   PosixMachine(int argc, char** argv);
 
@@ -67,58 +70,15 @@ class PosixMachine final : public Machine {
  private:
   // Hands a break raised since the last call to the run's break handler.
   void PollBreak();
-  // The same, for a console write or wait that a signal interrupted: a break
-  // ends the wait even when no handler takes it.
-  void PollBreakInConsoleWait();
-  // Yes when the console can take bytes now without a wait.
-  bool ConsoleTakesAtOnce();
-  Error WriteAll(int fd, const char* bytes, std::size_t size);
-  // Writes bytes[done..size), counting in done what is written: a break that
-  // ends the run during the write finds there where the rest begins.
-  Error WriteFrom(int fd, const char* bytes, std::size_t size, std::size_t& done);
-  // Waits until the descriptor is ready for the events (a descriptor set
-  // non-blocking by someone else, such as a console shared with a child).
-  void AwaitReady(int fd, short events);
   // Every entry of the directory, in the order the disk keeps them.
   Error ReadDirectory(const std::string& hostPath, std::vector<ListedEntry>& entries);
-  // Writes the gathered console bytes not written yet.
-  Error WriteBatch();
-  // Before the run may wait (on a FIFO, a worker, a child): what is
-  // gathered goes out, its failure told by the next call. A plain file or a
-  // directory is read without a flush: its reads do not wait on anyone, and
-  // a flush per file would be a write per file.
-  void FlushBeforeWaiting();
-
   std::string programName_;
   std::vector<std::string> params_;
   bool fParamsCarried_ = true;
   FileHolds holds_;
   SignalState signals_;
-  BreakHandler breakHandler_ = nullptr;
-  void* breakData_ = nullptr;
-  // When standard output is not a terminal, console lines are gathered into
-  // writes of up to kBatchBytes, none held longer than kBatchAge while the
-  // run makes lines: a pipe then wakes its reader once per batch, not once
-  // per line. On a terminal each line goes out as it is made.
-  static constexpr std::size_t kBatchBytes = 32 * 1024;
-  static constexpr std::chrono::milliseconds kBatchAge{100};
-  bool fGatherConsole_;
-  bool fStandardErrorOpen_;  // descriptor 2 was open when the run started
-  std::string batch_;
-  std::size_t batchWritten_ = 0;
-  // When the first line of the batch came, by the coarse monotonic clock:
-  // read per line, it is a load from memory the kernel updates at each
-  // tick, where the precise clock costs a read of the processor's counter
-  // and some arithmetic; a few milliseconds of error do not matter to the
-  // age of a batch.
-  std::chrono::nanoseconds batchSince_{0};
-  // A break has come: from then on the console is never waited for, so that
-  // a console nobody reads cannot hold the run's end.
-  bool fBreakCame_ = false;
-  // A failed console write, told by every later console call; told to no
-  // one yet, it is the exit code.
-  Error consoleError_ = kOk;
-  bool fConsoleErrorTold_ = false;
+  BreakLedger breaks_;
+  ConsoleOutput console_{breaks_};
   // The directories read for the name lookup, for the run and its workers.
   DirectoryCache listings_;
   // The descriptors open for reading, and what is known of them.

@@ -88,8 +88,7 @@ bool Win32Machine::ParamsCarried() const { return fParamsCarried_; }
 
 void Win32Machine::PollBreak() {
   // Without a handler a break waits for one.
-  if (breakHandler_ == nullptr || !ConsoleBreak::TakeBreak()) return;
-  breakHandler_(breakData_);
+  if (breaks_.Takes(ConsoleBreak::TakeBreak)) breaks_.Handle();
 }
 
 Error Win32Machine::WriteAll(void* host, const char* bytes, std::size_t size) {
@@ -347,10 +346,7 @@ void Win32Machine::SwapHandlers() {
   PollBreak();
 }
 
-void Win32Machine::SetBreakHandler(BreakHandler handler, void* data) {
-  breakHandler_ = handler;
-  breakData_ = data;
-}
+void Win32Machine::SetBreakHandler(BreakHandler handler, void* data) { breaks_.Set(handler, data); }
 
 void* Win32Machine::AllocateBlock(std::size_t bytes) {
   PollBreak();

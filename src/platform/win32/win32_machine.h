@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/break_ledger.h"
 #include "platform/dos.h"
 #include "platform/win32/console_break.h"
 #include "platform/win32/worker_threads.h"
@@ -80,8 +81,7 @@ class Win32Machine : public Machine {
   // the file, until the run erases it or ends.
   std::vector<void*> holds_;
   ConsoleBreak break_;
-  BreakHandler breakHandler_ = nullptr;
-  void* breakData_ = nullptr;
+  BreakLedger breaks_;
   WorkerThreads workers_;
   void* standardError_ = nullptr;  // the standard error handle, when it was one at start
 };
