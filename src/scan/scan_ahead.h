@@ -146,9 +146,8 @@ class ScanAhead final : public dos::WorkerTask {
 // The record of the next hinted name, as Take gives it, waiting while a
 // worker scans it: before the run waits longer than a brief spin, what it
 // gathered of the console goes out (a worker's file may be slow), and each
-// wait is short, so that a
-// break, handled at the machine's next call, ends it. No when the run is to
-// scan the file itself.
+// wait is short, so that a break, handled at the machine's next call, ends
+// it. No when the run is to scan the file itself.
 bool TakeScanned(Context& context, ScanAhead& ahead, std::string_view dosName, ScanRecord& record);
 
 }  // namespace talypack

@@ -21,7 +21,9 @@ Error OpenReadable(DirectoryCache& cache, std::string_view dosName, ReadableKind
   int fd = -1;
   // A plain file as its directory's listing told: opened at once, and
   // looked at neither by its path nor through the descriptor. It is read to
-  // a short read, which is its end.
+  // a short read, which is its end. One made a FIFO since the listing was
+  // read opens without waiting and reads as empty: a race the user cannot
+  // tell from a change just after the file was scanned.
   if (Error listed = kOk; fPlainOnly && OpenListedPlainFile(cache, dosName, kFlags, fd, listed)) {
     if (listed != kOk) return listed;
     file.fd = fd;

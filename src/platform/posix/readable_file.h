@@ -31,10 +31,10 @@ enum class ReadableKinds : bool {
 // disk read raw): it is closed again and missing, 2. A directory is 5;
 // every other failure the DOS error of the open. With kPlainOnly the file
 // is opened at once when its directory's listing told it is a plain file;
-// else it is looked at by its path first and only a plain file is opened: a FIFO is
-// kOk without a descriptor (fd -1), since even opened only to be closed it
-// would let a writer waiting for its reader go on; a directory or a device
-// fails there as it does in the open.
+// else it is looked at by its path first and only a plain file is opened: a
+// FIFO is kOk without a descriptor (fd -1), since even opened only to be
+// closed it would let a writer waiting for its reader go on; a directory or
+// a device fails there as it does in the open.
 Error OpenReadable(DirectoryCache& cache, std::string_view dosName, ReadableKinds kinds,
                    ReadableFile& file);
 
