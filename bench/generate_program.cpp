@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   bench::Shape shape = shapeName == "shallow" ? bench::Shape::kShallow : bench::Shape::kDeep;
-  if (units < 1 || units > 99999) {
-    std::cerr << "generate_program: UNITS must be 1 to 99999\n";
+  if (units < 1 || units > 999999) {
+    std::cerr << "generate_program: UNITS must be 1 to 999999\n";
     return 2;
   }
   std::filesystem::create_directories(dir);

@@ -24,9 +24,11 @@ class Dice {
   std::mt19937 engine_;
 };
 
+// Five digits as the programs of up to 99,999 units always had, six beyond:
+// still a DOS name of at most eight characters.
 std::string UnitName(int unit) {
   char name[16];
-  std::snprintf(name, sizeof name, "U%05d", unit);
+  std::snprintf(name, sizeof name, unit < 100000 ? "U%05d" : "U%06d", unit);
   return name;
 }
 

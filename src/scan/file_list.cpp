@@ -56,15 +56,16 @@ FileList::IndexEntry& FileList::PlaceOf(std::string_view name, std::uint32_t has
 }
 
 // Doubles the index when three quarters of it are taken: a lookup then
-// compares a few tags, in a cache line or two. Without memory for a larger
+// compares a few tags, in a cache line or two. The index has blocks of its
+// own, so that the one it outgrew goes back. Without memory for a larger
 // one the old one stays while it has room, and goes when it is full: the
 // lookups then walk the list, more slowly but finding every name.
 void FileList::GrowIndexIfCrowded() {
   if (buckets_ != nullptr && 4 * nodeCount_ < 3 * bucketCount_) return;
   std::size_t count = bucketCount_ == 0 ? kFirstBucketCount : bucketCount_ * 2;
-  void* memory = arena_.Allocate(count * sizeof(IndexEntry));
+  void* memory = context_.machine.AllocateBlock(count * sizeof(IndexEntry));
   if (memory == nullptr) {
-    if (nodeCount_ + 1 >= bucketCount_) buckets_ = nullptr;
+    if (nodeCount_ + 1 >= bucketCount_) FreeIndex();
     return;
   }
   auto* fresh = static_cast<IndexEntry*>(memory);
@@ -77,12 +78,18 @@ void FileList::GrowIndexIfCrowded() {
     for (std::size_t i = 0; i < oldCount; ++i) {
       if (old[i].node != nullptr) PlaceOf(old[i].node->Name.View(), old[i].tag) = old[i];
     }
+    context_.machine.FreeBlock(old, oldCount * sizeof(IndexEntry));
   } else {
     for (FileNode* node = Head; node != nullptr; node = node->Next) {
       std::uint32_t hash = HashOfStoredName(node->Name.View());
       PlaceOf(node->Name.View(), hash) = {hash, node};
     }
   }
+}
+
+void FileList::FreeIndex() {
+  if (buckets_ != nullptr) context_.machine.FreeBlock(buckets_, bucketCount_ * sizeof(IndexEntry));
+  buckets_ = nullptr;
 }
 
 bool FileList::IsListed(std::string_view name, std::uint32_t hash) const {
@@ -168,7 +175,7 @@ void FileList::Release() {
   Current = nullptr;
   LinkedHead = nullptr;
   linkedTail_ = nullptr;
-  buckets_ = nullptr;
+  FreeIndex();
   bucketCount_ = 0;
   nodeCount_ = 0;
   arena_.Release();

@@ -1,7 +1,7 @@
 // The dependency list: every file the main source depends on, each once, in
 // the order in which it was first named. The list owns its nodes; they live
-// in its arena, beside an index that finds a duplicate without a walk, until
-// Release gives all of it back.
+// in its arena, and an index in a block of its own finds a duplicate without
+// a walk, until Release gives all of it back.
 #pragma once
 
 #include <cstddef>
@@ -104,14 +104,14 @@ class FileList final : public NameSink {
   bool IsListed(std::string_view name, std::uint32_t hash) const;
   void Append(std::string_view name, std::uint32_t hash, bool fExplicit);
   void GrowIndexIfCrowded();
+  void FreeIndex();
   [[noreturn]] void EndOutOfMemory();
 
   Context& context_;
   NodeArena arena_;
   // Open addressing over the stored names, a power of two of places, at
-  // most three quarters of them taken; in the arena like the nodes. None while no
-  // memory could be had for it, or once a full index could not grow: then
-  // lookups walk the list.
+  // most three quarters of them taken. None while no memory could be had
+  // for it, or once a full index could not grow: then lookups walk the list.
   IndexEntry* buckets_ = nullptr;
   std::size_t bucketCount_ = 0;
   std::size_t nodeCount_ = 0;
