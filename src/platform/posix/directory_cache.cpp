@@ -222,7 +222,20 @@ void DirectoryCache::AddEntry(const std::string& directory, const std::string& n
   Listing* listing = ReadListingOf(directory);
   if (listing == nullptr) return;
   auto at = std::lower_bound(listing->begin(), listing->end(), name, InListingOrder);
-  if (at == listing->end() || *at != name) listing->insert(at, name);
+  if (at != listing->end() && *at == name) return;
+  try {
+    listing->insert(at, name);
+  } catch (const std::bad_alloc&) {
+    // No room for the entry: the listing is dropped rather than left
+    // without it, and the directory is read again when it is next needed.
+    Forget(listing);
+  }
+}
+
+void DirectoryCache::Forget(const Listing* listing) {
+  std::erase_if(bySpelling_, [listing](const auto& spelt) { return spelt.second == listing; });
+  kinds_.erase(listing);
+  std::erase_if(listings_, [listing](const auto& read) { return &read.second == listing; });
 }
 
 void DirectoryCache::RemoveEntry(const std::string& directory, const std::string& name) {

@@ -93,6 +93,8 @@ class DirectoryCache {
   Listing* SpeltListingOf(const std::string& directory);
   // The listing of a directory read already through any spelling of it.
   Listing* ReadListingOf(const std::string& directory);
+  // Drops one listing with its kinds and spellings; asks for no memory.
+  void Forget(const Listing* listing);
 
   // Every use of the maps holds this lock: the run and the workers ahead of
   // it look names up at the same time. A lookup in a listing read already
