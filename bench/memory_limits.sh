@@ -6,14 +6,15 @@
 # limit and limit it prints the exit code and whether the three core counts
 # gave the same standard output, standard error, exit code, list handed over
 # and list file left behind; a run that ends by a signal or with a code no
-# ending has (134 for an abort) is a failure of its own.
+# ending has (134 for an abort), or leaves the list file where its ending
+# erases it, is a failure of its own.
 #
 # Usage: bench/memory_limits.sh [build-dir] [MiB ...]
 #   TALYPACK_SWEEP_DIR   where the trees are made and the transcripts of runs
 #                        that differ are kept; a fresh temporary directory,
 #                        removed afterwards, if unset
 #   TALYPACK_SWEEP_TREES the trees to run (default: all, see below)
-# Exit status 1 when any limit gave different results or a crash.
+# Exit status 1 when any limit gave different results or a fault.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -121,7 +122,7 @@ for tree in "${trees[@]}"; do
       key=$tree-$kind-$mib
       codes=()
       digests=()
-      crash=""
+      fault=""
       for i in 0 1 2; do
         out=$work/runs/$key-${coreNames[$i]}
         run_one "$work/trees/$tree" "$kind" "$mib" "${coreSets[$i]}" "$out"
@@ -131,7 +132,12 @@ for tree in "${trees[@]}"; do
         digests+=("$rest")
         case $code in
           0 | 5 | 7 | 8 | 203 | 255) ;;
-          *) crash="exit $code with ${coreNames[$i]} cores" ;;
+          *) fault="exit $code with ${coreNames[$i]} cores" ;;
+        esac
+        # Only a run that ends with its message of code 5 or 6 keeps the list.
+        case "$code $rest" in
+          5\ * | 6\ * | *left=none) ;;
+          *) fault="the list left by exit $code with ${coreNames[$i]} cores" ;;
         esac
       done
       result=same
@@ -140,7 +146,7 @@ for tree in "${trees[@]}"; do
         result="DIFFERENT:"
         for i in 0 1 2; do result+=" [${coreNames[$i]}: ${codes[$i]} ${digests[$i]}]"; done
       fi
-      [ -n "$crash" ] && result="CRASH ($crash); $result"
+      [ -n "$fault" ] && result="FAULT ($fault); $result"
       if [ "$result" != same ]; then
         failures=$((failures + 1))
       else
@@ -151,5 +157,5 @@ for tree in "${trees[@]}"; do
     done
   done
 done
-echo "$runs runs, $failures limits with different results or a crash (cores: ${coreNames[*]})"
+echo "$runs runs, $failures limits with different results or a fault (cores: ${coreNames[*]})"
 [ "$failures" -eq 0 ]

@@ -113,7 +113,8 @@ TEST(MemoryLimits, HintsThatDoNotFitAreLeftOutWithOneLine) {
 // A directory of 100,000 entries whose listing does not fit: the main source
 // and the files it names, in another letter case than on disk and under a
 // wildcard, are found all the same, and the run is the one with room to
-// spare, the list file that holds them included.
+// spare. Where the listing fits and the list file's own entry in it does
+// not, the listing is dropped, and the list file is still erased.
 TEST(MemoryLimits, ADirectoryTooLargeToListInMemoryIsStillSearched) {
   TempTree tree;
   for (int i = 0; i < 100000; ++i) {
@@ -131,10 +132,12 @@ TEST(MemoryLimits, ADirectoryTooLargeToListInMemoryIsStillSearched) {
   ASSERT_EQ(roomy.run.exitCode, 0) << roomy.run.out;
   // Every one found: the wildcard entry stands for the files it matches.
   ASSERT_EQ(roomy.handed, CrLf({"MAIN.PAS", "UTIL.PAS", "DEFS.INC", "README.DOC", "F00001*.TXT"}));
+  // In steps, so that some limit fits the listing and not the list file's
+  // entry added to it.
   for (Limit kind : {Limit::kAddressSpace, Limit::kData}) {
-    for (unsigned long mib : {8, 12, 16}) {
-      SCOPED_TRACE(std::string(KindName(kind)) + " " + std::to_string(mib) + " MiB");
-      Outcome limited = RunUnder(tree, kind, mib * kMiB);
+    for (unsigned long kib = 8 * 1024; kib <= 16 * 1024; kib += 256) {
+      SCOPED_TRACE(std::string(KindName(kind)) + " " + std::to_string(kib) + " KiB");
+      Outcome limited = RunUnder(tree, kind, kib * 1024);
       EXPECT_EQ(limited.run.exitCode, 0) << limited.run.err;
       EXPECT_EQ(limited.run.out, roomy.run.out);
       EXPECT_EQ(limited.handed, roomy.handed);
