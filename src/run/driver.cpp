@@ -140,6 +140,10 @@ void RunTalypack(Run& run) {
   try {
     RunSteps(run);
   } catch (const std::bad_alloc&) {
+    // Nothing reads the list or the workers' scans any more: their memory
+    // goes first, so that the exit steps have room to erase the list file.
+    run.FileList.Release();
+    run.context.machine.ScanAheadWith(nullptr);
     EndOutOfMemory(run.context);
   }
 }
