@@ -2,9 +2,7 @@
 // that runs out ends the run with 203 and erases the list, or the run ends
 // as it would with room to spare; hints that do not fit are left out with
 // one line; a directory too large to list in memory is still searched; and
-// the ending never depends on the number of cores. None of these can run
-// under AddressSanitizer, which reserves far more address space than any
-// limit here leaves.
+// the ending never depends on the number of cores.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,8 +14,6 @@
 
 namespace e2e {
 namespace {
-
-#if !defined(__SANITIZE_ADDRESS__)
 
 constexpr unsigned long kMiB = 1024 * 1024;
 constexpr const char* kListOutOfMemory = "TALYPACK: Not enough memory for the list of files!";
@@ -67,11 +63,20 @@ const char* KindName(Limit kind) {
   return kind == Limit::kAddressSpace ? "RLIMIT_AS" : "RLIMIT_DATA";
 }
 
+class MemoryLimits : public testing::Test {
+ protected:
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer reserves far more memory than any limit here leaves";
+#endif
+  }
+};
+
 // The hints' search keeps a set of the names it looks for: 200,000 units on
 // no disk fit in the list under these limits, and some of them not in the
 // hints as well. Each run ends as one with room to spare, with the hints or
 // the one line in their place, or with 203; never otherwise.
-TEST(MemoryLimits, HintsThatDoNotFitAreLeftOutWithOneLine) {
+TEST_F(MemoryLimits, HintsThatDoNotFitAreLeftOutWithOneLine) {
   TempTree tree;
   std::string source;
   for (int i = 0; i < 200000; i += 20) {
@@ -115,7 +120,7 @@ TEST(MemoryLimits, HintsThatDoNotFitAreLeftOutWithOneLine) {
 // wildcard, are found all the same, and the run is the one with room to
 // spare. Where the listing fits and the list file's own entry in it does
 // not, the listing is dropped, and the list file is still erased.
-TEST(MemoryLimits, ADirectoryTooLargeToListInMemoryIsStillSearched) {
+TEST_F(MemoryLimits, ADirectoryTooLargeToListInMemoryIsStillSearched) {
   TempTree tree;
   for (int i = 0; i < 100000; ++i) {
     char name[16];
@@ -149,7 +154,7 @@ TEST(MemoryLimits, ADirectoryTooLargeToListInMemoryIsStillSearched) {
 // Close to a limit, workers ahead of the run would take memory the run
 // needs: on one core, two or all, a chain of 20,000 units ends alike, by
 // the bytes of its output, its code and the list it leaves or hands over.
-TEST(MemoryLimits, TheEndingIsTheSameOnEveryCoreCount) {
+TEST_F(MemoryLimits, TheEndingIsTheSameOnEveryCoreCount) {
   TempTree tree;
   tree.Write("MAIN.PAS", "USES U0;\r\n");
   for (int i = 0; i < 20000; ++i) {
@@ -182,8 +187,6 @@ TEST(MemoryLimits, TheEndingIsTheSameOnEveryCoreCount) {
     }
   }
 }
-
-#endif
 
 }  // namespace
 }  // namespace e2e
