@@ -36,6 +36,8 @@ struct Outcome {
   bool fListLeft = false;
 };
 
+// Runs MAIN in the tree under the limit of bytes (none when 0), on the first
+// cores (all when 0).
 Outcome RunUnder(const TempTree& tree, Limit kind, unsigned long bytes, int cores = 0) {
   RunOptions options;
   options.cwd = tree.Path();
