@@ -54,10 +54,13 @@ void EchoSettings(Context& context) {
 
 // Memory that runs out outside the list, which ends the run on its own, ends
 // it the same way: the message on a line of its own, 203, and nothing half
-// done left behind.
+// done left behind. A run that was ending already (a break, a console that
+// failed) and ran out in its exit steps says nothing more.
 [[noreturn]] void EndOutOfMemory(Context& context) {
-  if (context.consoleLine.size != 0) EndLine(context);
-  WriteLine(context, "TALYPACK: Not enough memory!");
+  if (!context.fCutShort) {
+    if (context.consoleLine.size != 0) EndLine(context);
+    WriteLine(context, "TALYPACK: Not enough memory!");
+  }
   CutRunShort(context, kExitOutOfMemory);
 }
 
@@ -67,6 +70,9 @@ std::vector<std::string> HintsThatFit(Context& context, const FileList& list, in
   try {
     return MakeBuildHints(context, list, missing);
   } catch (const std::bad_alloc&) {
+    // Out of memory in the exit steps of a run that ended meanwhile (a
+    // break, a console that failed): that run is not the hints' to go on.
+    if (context.fCutShort) throw;
     return {"not enough memory for the hints: they are left out"};
   }
 }
