@@ -6,6 +6,8 @@ namespace {
 
 bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
 }  // namespace
 
 std::string_view CutAtNul(std::string_view name) { return name.substr(0, name.find('\0')); }
@@ -27,13 +29,28 @@ bool HasWildcard(std::string_view name) {
 
 bool NamesDosDevice(std::string_view name) {
   name = CutAtNul(name);
-  std::string_view base = name.substr(LastPartStart(name));
-  base = base.substr(0, base.find('.'));
+  std::size_t separator = name.find_last_of("\\/");
+  if (separator != std::string_view::npos) {
+    name.remove_prefix(separator + 1);
+  } else if (name.size() >= 2 && name[1] == ':') {
+    name.remove_prefix(2);  // the drive
+  }
+  // Windows takes the device name up to a "." or ":", without the blanks
+  // before it.
+  std::string_view base = name.substr(0, name.find_first_of(".:"));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
   std::string upper = UpperName(base);
-  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
+      upper == "CONOUT$") {
+    return true;
+  }
   return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
          upper[3] >= '1' && upper[3] <= '9';
+}
+
+bool NamesNetworkPath(std::string_view name) {
+  name = CutAtNul(name);
+  return name.size() >= 2 && IsPathSeparator(name[0]) && IsPathSeparator(name[1]);
 }
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {

@@ -27,12 +27,19 @@ std::size_t LastPartStart(std::string_view name);
 
 bool HasWildcard(std::string_view name);
 
-// Yes when the last part of the name, before its first "." and without the
-// blanks that end it, names a DOS device: CON, PRN, AUX, NUL, COM1 to COM9,
-// LPT1 to LPT9, in any letter case, with any extension. Windows opens the
-// device for such a name in every directory, so a host that has them never
-// opens or lists one: it is not found.
+// Yes when the last part of the name (after its last "\" or "/", or after a
+// drive "X:") names a DOS device: CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to
+// LPT9, CONIN$ or CONOUT$, in any letter case, alone or followed by blanks,
+// a ":" or a "." and anything after them ("AUX:", "COM1 .PAS", "NUL.."):
+// Windows reads each of them as the device, in every directory. A host that
+// has them never opens or lists one: it is not found.
 bool NamesDosDevice(std::string_view name);
+
+// Yes when the name begins with two separators ("\\SERVER\SHARE\X.PAS",
+// "//.PAS"), as a network path does, and on Windows a pipe or a raw path
+// ("\\.\PIPE\X", "\\?\C:\X"). DOS without a network has no such path,
+// and no host looks one up: the path is not found (3).
+bool NamesNetworkPath(std::string_view name);
 
 // "*" matches any run of characters (also none), "?" exactly one, without
 // regard to ASCII letter case, against the whole name.

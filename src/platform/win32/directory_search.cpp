@@ -76,12 +76,18 @@ Error MatchPattern(std::string_view directory, std::string_view pattern,
 Error NoEntryError(std::string_view dosName) {
   dosName = CutAtNul(dosName);
   if (dosName.empty() || (dosName.back() != '\\' && dosName.back() != '/')) return kOk;
-  std::size_t end = dosName.find_last_not_of("\\/");
-  if (end == std::string_view::npos) return kFileNotFound;  // the root
-  DWORD attributes = GetFileAttributesW(WideFromOem(dosName.substr(0, end + 1)).c_str());
-  bool directory =
+  return MissingEntryError(dosName);
+}
+
+Error MissingEntryError(std::string_view directory) {
+  directory = CutAtNul(directory);
+  std::size_t end = directory.find_last_not_of("\\/");
+  // The current directory, or the root.
+  if (end == std::string_view::npos) return kFileNotFound;
+  DWORD attributes = GetFileAttributesW(WideFromOem(directory.substr(0, end + 1)).c_str());
+  bool fDirectory =
       attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  return directory ? kFileNotFound : kPathNotFound;
+  return fDirectory ? kFileNotFound : kPathNotFound;
 }
 
 Error MatchEntries(std::string_view dosName, std::vector<DirectoryEntry>& entries) {
