@@ -27,7 +27,8 @@ bool HasHighByte(std::string_view part) {
 bool ReadsOtherwise(std::string_view part) {
   if (part.back() == '.' || part.back() == ' ') return true;
   for (char c : part) {
-    if (static_cast<unsigned char>(c) < 32 || std::string_view("<>:\"|*?").find(c) != std::string_view::npos)
+    if (static_cast<unsigned char>(c) < 32 ||
+        std::string_view("<>:\"|*?").find(c) != std::string_view::npos)
       return true;
   }
   return NamesDosDevice(part);
