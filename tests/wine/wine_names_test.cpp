@@ -117,7 +117,10 @@ TEST(WineNames, NamesWindowsReadsOtherwiseFindWhatTheyFindOnLinux) {
     const NameCase& c = kNameCases[i];
     SideBySide& both = *runs[i];
     SCOPED_TRACE(c.label);
-    ASSERT_FALSE(both.windows.fTimedOut) << both.windows.out;
+    if (both.windows.fTimedOut) {
+      ADD_FAILURE() << "no end in " << kRunTimeoutSeconds << " s\n" << both.windows.out;
+      continue;
+    }
     EXPECT_EQ(both.linux.exitCode, c.exitCode) << both.linux.out;
     EXPECT_EQ(both.windows.exitCode, c.exitCode) << both.windows.out;
     EXPECT_EQ(both.windows.out, both.linux.out);
