@@ -6,8 +6,6 @@ namespace {
 
 bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
-
 }  // namespace
 
 std::string_view CutAtNul(std::string_view name) { return name.substr(0, name.find('\0')); }
@@ -16,6 +14,11 @@ std::string UpperName(std::string_view name) {
   std::string upper(name);
   for (char& c : upper) c = UpperChar(c);
   return upper;
+}
+
+std::size_t DriveLength(std::string_view name) {
+  bool fLetter = name.size() >= 2 && UpperChar(name[0]) >= 'A' && UpperChar(name[0]) <= 'Z';
+  return fLetter && name[1] == ':' ? 2 : 0;
 }
 
 std::size_t LastPartStart(std::string_view name) {
@@ -30,11 +33,7 @@ bool HasWildcard(std::string_view name) {
 bool NamesDosDevice(std::string_view name) {
   name = CutAtNul(name);
   std::size_t separator = name.find_last_of("\\/");
-  if (separator != std::string_view::npos) {
-    name.remove_prefix(separator + 1);
-  } else if (name.size() >= 2 && name[1] == ':') {
-    name.remove_prefix(2);  // the drive
-  }
+  name.remove_prefix(separator != std::string_view::npos ? separator + 1 : DriveLength(name));
   // Windows takes the device name up to a "." or ":", without the blanks
   // before it.
   std::string_view base = name.substr(0, name.find_first_of(".:"));

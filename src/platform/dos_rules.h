@@ -21,6 +21,12 @@ constexpr char UpperChar(char c) {
 // ASCII letters in upper case; every other byte as it is.
 std::string UpperName(std::string_view name);
 
+// "\" and "/" both part the directories of a DOS name.
+constexpr bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The length of the drive ("C:") the name begins with: 2, or 0 for none.
+std::size_t DriveLength(std::string_view name);
+
 // Where the last part of a name begins: just after its last "\", "/" or
 // ":", or 0 when it has none.
 std::size_t LastPartStart(std::string_view name);

@@ -6,6 +6,7 @@
 // nothing, with the same lines, list and exit code.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -151,6 +152,27 @@ TEST(WineNames, DosDeviceNamesAreNotFoundAsOnLinux) {
   EXPECT_NE(both.windows.out.find("PRN.PAS not found.\r\n"), std::string::npos);
   EXPECT_EQ(both.onWine.Read("pkzip.list"), "MAIN.PAS\r\nUTIL.PAS\r\nREADME.DOC\r\n");
   EXPECT_EQ(both.onWine.Read("pkzip.list"), both.onLinux.Read("pkzip.list"));
+}
+
+// Two files whose names differ only in letters beyond ASCII, as a Linux
+// directory under wine can hold them: each DOS name reaches its own file,
+// whichever of the two Windows would take for either.
+TEST(WineNames, EachNameBeyondAsciiReachesItsOwnFile) {
+  TempTree tree;
+  tree.Write("MAIN.PAS", "program Main;\r\n{$I \x82T\x82.INC}\r\n{$I \x90T\x90.INC}\r\n");
+  tree.Write("\xC3\xA9t\xC3\xA9.inc", "{$I LOWER.INC}\r\n");  // "été.inc"
+  tree.Write("\xC3\x89T\xC3\x89.INC", "{$I UPPER.INC}\r\n");  // "ÉTÉ.INC"
+  e2e::RunOptions options = TalypackOptions(tree.Path(), "main /L");
+  options.timeoutSeconds = kRunTimeoutSeconds;
+  e2e::RunResult run = e2e::RunProgram(options);
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  std::vector<std::string> lines = e2e::Lines(run.out);
+  auto at = std::find(lines.begin(), lines.end(), "PROCESSING: MAIN.PAS");
+  ASSERT_NE(at, lines.end()) << run.out;
+  EXPECT_EQ(std::vector<std::string>(at, std::min(at + 5, lines.end())),
+            (std::vector<std::string>{
+                "PROCESSING: MAIN.PAS", "PROCESSING: \x82T\x82.INC", "PROCESSING: \x90T\x90.INC",
+                "PROCESSING: LOWER.INC not found.", "PROCESSING: UPPER.INC not found."}));
 }
 
 // With the real archiver, a device listed would be a file it cannot read:

@@ -2,16 +2,12 @@
 
 #include "platform/dos_rules.h"
 #include "platform/win32/directory_search.h"
+#include "platform/win32/listing.h"
 #include "platform/win32/oem_text.h"
-#include "platform/win32/windows_api.h"
 
 namespace dos::win32 {
 
 namespace {
-
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool HasHighByte(std::string_view part) {
   for (char c : part) {
@@ -36,11 +32,11 @@ bool ReadsOtherwise(std::string_view part) {
 
 bool SameAsciiName(std::string_view a, std::string_view b) { return UpperName(a) == UpperName(b); }
 
-// The entry's name, in the OEM code page; false when the code page cannot
+// The entry's name in the OEM code page; false when the code page cannot
 // spell it, so that no DOS name can name it.
-bool OemEntryName(const WIN32_FIND_DATAW& data, std::string& name) {
+bool OemEntryName(const Listing& listing, std::string& name) {
   bool fExact = false;
-  name = OemFromWide(data.cFileName, &fExact);
+  name = OemFromWide(listing.Name(), &fExact);
   return fExact;
 }
 
@@ -49,30 +45,29 @@ bool OemEntryName(const WIN32_FIND_DATAW& data, std::string& name) {
 // false when it lists none. A part that names no entry at all is left to
 // the call that is made with it.
 bool SpeltAsListed(const std::string& directory, std::string_view part, std::string& spelt) {
-  WIN32_FIND_DATAW data{};
-  HANDLE search = FindFirstFileW(WideFromOem(directory + std::string(part)).c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) {
-    spelt = part;
-    return true;
-  }
-  FindClose(search);
-  if (OemEntryName(data, spelt) && SameAsciiName(spelt, part)) {
-    spelt = part;  // the entry Windows finds for the part as written
-    return true;
+  spelt = part;
+  {
+    Listing found(WideFromOem(directory + spelt));
+    if (!found.Opened()) return true;
+    std::string name;
+    // The entry Windows finds for the part as written is the one.
+    if (OemEntryName(found, name) && SameAsciiName(name, part)) return true;
   }
   // Windows matched another letter case beyond ASCII, or another entry of
-  // the directory may be the one: the listing decides, as on Linux.
+  // the directory may be the one: the listing decides, as on Linux, the
+  // entry spelt as the part first, else the first in byte order.
   bool fFound = false;
-  search = FindFirstFileW((WideFromOem(directory) + L"*").c_str(), &data);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  do {
+  Listing listing(WideFromOem(directory) + L"*");
+  for (bool fMore = listing.Opened(); fMore; fMore = listing.Next()) {
     std::string name;
-    if (!OemEntryName(data, name) || !SameAsciiName(name, part)) continue;
-    if (name == part || !fFound || name < spelt) spelt = name;
+    if (!OemEntryName(listing, name) || !SameAsciiName(name, part)) continue;
+    if (name == part) {
+      spelt = part;
+      return true;
+    }
+    if (!fFound || name < spelt) spelt = name;
     fFound = true;
-    if (name == part) break;
-  } while (FindNextFileW(search, &data));
-  FindClose(search);
+  }
   return fFound;
 }
 
@@ -82,8 +77,7 @@ Error LiteralName(std::string_view dosName, bool fPattern, std::string& name) {
   dosName = CutAtNul(dosName);
   name.clear();
   if (NamesNetworkPath(dosName)) return kPathNotFound;
-  std::size_t at = 0;
-  if (dosName.size() >= 2 && IsAsciiLetter(dosName[0]) && dosName[1] == ':') at = 2;
+  std::size_t at = DriveLength(dosName);
   name.assign(dosName.substr(0, at));
   for (;;) {
     std::size_t end = at;
