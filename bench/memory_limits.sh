@@ -110,7 +110,7 @@ run_one() {
     "$handed" "$left" > "$out.digest"
 }
 
-trees=(${TALYPACK_SWEEP_TREES:-chain missing wide wider below program})
+read -r -a trees <<< "${TALYPACK_SWEEP_TREES:-chain missing wide wider below program}"
 failures=0
 runs=0
 mkdir -p "$work/runs"
