@@ -1,10 +1,16 @@
 #include "platform/dos_rules.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 
 namespace dos {
 
 namespace {
+
+bool InByteOrder(const ListedEntry& a, const ListedEntry& b) {
+  return a.name != b.name ? a.name < b.name : a.fDirectory < b.fDirectory;
+}
 
 bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
 
@@ -18,6 +24,11 @@ std::string UpperName(std::string_view name) {
   return upper;
 }
 
+std::size_t DriveLength(std::string_view name) {
+  bool fLetter = name.size() >= 2 && UpperChar(name[0]) >= 'A' && UpperChar(name[0]) <= 'Z';
+  return fLetter && name[1] == ':' ? 2 : 0;
+}
+
 std::size_t LastPartStart(std::string_view name) {
   std::size_t separator = name.find_last_of("\\/:");
   return separator == std::string_view::npos ? 0 : separator + 1;
@@ -29,13 +40,24 @@ bool HasWildcard(std::string_view name) {
 
 bool NamesDosDevice(std::string_view name) {
   name = CutAtNul(name);
-  std::string_view base = name.substr(LastPartStart(name));
-  base = base.substr(0, base.find('.'));
+  std::size_t separator = name.find_last_of("\\/");
+  name.remove_prefix(separator != std::string_view::npos ? separator + 1 : DriveLength(name));
+  // Windows takes the device name up to a "." or ":", without the blanks
+  // before it.
+  std::string_view base = name.substr(0, name.find_first_of(".:"));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
   std::string upper = UpperName(base);
-  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
+      upper == "CONOUT$") {
+    return true;
+  }
   return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
          upper[3] >= '1' && upper[3] <= '9';
+}
+
+bool NamesNetworkPath(std::string_view name) {
+  name = CutAtNul(name);
+  return name.size() >= 2 && IsPathSeparator(name[0]) && IsPathSeparator(name[1]);
 }
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
@@ -72,10 +94,16 @@ std::size_t JoinedLength(std::string_view text) {
 }
 
 void KeepFirstInByteOrder(std::vector<ListedEntry>& entries, std::size_t limit) {
-  std::sort(entries.begin(), entries.end(), [](const ListedEntry& a, const ListedEntry& b) {
-    return a.name != b.name ? a.name < b.name : a.fDirectory < b.fDirectory;
-  });
+  std::sort(entries.begin(), entries.end(), InByteOrder);
   if (entries.size() > limit) entries.resize(limit);
+}
+
+void KeepAmongFirst(std::vector<ListedEntry>& entries, ListedEntry entry, std::size_t limit) {
+  entries.push_back(std::move(entry));
+  if (limit == 0 || entries.size() < 2 * limit) return;
+  std::nth_element(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(limit),
+                   entries.end(), InByteOrder);
+  entries.resize(limit);
 }
 
 std::vector<std::string> SplitCommandTail(std::string_view tail) {

@@ -152,6 +152,7 @@ void SimulatedDos::LayOutLike(const SimulatedDos& other) {
   companionDirectory_ = other.companionDirectory_;
   consoleRoom_ = other.consoleRoom_;
   memoryBudget_ = other.memoryBudget_;
+  outOfMemoryAt_ = other.outOfMemoryAt_;
   breakAt_ = other.breakAt_;
 }
 
@@ -179,6 +180,12 @@ void SimulatedDos::FailConsoleAfter(std::size_t bytes) { consoleRoom_ = bytes; }
 void SimulatedDos::BreakAtServiceCall(int n) { breakAt_ = serviceCalls_ + n; }
 
 void SimulatedDos::SetMaxOpenFiles(int count) { maxOpenFiles_ = count; }
+
+void SimulatedDos::RunOutOfMemoryIfAt(std::string_view name) {
+  if (fInChild_ || outOfMemoryAt_ != name) return;
+  outOfMemoryAt_.reset();
+  throw std::bad_alloc();
+}
 
 void SimulatedDos::HoldForAnotherRun(std::string_view name) {
   heldByOthers_.push_back(NodeForSetUp(name));

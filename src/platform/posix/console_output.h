@@ -47,8 +47,9 @@ class ConsoleOutput {
   // The same as PollBreak, for a console write or wait that a signal
   // interrupted: a break ends the wait even when no handler takes it.
   void PollBreakInConsoleWait();
-  // Yes when the console can take bytes now without a wait.
-  bool ConsoleTakesAtOnce();
+  // Yes when the console on fd (standard output or error) can take bytes
+  // now without a wait.
+  bool TakesAtOnce(int fd);
   // Writes bytes[done..size), counting in done what is written: a break that
   // ends the run during the write finds there where the rest begins.
   Error WriteFrom(int fd, const char* bytes, std::size_t size, std::size_t& done);

@@ -217,6 +217,7 @@ bool ListedAsPlainFile(DirectoryCache& cache, std::string_view dosName) {
 }
 
 Error NoEntryError(DirectoryCache& cache, std::string_view dosName) {
+  if (NamesNetworkPath(dosName)) return kPathNotFound;
   std::string name = Normalise(dosName);
   if (name.empty() || name.back() != '/') return kOk;
   std::string hostPath = MapNormalised(cache, name);

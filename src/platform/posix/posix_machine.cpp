@@ -217,6 +217,7 @@ Error PosixMachine::EraseFile(std::string_view name) {
 
 bool PosixMachine::IsSameFile(std::string_view name, std::string_view other) {
   PollBreak();
+  if (NamesNetworkPath(name) || NamesNetworkPath(other)) return false;
   struct stat first;
   struct stat second;
   return stat(HostPath(listings_, name).c_str(), &first) == 0 &&
@@ -252,21 +253,23 @@ Error PosixMachine::ListDirectory(std::string_view directory, std::size_t limit,
   PollBreak();
   console_.FlushBeforeWaiting();
   entries.clear();
+  if (NamesNetworkPath(directory)) return kPathNotFound;
   std::string hostPath = CutAtNul(directory).empty() ? "." : HostPath(listings_, directory);
   // A directory the name lookup has read already is not read a second time.
   // Either way the whole of it is read: the first entries by bytes may be
   // anywhere in the order the disk keeps.
-  auto take = [&entries](const std::string& name, bool fDirectory) {
-    entries.push_back({UpperName(name), fDirectory});
+  auto take = [&entries, limit](const std::string& name, bool fDirectory) {
+    KeepAmongFirst(entries, {UpperName(name), fDirectory}, limit);
   };
   if (!listings_.ListedWithKinds(hostPath, take)) {
-    if (Error error = ReadDirectory(hostPath, entries); error != kOk) return error;
+    if (Error error = ReadDirectory(hostPath, limit, entries); error != kOk) return error;
   }
   KeepFirstInByteOrder(entries, limit);
   return kOk;
 }
 
-Error PosixMachine::ReadDirectory(const std::string& hostPath, std::vector<ListedEntry>& entries) {
+Error PosixMachine::ReadDirectory(const std::string& hostPath, std::size_t limit,
+                                  std::vector<ListedEntry>& entries) {
   DIR* listing = opendir(hostPath.c_str());
   if (listing == nullptr) {
     // A directory that is missing, or a file where it should be, is a path
@@ -285,7 +288,7 @@ Error PosixMachine::ReadDirectory(const std::string& hostPath, std::vector<Liste
         fstatat(dirfd(listing), entry->d_name, &info, 0) == 0) {
       fDirectory = S_ISDIR(info.st_mode);
     }
-    entries.push_back({UpperName(name), fDirectory});
+    KeepAmongFirst(entries, {UpperName(name), fDirectory}, limit);
   }
   closedir(listing);
   return kOk;

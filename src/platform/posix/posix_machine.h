@@ -70,8 +70,10 @@ class PosixMachine : public Machine {
  private:
   // Hands a break raised since the last call to the run's break handler.
   void PollBreak();
-  // Every entry of the directory, in the order the disk keeps them.
-  Error ReadDirectory(const std::string& hostPath, std::vector<ListedEntry>& entries);
+  // The entries of the directory, in the order the disk keeps them, as
+  // KeepAmongFirst keeps them.
+  Error ReadDirectory(const std::string& hostPath, std::size_t limit,
+                      std::vector<ListedEntry>& entries);
   std::string programName_;
   std::vector<std::string> params_;
   bool fParamsCarried_ = true;

@@ -66,6 +66,9 @@ class Win32Machine : public Machine {
  private:
   // Hands a break marked since the last call to the run's break handler.
   void PollBreak();
+  // The Windows handle of the named file opened to read or to write, as
+  // every open of the machine makes it; safe on any thread.
+  static Error OpenHostFile(std::string_view name, bool forWriting, void*& host);
   Error Open(std::string_view name, bool forWriting, Handle& handle);
   // The Windows handle behind a DOS handle, or nullptr.
   void* HostHandle(Handle handle) const;
