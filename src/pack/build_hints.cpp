@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
-#include <unordered_set>
 
+#include "pack/archive_entries.h"
+#include "pack/compiler_folders.h"
 #include "pack/directory_search.h"
+#include "pack/folder_advice.h"
+#include "pack/listed_names.h"
 #include "pack/tree_search.h"
 #include "platform/dos_rules.h"
 #include "scan/unit_folders.h"
@@ -21,180 +24,410 @@ constexpr std::string_view kIncludeOpener = "{TALLYPACK INCLUDE: ";
 
 std::string_view LastPart(std::string_view name) { return name.substr(dos::LastPartStart(name)); }
 
-// An entry with wildcards takes in a name of the same directory part whose
-// last part it matches, as the archiver's expansion of it does.
-bool PatternTakesIn(std::string_view pattern, std::string_view name) {
-  std::size_t patternDir = dos::LastPartStart(pattern);
-  std::size_t nameDir = dos::LastPartStart(name);
-  return pattern.substr(0, patternDir) == name.substr(0, nameDir) &&
-         dos::WildcardMatch(pattern.substr(patternDir), name.substr(nameDir));
+// The directory part of a name with its closing "\" or ":", or "".
+std::string DirOf(std::string_view name) {
+  return std::string(name.substr(0, dos::LastPartStart(name)));
 }
+
+std::string WithoutClosingSeparator(std::string dir) {
+  if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+  return dir;
+}
+
+// The name as the command line takes it: ".PAS" is added to a name
+// without extension.
+std::string AsTyped(std::string_view lastPart) {
+  if (lastPart.ends_with(".PAS")) lastPart.remove_suffix(4);
+  return std::string(lastPart);
+}
+
+// The name DOS opens for a name: each part cut to 8 characters before its
+// first dot and 3 after it.
+std::string DosCut(std::string_view name) {
+  std::string cut;
+  std::size_t start = 0;
+  if (name.size() >= 2 && name[1] == ':') {
+    cut.assign(name.substr(0, 2));
+    start = 2;
+  }
+  while (start <= name.size()) {
+    std::size_t end = name.find('\\', start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view part = name.substr(start, end - start);
+    std::size_t dot = part.find('.');
+    if (part == "." || part == ".." || dot == 0) {
+      cut += part;
+    } else {
+      cut += part.substr(0, std::min<std::size_t>(dot, 8));
+      if (dot != std::string_view::npos) {
+        std::string_view ext = part.substr(dot + 1);
+        cut += '.';
+        cut += ext.substr(0, std::min<std::size_t>(ext.find('.'), 3));
+      }
+    }
+    if (end < name.size()) cut += '\\';
+    start = end + 1;
+  }
+  return cut;
+}
+
+// The stored path -p gives a folder: its parts without drive, "." and "..".
+std::string StoredFolder(std::string_view folder) {
+  if (folder.size() >= 2 && folder[1] == ':') folder.remove_prefix(2);
+  std::string stored;
+  std::size_t start = 0;
+  while (start <= folder.size()) {
+    std::size_t end = folder.find('\\', start);
+    if (end == std::string_view::npos) end = folder.size();
+    std::string_view part = folder.substr(start, end - start);
+    if (!part.empty() && part != "." && part != "..") {
+      stored += (stored.empty() ? "" : "\\") + std::string(part);
+    }
+    start = end + 1;
+  }
+  return stored;
+}
+
+bool AsksForPaths(std::string_view zipParms) {
+  for (const std::string& word : dos::SplitCommandTail(zipParms)) {
+    if (word == "-p" || word == "-P") return true;
+  }
+  return false;
+}
+
+void AddOnce(std::vector<std::string>& values, const std::string& value) {
+  if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(value);
+}
+
+struct LinkedRef {
+  std::string name;
+  LinkedKind kind;
+  std::string namedIn;
+};
+
+struct Place {
+  std::string path;
+  bool fCut = false;  // found only under the name DOS cuts it to
+};
 
 class HintMaker {
  public:
-  HintMaker(Context& context, const FileList& list) : context_(context), list_(list) {
+  HintMaker(Context& context, const FileList& list, int missing)
+      : context_(context), list_(list), listed_(list), missing_(missing) {
+    folders_ = context.UnitFolders;
+    sourceDir_ = DirOf(context.settings.SourceName);
     for (const FileNode* node = list.Head; node != nullptr; node = node->Next) {
-      ++listed_;
-      if (node->fExplicit && dos::HasWildcard(node->Name)) patterns_.push_back(node);
+      if (node->fMissing && !dos::HasWildcard(node->Name)) ++sought_;
+      if (node->Found != nullptr && IsRootedName(node->Name)) {
+        rootedFound_.push_back({node->Name.Str(), node->Found->Str()});
+      }
     }
+    for (const LinkedFile* linked = list.LinkedHead; linked != nullptr; linked = linked->Next) {
+      linked_.push_back({linked->Name.Str(), linked->kind,
+                         linked->namedIn != nullptr ? PathOf(*linked->namedIn).Str()
+                                                    : context.settings.SourceName.Str()});
+    }
+  }
+
+  BuildHints Make() {
+    if (sought_ > 0 && !sourceDir_.empty()) {
+      TellRunFromSourceFolder();
+    } else if (sought_ > 0) {
+      TellWhereMissingFilesLie();
+    }
+    TellLinkedFiles();
+    TellBuildScripts();
+    TellRootedIncludes();
+    TellPathLayout();
+    BuildHints hints;
+    std::optional<std::string> kept = KeptEntries();
+    if (lines_.empty() && missing_ == 0 && linkedNotListed_ == 0 && !kept) return hints;
+    std::string count = CountLine();
+    if (!lines_.empty() || missing_ > 0 || linkedNotListed_ > 0) {
+      hints.beforeArchiver = lines_;
+      hints.beforeArchiver.push_back(count);
+    }
+    hints.afterArchiver = lines_;
+    if (kept) hints.afterArchiver.push_back(*kept);
+    hints.afterArchiver.push_back(count);
+    return hints;
+  }
+
+ private:
+  // The tree around the current directory, read once, when a hint first
+  // needs it.
+  const TreeSearch& Tree() {
+    if (!tree_) tree_.emplace(context_.machine, true);
+    return *tree_;
+  }
+
+  // A main source named with its folder: the files it names are looked for
+  // here, not beside it, and naming its folder in TALYPACK_DIRS would
+  // archive them under paths the compiler does not use.
+  void TellRunFromSourceFolder() {
+    std::string_view source = context_.settings.SourceName;
+    lines_.push_back(std::string(source) +
+                     " is named with its folder, so the files it uses are looked for here: run "
+                     "talypack " +
+                     AsTyped(LastPart(source)) + " from " + WithoutClosingSeparator(sourceDir_));
+  }
+
+  void TellWhereMissingFilesLie() {
+    const TreeSearch& tree = Tree();
+    std::vector<std::string> scripts;
+    for (const dos::ListedEntry& entry : tree.EntriesOf("")) {
+      if (!entry.fDirectory && IsBuildScript(entry.name)) scripts.push_back(entry.name);
+    }
+    FolderAdvice advice =
+        AdviseFolders(context_, list_, tree, ReadCompilerFolders(context_.machine, "", scripts));
+    lines_.insert(lines_.end(), advice.lines.begin(), advice.lines.end());
+    for (const std::string& root : tree.cutRoots) {
+      lines_.push_back("the search below " + (root.empty() ? std::string("this directory") : root) +
+                       " stopped after " + std::to_string(TreeSearch::kEntryBudget) + " entries");
+    }
+    folders_ = advice.folders;
+    for (const LinkedInClosure& linked : advice.linked) {
+      bool fKnown = std::any_of(linked_.begin(), linked_.end(),
+                                [&](const LinkedRef& ref) { return ref.name == linked.name; });
+      if (!fKnown) linked_.push_back({linked.name, linked.kind, linked.namedIn});
+    }
+    rootedFound_.insert(rootedFound_.end(), advice.rootedFound.begin(), advice.rootedFound.end());
+  }
+
+  bool Exists(const std::string& path) {
+    ShortText text(255);
+    if (path.size() > 255) return false;
+    text = path;
+    return EntryExists(context_.machine, text);
+  }
+
+  // Where a linked file is: as named, beside the file that names it, in a
+  // folder of TALYPACK_DIRS (with those advised), else the nearest in the
+  // tree; at each place under its name and then under the name DOS cuts it
+  // to.
+  std::optional<Place> FindLinked(const LinkedRef& ref) {
+    std::vector<std::string> names = {ref.name};
+    if (std::string cut = DosCut(ref.name); cut != ref.name) names.push_back(cut);
+    std::vector<std::string> places;
+    for (const std::string& name : names) places.push_back(name);
+    std::string beside = DirOf(ref.namedIn);
+    bool fRooted = IsRootedName(ref.name);
+    for (const std::string& folder : folders_) {
+      for (const std::string& name : names) {
+        ShortText text(255);
+        ShortText path;
+        text = name;
+        if (NameInFolder(folder, text, path)) places.push_back(path.Str());
+      }
+    }
+    if (!beside.empty() && !fRooted) {
+      std::vector<std::string> besides;
+      for (const std::string& name : names) besides.push_back(beside + name);
+      places.insert(places.begin() + static_cast<long>(names.size()), besides.begin(),
+                    besides.end());
+    }
+    for (const std::string& path : places) {
+      if (Exists(path)) return Place{path, LastPart(path) != LastPart(ref.name)};
+    }
+    for (const std::string& name : names) {
+      const std::vector<std::string>& holding = Tree().FoldersHolding(LastPart(name));
+      if (!holding.empty()) {
+        std::string path = InFolder(holding.front(), LastPart(name));
+        return Place{path, LastPart(path) != LastPart(ref.name)};
+      }
+    }
+    return std::nullopt;
   }
 
   void TellLinkedFiles() {
     std::vector<std::string> present;
-    for (const LinkedFile* linked = list_.LinkedHead; linked != nullptr; linked = linked->Next) {
-      if (InList(linked->Name)) continue;
+    for (const LinkedRef& ref : linked_) {
+      if (listed_.Holds(ref.name)) continue;
+      std::optional<Place> place = FindLinked(ref);
+      if (place && listed_.Holds(place->path)) continue;
       ++linkedNotListed_;
-      std::string what = linked->Name.Str() +
-                         (linked->kind == LinkedKind::kObject ? " ({$L} in " : " ({$R} in ") +
-                         NamerOf(*linked) + ")";
-      ShortText path;
-      if (FindLinked(linked->Name, path)) {
-        lines_.push_back(what + " is on disk but not in the list" +
-                         (TextEqual(path, linked->Name) ? "" : ", as " + path.Str()));
-        present.push_back(path.Str());
-      } else {
+      std::string what = ref.name +
+                         (ref.kind == LinkedKind::kObject ? " ({$L} in " : " ({$R} in ") +
+                         ref.namedIn + ")";
+      if (!place) {
         lines_.push_back(what + " is missing");
+        continue;
       }
+      std::string line = what + " is on disk but not in the list";
+      if (place->fCut) {
+        line += ", as " + place->path + ", the name DOS opens for it";
+      } else if (place->path != ref.name) {
+        line += ", as " + place->path;
+      }
+      lines_.push_back(line);
+      present.push_back(place->path);
     }
-    TellIncludeLines(present);
+    TellIncludeLines("add them with ", present);
   }
 
-  void TellWhereMissingFilesLie() {
-    std::unordered_set<std::string> wanted;
-    for (const FileNode* node = list_.Head; node != nullptr; node = node->Next) {
-      if (IsSought(*node)) wanted.emplace(LastPart(node->Name));
+  // The build scripts and notes beside the main source that the list does
+  // not hold: one special include that adds them.
+  void TellBuildScripts() {
+    const std::vector<dos::ListedEntry>* entries = nullptr;
+    std::vector<dos::ListedEntry> listing;
+    if (sourceDir_.empty() && tree_) {
+      entries = &tree_->EntriesOf("");
+    } else if (context_.machine.ListDirectory(sourceDir_, TreeSearch::kEntryBudget, listing) ==
+               dos::kOk) {
+      entries = &listing;
     }
-    if (wanted.empty()) return;
-    tree_.emplace(context_.machine, wanted);
-    for (const FileNode* node = list_.Head; node != nullptr; node = node->Next) {
-      if (IsSought(*node)) TellWhereItLies(*node);
+    if (entries == nullptr) return;
+    std::vector<std::string> scripts;
+    for (const dos::ListedEntry& entry : *entries) {
+      if (entry.fDirectory || entry.name.empty() || entry.name.front() == '.') continue;
+      if (!IsBuildScript(entry.name) && !entry.name.starts_with("READ")) continue;
+      if (entry.name.starts_with("PKZIP.")) continue;  // the archiver's, not the program's
+      std::string path = sourceDir_ + entry.name;
+      if (!listed_.Holds(path)) scripts.push_back(path);
     }
-    if (tree_->fCut) {
-      lines_.push_back("the search below this directory stopped after " +
-                       std::to_string(TreeSearch::kEntryBudget) + " entries");
-    }
-    if (advised_.empty()) return;
-    std::string value;
-    for (const std::string& folder : context_.UnitFolders) value += folder + ";";
-    for (const std::string& folder : advised_) value += folder + ";";
-    value.pop_back();
-    lines_.push_back("TALYPACK_DIRS=" + value + " would find them");
-  }
-
-  std::vector<std::string> Lines(int missing) {
-    if (missing == 0 && linkedNotListed_ == 0) return {};
-    int listed = listed_ + 1;  // the main source
-    lines_.push_back(std::to_string(listed) + " files listed, " + std::to_string(listed - missing) +
-                     " found, " + std::to_string(missing) + " not found; " +
-                     std::to_string(linkedNotListed_) +
-                     " object and resource files not in the list");
-    return std::move(lines_);
-  }
-
- private:
-  // A file not on disk, under a name that can lie elsewhere.
-  static bool IsSought(const FileNode& node) {
-    return node.fMissing && !dos::HasWildcard(node.Name);
-  }
-
-  bool InList(const ShortText& name) const {
-    if (list_.IsListed(name)) return true;
-    return std::any_of(patterns_.begin(), patterns_.end(), [&](const FileNode* pattern) {
-      return PatternTakesIn(pattern->Name, name);
-    });
-  }
-
-  std::string NamerOf(const LinkedFile& linked) const {
-    return linked.namedIn != nullptr ? PathOf(*linked.namedIn).Str()
-                                     : context_.settings.SourceName.Str();
-  }
-
-  // Where the linked file is: as named, else in a unit folder.
-  bool FindLinked(const ShortText& name, ShortText& path) {
-    path = name;
-    if (EntryExists(context_.machine, path)) return true;
-    for (const std::string& folder : context_.UnitFolders) {
-      if (NameInFolder(folder, name, path) && EntryExists(context_.machine, path)) return true;
-    }
-    return false;
+    std::sort(scripts.begin(), scripts.end());
+    TellIncludeLines("build scripts and notes not in the list: add them with ", scripts);
   }
 
   // The special include comments that would add the files, each short
   // enough for one source line.
-  void TellIncludeLines(const std::vector<std::string>& names) {
+  void TellIncludeLines(const std::string& opening, const std::vector<std::string>& names) {
     std::string comment;
     for (const std::string& name : names) {
       if (!comment.empty() && comment.size() + 1 + name.size() + 1 > kIncludeCommentLength) {
-        lines_.push_back("add them with " + comment + "}");
+        lines_.push_back(opening + comment + "}");
         comment.clear();
       }
       comment += (comment.empty() ? std::string(kIncludeOpener) : ",") + name;
     }
-    if (!comment.empty()) lines_.push_back("add them with " + comment + "}");
+    if (!comment.empty()) lines_.push_back(opening + comment + "}");
   }
 
-  // The folder TALYPACK_DIRS would name so that the folder given (where the
-  // file lies) finds the node's name; none when it cannot: an explicit name
-  // is never searched, and a name with a directory part needs a folder that
-  // ends in that part.
-  std::optional<std::string> FolderToName(const FileNode& node, const std::string& folder) const {
-    std::string_view name = node.Name;
-    if (node.fExplicit) return std::nullopt;
-    if (IsRootedName(name)) return folder.empty() ? "." : folder;
-    std::string_view dir = name.substr(0, dos::LastPartStart(name));
-    if (dir.empty()) return folder.empty() ? std::nullopt : std::optional<std::string>(folder);
-    dir.remove_suffix(1);  // its "\"
-    if (folder.size() <= dir.size() || !std::string_view(folder).ends_with(dir) ||
-        folder[folder.size() - dir.size() - 1] != '\\') {
-      return std::nullopt;
+  // An include by an absolute path found through a folder is archived, but
+  // the compiler still opens the path: once per folder the sources name.
+  void TellRootedIncludes() {
+    std::vector<std::string> told;
+    for (const auto& [name, found] : rootedFound_) {
+      std::string folder = WithoutClosingSeparator(DirOf(name));
+      if (folder.empty() || std::find(told.begin(), told.end(), folder) != told.end()) continue;
+      told.push_back(folder);
+      lines_.push_back(name + " is archived as " + found + ", but the compiler opens it in " +
+                       folder + ": where the archive is built, make " + folder +
+                       ", SUBST a drive for it, or change the include to name " +
+                       std::string(LastPart(name)) + " alone");
     }
-    return folder.substr(0, folder.size() - dir.size() - 1);
   }
 
-  void TellWhereItLies(const FileNode& node) {
-    std::string_view last = LastPart(node.Name);
-    const std::vector<std::string>& folders = tree_->FoldersHolding(last);
-    if (folders.empty()) return;
-    // The first folder that TALYPACK_DIRS could name, else the shallowest.
-    const std::string* where = &folders.front();
-    std::optional<std::string> toName;
-    for (const std::string& folder : folders) {
-      if ((toName = FolderToName(node, folder))) {
-        where = &folder;
+  // With -p the folders of TALYPACK_DIRS are stored without their drive and
+  // "..": the switches that build the unpacked tree.
+  void TellPathLayout() {
+    if (!AsksForPaths(context_.settings.ZipParms)) return;
+    std::vector<std::string> folders;
+    std::vector<std::string> units;
+    std::vector<std::string> includes;
+    for (const FileNode* node = list_.Head; node != nullptr; node = node->Next) {
+      if (node->Found == nullptr) continue;
+      std::string_view found = *node->Found;
+      for (const std::string& folder : context_.UnitFolders) {
+        std::string prefix = folder.back() == '\\' || folder.back() == ':' ? folder : folder + "\\";
+        if (!found.starts_with(prefix)) continue;
+        AddOnce(folders, folder);
+        std::string stored = StoredFolder(folder);
+        if (!stored.empty())
+          AddOnce(node->Name.View().ends_with(".PAS") ? units : includes, stored);
         break;
       }
     }
-    std::string path = where->empty() ? std::string(last) : *where + "\\" + std::string(last);
-    // The current directory's own file is the one the name missed only for
-    // a name with a directory part; then it is no help to name it.
-    if (path == node.Name.View()) return;
-    std::string line = node.Name.Str() + " not found, but " + path + " is on disk";
-    if (toName) {
-      line += ": name " + *toName + " in TALYPACK_DIRS";
-      if (std::find(advised_.begin(), advised_.end(), *toName) == advised_.end()) {
-        advised_.push_back(*toName);
-      }
+    if (folders.empty()) return;
+    std::string line = "with -p the archive stores ";
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+      std::string stored = StoredFolder(folders[i]);
+      line += (i == 0                    ? ""
+               : i + 1 == folders.size() ? " and "
+                                         : ", ") +
+              folders[i] + " as " +
+              (stored.empty() ? std::string("the archive's root") : stored + "\\");
     }
+    auto joined = [](const std::vector<std::string>& values) {
+      std::string text;
+      for (const std::string& value : values) text += (text.empty() ? "" : ";") + value;
+      return text;
+    };
+    std::string switches;
+    if (!units.empty()) switches += "/U" + joined(units);
+    if (!includes.empty()) switches += (switches.empty() ? "/I" : " /I") + joined(includes);
+    if (!switches.empty()) line += ": build the unpacked tree with " + switches;
     lines_.push_back(line);
+  }
+
+  // What the archiver keeps of an archive of the same name that was there
+  // before: its entries that the list does not name.
+  std::optional<std::string> KeptEntries() {
+    if (context_.settings.fLog) return std::nullopt;
+    std::string archive = context_.settings.ZipName.Str() + ".ZIP";
+    std::vector<std::string> entries;
+    if (!ReadArchiveEntries(context_.machine, archive, entries)) return std::nullopt;
+    std::string source(LastPart(context_.settings.SourceName));
+    int kept = 0;
+    for (const std::string& entry : entries) {
+      std::string_view last = LastPart(entry);
+      if (last == source || listed_.HoldsLastPart(last)) continue;
+      if (last.ends_with(".TPU")) {
+        std::string unit = std::string(last.substr(0, last.size() - 4)) + ".PAS";
+        if (unit == source || listed_.HoldsLastPart(unit)) continue;
+      }
+      ++kept;
+    }
+    if (kept == 0) return std::nullopt;
+    return archive + " was there before with " + std::to_string(kept) +
+           " entries the list does not name, and the archiver kept them: delete " + archive +
+           " first for an archive of the list alone";
+  }
+
+  std::string CountLine() const {
+    int listed = listed_.count + 1;  // the main source
+    return std::to_string(listed) + " files listed, " + std::to_string(listed - missing_) +
+           " found, " + std::to_string(missing_) + " not found; " +
+           std::to_string(linkedNotListed_) + " object and resource files not in the list";
   }
 
   Context& context_;
   const FileList& list_;
-  int listed_ = 0;
-  std::vector<const FileNode*> patterns_;
+  ListedNames listed_;
+  int missing_;
+  int sought_ = 0;
+  std::string sourceDir_;
+  std::vector<std::string> folders_;
+  std::vector<LinkedRef> linked_;
+  std::vector<std::pair<std::string, std::string>> rootedFound_;
   std::optional<TreeSearch> tree_;
   std::vector<std::string> lines_;
-  std::vector<std::string> advised_;
   int linkedNotListed_ = 0;
 };
 
 }  // namespace
 
-std::vector<std::string> MakeBuildHints(Context& context, const FileList& list, int missing) {
-  HintMaker maker(context, list);
-  maker.TellLinkedFiles();
-  maker.TellWhereMissingFilesLie();
-  return maker.Lines(missing);
+BuildHints MakeBuildHints(Context& context, const FileList& list, int missing) {
+  return HintMaker(context, list, missing).Make();
+}
+
+std::vector<std::string> MakeSourceHints(Context& context) {
+  std::string_view source = context.settings.SourceName;
+  std::string_view last = LastPart(source);
+  TreeSearch tree(context.machine, false);
+  const std::vector<std::string>& folders = tree.FoldersHolding(last);
+  if (folders.empty()) return {};
+  std::string where = folders.front().empty() ? "this directory" : folders.front();
+  std::string line = std::string(last) + " lies in " + where + ": run talypack " + AsTyped(last) +
+                     (folders.front().empty() ? " here" : " from " + folders.front());
+  if (folders.size() > 1) {
+    line += " (also in ";
+    for (std::size_t i = 1; i < folders.size() && i <= 3; ++i) {
+      line += (i == 1 ? "" : ", ") + (folders[i].empty() ? std::string(".") : folders[i]);
+    }
+    line += ")";
+  }
+  return {line};
 }
 
 }  // namespace talypack

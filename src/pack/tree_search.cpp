@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <deque>
 
+#include "platform/dos_rules.h"
+
 namespace talypack {
 
 namespace {
@@ -12,36 +14,80 @@ struct Folder {
   int level;
 };
 
+void SortNearestFirst(std::unordered_map<std::string, std::vector<std::string>>& places) {
+  for (auto& [name, folders] : places) {
+    std::stable_sort(
+        folders.begin(), folders.end(),
+        [](const std::string& a, const std::string& b) { return StepsTo(a) < StepsTo(b); });
+  }
+}
+
 }  // namespace
 
-TreeSearch::TreeSearch(dos::Machine& machine, const std::unordered_set<std::string>& wanted) {
+int StepsTo(std::string_view folder) {
+  if (folder.empty()) return 0;
+  return static_cast<int>(std::count(folder.begin(), folder.end(), '\\')) + 1;
+}
+
+std::string InFolder(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (!path.empty()) path += '\\';
+  path += name;
+  return path;
+}
+
+TreeSearch::TreeSearch(dos::Machine& machine, bool fParents) : machine_(machine) {
+  SearchBelow("", "");
+  std::string cwd;
+  if (fParents && machine.CurrentDirectory(machine.CurrentDrive(), cwd) == dos::kOk) {
+    // The current directory's own name and its parent's, to pass over them.
+    std::vector<std::string> parts;
+    std::string_view rest = cwd;
+    while (!rest.empty()) {
+      std::size_t end = rest.find('\\');
+      parts.push_back(dos::UpperName(rest.substr(0, end)));
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    if (!parts.empty()) SearchBelow("..", parts.back());
+    if (parts.size() >= 2) SearchBelow("..\\..", parts[parts.size() - 2]);
+  }
+  SortNearestFirst(files_);
+  SortNearestFirst(folders_);
+}
+
+void TreeSearch::SearchBelow(const std::string& root, std::string_view passOver) {
   std::size_t budget = kEntryBudget;
-  std::deque<Folder> waiting = {{"", 0}};
-  std::vector<dos::ListedEntry> entries;
+  std::deque<Folder> waiting = {{root, 0}};
+  std::vector<dos::ListedEntry> listed;
   std::vector<std::string> below;
   while (!waiting.empty()) {
     Folder folder = std::move(waiting.front());
     waiting.pop_front();
     if (budget == 0) {
-      fCut = true;
-      break;
+      cutRoots.push_back(root);
+      return;
     }
     // One more than the budget tells a directory that is cut from one that
     // ends exactly there.
-    if (machine.ListDirectory(folder.path, budget + 1, entries) != dos::kOk) continue;
-    if (entries.size() > budget) {
-      fCut = true;
-      entries.resize(budget);
+    if (machine_.ListDirectory(folder.path, budget + 1, listed) != dos::kOk) continue;
+    if (listed.size() > budget) {
+      cutRoots.push_back(root);
+      listed.resize(budget);
+      waiting.clear();
     }
-    budget -= entries.size();
+    budget -= listed.size();
     below.clear();
-    for (const dos::ListedEntry& entry : entries) {
+    std::vector<dos::ListedEntry>& kept = entries_[folder.path];
+    for (dos::ListedEntry& entry : listed) {
       if (entry.name.empty() || entry.name.front() == '.') continue;
       if (!entry.fDirectory) {
-        if (wanted.count(entry.name) != 0) folders_[entry.name].push_back(folder.path);
-      } else if (folder.level < kFolderLevels) {
-        below.push_back(folder.path.empty() ? entry.name : folder.path + '\\' + entry.name);
+        files_[entry.name].push_back(folder.path);
+      } else if (!(folder.level == 0 && entry.name == passOver)) {
+        std::string path = InFolder(folder.path, entry.name);
+        folders_[entry.name].push_back(path);
+        if (folder.level < kFolderLevels) below.push_back(std::move(path));
       }
+      kept.push_back(std::move(entry));
     }
     // The order a directory gives is its own: taken in sorted order, the
     // folders of one level are searched alike in every run.
@@ -51,8 +97,18 @@ TreeSearch::TreeSearch(dos::Machine& machine, const std::unordered_set<std::stri
 }
 
 const std::vector<std::string>& TreeSearch::FoldersHolding(std::string_view name) const {
+  auto found = files_.find(std::string(name));
+  return found == files_.end() ? none_ : found->second;
+}
+
+const std::vector<std::string>& TreeSearch::FoldersNamed(std::string_view name) const {
   auto found = folders_.find(std::string(name));
   return found == folders_.end() ? none_ : found->second;
+}
+
+const std::vector<dos::ListedEntry>& TreeSearch::EntriesOf(const std::string& folder) const {
+  auto found = entries_.find(folder);
+  return found == entries_.end() ? noEntries_ : found->second;
 }
 
 }  // namespace talypack

@@ -1,15 +1,17 @@
-// Where files lie below the current directory, for telling where a file that
-// was not found is: the current directory and its folders down to three
-// levels, shallowest first, at most kEntryBudget entries read, so that a run
-// in a large tree (a home directory, a disk's root) stays short. Names that
-// begin with a dot are no DOS names and are passed over, folders with them.
+// Where files and folders lie in the tree around the current directory, for
+// telling where a file that was not found is: the current directory and its
+// folders down to three levels, then the parent's and the grandparent's
+// folders as deep below them, each of the three read at most kEntryBudget
+// entries, so that a run in a large tree (a home directory, a disk's root)
+// stays short. No directory is read twice: the parent's search passes over
+// the current directory, the grandparent's over the parent. Names that begin
+// with a dot are no DOS names and are passed over, folders with them.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/dos.h"
@@ -21,20 +23,41 @@ class TreeSearch {
   static constexpr int kFolderLevels = 3;
   static constexpr std::size_t kEntryBudget = 20000;
 
-  // Reads the tree through the machine, keeping where the wanted names lie
-  // (upper case, no directory part) and nothing else.
-  TreeSearch(dos::Machine& machine, const std::unordered_set<std::string>& wanted);
+  // Reads the tree through the machine; fParents: also the two parents'.
+  TreeSearch(dos::Machine& machine, bool fParents);
 
-  // The folders ("" for the current directory, else "UNITS", "LIB\UNITS")
-  // that hold a file of the wanted name, the shallowest first.
+  // The folders ("" for the current directory, else "UNITS", "..\UNITS",
+  // "..\..\LIB") that hold a file of the name (upper case, no directory
+  // part), the nearest first: by the number of steps from the current
+  // directory, then in the order of the search.
   const std::vector<std::string>& FoldersHolding(std::string_view name) const;
 
-  // Yes when the budget ran out before the tree was read to its depth.
-  bool fCut = false;
+  // The folders whose last part is the name, the nearest first.
+  const std::vector<std::string>& FoldersNamed(std::string_view name) const;
+
+  // The entries of a folder the search read, "." names left out; none for
+  // one it did not read.
+  const std::vector<dos::ListedEntry>& EntriesOf(const std::string& folder) const;
+
+  // The roots ("", "..", "..\..") whose search stopped at the budget.
+  std::vector<std::string> cutRoots;
 
  private:
+  void SearchBelow(const std::string& root, std::string_view passOver);
+
+  dos::Machine& machine_;
+  std::unordered_map<std::string, std::vector<std::string>> files_;
   std::unordered_map<std::string, std::vector<std::string>> folders_;
+  std::unordered_map<std::string, std::vector<dos::ListedEntry>> entries_;
   std::vector<std::string> none_;
+  std::vector<dos::ListedEntry> noEntries_;
 };
+
+// The number of steps from the current directory to the folder: "" 0,
+// "UNITS" 1, ".." 1, "..\UNITS" 2.
+int StepsTo(std::string_view folder);
+
+// The folder joined with a name below it ("" joins as the name alone).
+std::string InFolder(std::string_view folder, std::string_view name);
 
 }  // namespace talypack

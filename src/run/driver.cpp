@@ -40,6 +40,7 @@ void EchoSettings(Context& context) {
 [[noreturn]] void EndWithoutSource(Context& context) {
   if (context.IOErr == dos::kFileNotFound) {
     WriteLine(context, "Source file not found.");
+    WriteErrorLines(context, MakeSourceHints(context));
   } else {
     WriteText(context, "IOErr of ");
     WriteNumber(context, context.IOErr);
@@ -96,8 +97,8 @@ void RunTalypack(Run& run) {
   }
   int missing = EmitAllEntries(context, run.FileList, run.ListFile);
   // Made while the list still lives: the archiver gets its memory.
-  std::vector<std::string> hints = MakeBuildHints(context, run.FileList, missing);
-  WriteErrorLines(context, hints);
+  BuildHints hints = MakeBuildHints(context, run.FileList, missing);
+  WriteErrorLines(context, hints.beforeArchiver);
   bool fArchiverSucceeded = true;
   if (!settings.fLog) {
     context.IOErr = CloseTextFile(context, run.ListFile);
@@ -108,7 +109,7 @@ void RunTalypack(Run& run) {
   EndLine(context);
   ShowNotice(context);
   // Said again below what the archiver printed, as the last thing of the run.
-  if (!settings.fLog) WriteErrorLines(context, hints);
+  if (!settings.fLog) WriteErrorLines(context, hints.afterArchiver);
   // An archiver that failed or was killed made no archive: say so in the code.
   EndRun(context, fArchiverSucceeded ? kExitNormal : kExitArchiverFailed);
 }

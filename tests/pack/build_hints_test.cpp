@@ -44,12 +44,13 @@ TEST(BuildHintsRules, WhereAMissingFileLiesAndTheFolderToName) {
         "talypack: TALYPACK_DIRS=A\\B\\C would find them",
         "talypack: 3 files listed, 1 found, 2 not found; 0 object and resource files not in the "
         "list"}},
-      {"the shallowest first; a folder of the parent is not below",
+      {"the nearest first, also in the parent's folders, and the others told",
        {{"MAIN.PAS", "USES UTIL;\r\n"},
         {"X\\Y\\UTIL.PAS", ""},
         {"Z\\UTIL.PAS", ""},
         {"C:\\LIB\\UTIL.PAS", ""}},
-       {"talypack: UTIL.PAS not found, but Z\\UTIL.PAS is on disk: name Z in TALYPACK_DIRS",
+       {"talypack: UTIL.PAS not found, but Z\\UTIL.PAS is on disk: name Z in TALYPACK_DIRS (also "
+        "in X\\Y, ..\\LIB)",
         "talypack: TALYPACK_DIRS=Z would find them",
         "talypack: 2 files listed, 1 found, 1 not found; 0 object and resource files not in the "
         "list"}},
@@ -59,7 +60,7 @@ TEST(BuildHintsRules, WhereAMissingFileLiesAndTheFolderToName) {
         {"SRC\\INC\\DEFS.INC", ""},
         {"ELSE\\X.INC", ""}},
        {"talypack: INC\\DEFS.INC not found, but SRC\\INC\\DEFS.INC is on disk: "
-        "name SRC in TALYPACK_DIRS",
+        "name SRC in TALYPACK_DIRS (also in OTHER)",
         "talypack: SUB\\X.INC not found, but ELSE\\X.INC is on disk",
         "talypack: TALYPACK_DIRS=SRC would find them",
         "talypack: 3 files listed, 1 found, 2 not found; 0 object and resource files not in the "
@@ -68,6 +69,9 @@ TEST(BuildHintsRules, WhereAMissingFileLiesAndTheFolderToName) {
        {{"MAIN.PAS", "{$I \\TP\\DEFS.INC}\r\n"}, {"DEFS.INC", ""}},
        {"talypack: \\TP\\DEFS.INC not found, but DEFS.INC is on disk: name . in TALYPACK_DIRS",
         "talypack: TALYPACK_DIRS=. would find them",
+        "talypack: \\TP\\DEFS.INC is archived as DEFS.INC, but the compiler opens it in \\TP: "
+        "where the archive is built, make \\TP, SUBST a drive for it, or change the include to "
+        "name DEFS.INC alone",
         "talypack: 2 files listed, 1 found, 1 not found; 0 object and resource files not in the "
         "list"}},
       {"an explicit name is never searched: only where it lies",
