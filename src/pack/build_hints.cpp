@@ -175,7 +175,7 @@ class HintMaker {
   void TellWhereMissingFilesLie() {
     const TreeSearch& tree = Tree();
     std::vector<std::string> scripts;
-    for (const dos::ListedEntry& entry : tree.EntriesOf("")) {
+    for (const dos::ListedEntry& entry : tree.CurrentEntries()) {
       if (!entry.fDirectory && IsBuildScript(entry.name)) scripts.push_back(entry.name);
     }
     FolderAdvice advice =
@@ -230,7 +230,7 @@ class HintMaker {
       if (Exists(path)) return Place{path, LastPart(path) != LastPart(ref.name)};
     }
     for (const std::string& name : names) {
-      const std::vector<std::string>& holding = Tree().FoldersHolding(LastPart(name));
+      std::vector<std::string> holding = Tree().FoldersHolding(LastPart(name));
       if (!holding.empty()) {
         std::string path = InFolder(holding.front(), LastPart(name));
         return Place{path, LastPart(path) != LastPart(ref.name)};
@@ -271,7 +271,7 @@ class HintMaker {
     const std::vector<dos::ListedEntry>* entries = nullptr;
     std::vector<dos::ListedEntry> listing;
     if (sourceDir_.empty() && tree_) {
-      entries = &tree_->EntriesOf("");
+      entries = &tree_->CurrentEntries();
     } else if (context_.machine.ListDirectory(sourceDir_, TreeSearch::kEntryBudget, listing) ==
                dos::kOk) {
       entries = &listing;
@@ -415,7 +415,7 @@ std::vector<std::string> MakeSourceHints(Context& context) {
   std::string_view source = context.settings.SourceName;
   std::string_view last = LastPart(source);
   TreeSearch tree(context.machine, false);
-  const std::vector<std::string>& folders = tree.FoldersHolding(last);
+  std::vector<std::string> folders = tree.FoldersHolding(last);
   if (folders.empty()) return {};
   std::string where = folders.front().empty() ? "this directory" : folders.front();
   std::string line = std::string(last) + " lies in " + where + ": run talypack " + AsTyped(last) +

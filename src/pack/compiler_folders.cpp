@@ -99,17 +99,15 @@ bool ReadFileStart(dos::Machine& machine, const std::string& name, std::size_t l
                    std::string& bytes) {
   dos::Handle handle;
   if (machine.OpenForRead(name, handle) != dos::kOk) return false;
-  bytes.assign(limit, '\0');
-  std::size_t size = 0;
-  while (size < limit) {
+  bytes.clear();
+  char chunk[16 * 1024];
+  while (bytes.size() < limit) {
     std::size_t got = 0;
-    if (machine.ReadFile(handle, bytes.data() + size, limit - size, got) != dos::kOk || got == 0) {
-      break;
-    }
-    size += got;
+    std::size_t wanted = std::min(sizeof chunk, limit - bytes.size());
+    if (machine.ReadFile(handle, chunk, wanted, got) != dos::kOk || got == 0) break;
+    bytes.append(chunk, got);
   }
   machine.CloseFile(handle);
-  bytes.resize(size);
   return true;
 }
 

@@ -17,6 +17,10 @@ namespace {
 // A file the advice would bring in is scanned from its first bytes up to
 // this many, as a source of any size is of no more use here.
 constexpr std::size_t kScannedLimit = 4 * 1024 * 1024;
+// At most this many files the advised folders bring in are read, so that
+// a folder of another, larger program beside this one keeps the hints
+// short; the advice then says that it stopped there.
+constexpr std::size_t kFollowedLimit = 500;
 // How many other folders a line names where a file lies as well.
 constexpr std::size_t kAlsoNamed = 3;
 
@@ -75,6 +79,10 @@ class Adviser {
   FolderAdvice Advise() {
     // Grows while files are followed; each name is wanted once.
     for (std::size_t i = 0; i < wanted_.size(); ++i) Follow(i);
+    if (fStopped_) {
+      advice_.lines.push_back("following the files the folders bring in stopped after " +
+                              std::to_string(kFollowedLimit) + " files");
+    }
     if (advisedCount_ > 0) {
       std::string line = "TALYPACK_DIRS=" + Joined(advice_.folders) + " would find them";
       if (broughtIn_ > 0) {
@@ -223,7 +231,7 @@ class Adviser {
   // Where the tree holds the file; fFound: a folder to name finds it.
   std::optional<std::string> FromTree(const Wanted& wanted, std::string& line, bool& fFound) {
     std::string_view last = LastPart(wanted.name);
-    const std::vector<std::string>& folders = tree_.FoldersHolding(last);
+    std::vector<std::string> folders = tree_.FoldersHolding(last);
     if (folders.empty()) return std::nullopt;
     // The nearest folder that TALYPACK_DIRS could name, else the nearest.
     const std::string* where = &folders.front();
@@ -266,6 +274,11 @@ class Adviser {
   // Scans the file as the run would, from a scan's first state, and wants
   // what it names that the list does not hold.
   void Scan(const std::string& path) {
+    if (scanned_ == kFollowedLimit) {
+      fStopped_ = true;
+      return;
+    }
+    ++scanned_;
     std::string bytes;
     if (!ReadFileStart(context_.machine, path, kScannedLimit, bytes)) return;
     ScanState state;
@@ -288,6 +301,8 @@ class Adviser {
   std::unordered_set<std::string> known_;
   int advisedCount_ = 0;
   int broughtIn_ = 0;
+  std::size_t scanned_ = 0;
+  bool fStopped_ = false;
 };
 
 }  // namespace

@@ -51,7 +51,10 @@ TreeSearch::TreeSearch(dos::Machine& machine, bool fParents) : machine_(machine)
     if (!parts.empty()) SearchBelow("..", parts.back());
     if (parts.size() >= 2) SearchBelow("..\\..", parts[parts.size() - 2]);
   }
-  SortNearestFirst(files_);
+  std::stable_sort(files_.begin(), files_.end(), [this](const PlacedFile& a, const PlacedFile& b) {
+    if (a.name != b.name) return a.name < b.name;
+    return StepsTo(folderPaths_[a.folder]) < StepsTo(folderPaths_[b.folder]);
+  });
   SortNearestFirst(folders_);
 }
 
@@ -77,17 +80,18 @@ void TreeSearch::SearchBelow(const std::string& root, std::string_view passOver)
     }
     budget -= listed.size();
     below.clear();
-    std::vector<dos::ListedEntry>& kept = entries_[folder.path];
+    auto index = static_cast<std::uint32_t>(folderPaths_.size());
+    folderPaths_.push_back(folder.path);
     for (dos::ListedEntry& entry : listed) {
       if (entry.name.empty() || entry.name.front() == '.') continue;
       if (!entry.fDirectory) {
-        files_[entry.name].push_back(folder.path);
+        files_.push_back({entry.name, index});
       } else if (!(folder.level == 0 && entry.name == passOver)) {
         std::string path = InFolder(folder.path, entry.name);
         folders_[entry.name].push_back(path);
         if (folder.level < kFolderLevels) below.push_back(std::move(path));
       }
-      kept.push_back(std::move(entry));
+      if (folder.path.empty()) current_.push_back(std::move(entry));
     }
     // The order a directory gives is its own: taken in sorted order, the
     // folders of one level are searched alike in every run.
@@ -96,19 +100,21 @@ void TreeSearch::SearchBelow(const std::string& root, std::string_view passOver)
   }
 }
 
-const std::vector<std::string>& TreeSearch::FoldersHolding(std::string_view name) const {
-  auto found = files_.find(std::string(name));
-  return found == files_.end() ? none_ : found->second;
+std::vector<std::string> TreeSearch::FoldersHolding(std::string_view name) const {
+  std::vector<std::string> folders;
+  auto first = std::lower_bound(files_.begin(), files_.end(), name,
+                                [](const PlacedFile& file, std::string_view wanted) {
+                                  return std::string_view(file.name) < wanted;
+                                });
+  for (auto file = first; file != files_.end() && file->name == name; ++file) {
+    folders.push_back(folderPaths_[file->folder]);
+  }
+  return folders;
 }
 
 const std::vector<std::string>& TreeSearch::FoldersNamed(std::string_view name) const {
   auto found = folders_.find(std::string(name));
   return found == folders_.end() ? none_ : found->second;
-}
-
-const std::vector<dos::ListedEntry>& TreeSearch::EntriesOf(const std::string& folder) const {
-  auto found = entries_.find(folder);
-  return found == entries_.end() ? noEntries_ : found->second;
 }
 
 }  // namespace talypack

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,14 +31,13 @@ class TreeSearch {
   // "..\..\LIB") that hold a file of the name (upper case, no directory
   // part), the nearest first: by the number of steps from the current
   // directory, then in the order of the search.
-  const std::vector<std::string>& FoldersHolding(std::string_view name) const;
+  std::vector<std::string> FoldersHolding(std::string_view name) const;
 
   // The folders whose last part is the name, the nearest first.
   const std::vector<std::string>& FoldersNamed(std::string_view name) const;
 
-  // The entries of a folder the search read, "." names left out; none for
-  // one it did not read.
-  const std::vector<dos::ListedEntry>& EntriesOf(const std::string& folder) const;
+  // The entries of the current directory, "." names left out.
+  const std::vector<dos::ListedEntry>& CurrentEntries() const { return current_; }
 
   // The roots ("", "..", "..\..") whose search stopped at the budget.
   std::vector<std::string> cutRoots;
@@ -46,11 +46,20 @@ class TreeSearch {
   void SearchBelow(const std::string& root, std::string_view passOver);
 
   dos::Machine& machine_;
-  std::unordered_map<std::string, std::vector<std::string>> files_;
+  // A file's name and the folder that holds it (its place in folderPaths_).
+  struct PlacedFile {
+    std::string name;
+    std::uint32_t folder;
+  };
+
+  // Every folder read, once; every file, by name and then nearest first,
+  // in one sorted table rather than a map: a tree's entries cost little
+  // more than their names.
+  std::vector<std::string> folderPaths_;
+  std::vector<PlacedFile> files_;
   std::unordered_map<std::string, std::vector<std::string>> folders_;
-  std::unordered_map<std::string, std::vector<dos::ListedEntry>> entries_;
+  std::vector<dos::ListedEntry> current_;
   std::vector<std::string> none_;
-  std::vector<dos::ListedEntry> noEntries_;
 };
 
 // The number of steps from the current directory to the folder: "" 0,
