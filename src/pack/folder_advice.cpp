@@ -65,10 +65,9 @@ class Adviser {
  public:
   Adviser(Context& context, const FileList& list, const TreeSearch& tree,
           const std::vector<CompilerFolder>& compilerFolders)
-      : context_(context), tree_(tree) {
+      : context_(context), list_(list), tree_(tree) {
     advice_.folders = context.UnitFolders;
     for (const FileNode* node = list.Head; node != nullptr; node = node->Next) {
-      known_.insert(node->Name.Str());
       if (node->fMissing && !dos::HasWildcard(node->Name)) {
         wanted_.push_back({node->Name, node->fExplicit, ""});
       }
@@ -287,18 +286,19 @@ class Adviser {
     TextInMemory text{bytes};
     while (!AtEndOfText(text)) ScanLine(state, ReadTextLine(text), sink);
     for (const ShortText& name : sink.names) {
-      if (!known_.insert(name.Str()).second) continue;
+      if (list_.IsListed(name) || !known_.insert(name.Str()).second) continue;
       wanted_.push_back({name, false, path});
     }
     for (const auto& [name, kind] : sink.linked) advice_.linked.push_back({name.Str(), kind, path});
   }
 
   Context& context_;
+  const FileList& list_;
   const TreeSearch& tree_;
   FolderAdvice advice_;
   std::vector<KnownFolder> compiler_;
   std::vector<Wanted> wanted_;
-  std::unordered_set<std::string> known_;
+  std::unordered_set<std::string> known_;  // the names wanted beside the list's
   int advisedCount_ = 0;
   int broughtIn_ = 0;
   std::size_t scanned_ = 0;

@@ -18,14 +18,18 @@ class ListedNames {
 
   bool Holds(std::string_view path) const;
   // Yes when a listed file or wildcard has this last part, in any folder.
-  bool HoldsLastPart(std::string_view name) const;
+  bool HoldsLastPart(std::string_view name);
 
   int count = 0;  // the nodes of the list
 
  private:
-  std::unordered_set<std::string> paths_;
-  std::unordered_set<std::string> lastParts_;
+  const FileList& list_;
+  // The list's own index finds a name as stored; these hold the rest.
+  std::unordered_set<std::string> foundPaths_;
   std::vector<std::string> patterns_;
+  // Made when first asked for.
+  std::unordered_set<std::string> lastParts_;
+  bool fLastPartsMade_ = false;
 };
 
 }  // namespace talypack
