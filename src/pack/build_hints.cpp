@@ -420,13 +420,7 @@ std::vector<std::string> MakeSourceHints(Context& context) {
   std::string where = folders.front().empty() ? "this directory" : folders.front();
   std::string line = std::string(last) + " lies in " + where + ": run talypack " + AsTyped(last) +
                      (folders.front().empty() ? " here" : " from " + folders.front());
-  if (folders.size() > 1) {
-    line += " (also in ";
-    for (std::size_t i = 1; i < folders.size() && i <= 3; ++i) {
-      line += (i == 1 ? "" : ", ") + (folders[i].empty() ? std::string(".") : folders[i]);
-    }
-    line += ")";
-  }
+  line += AlsoIn(folders);
   return {line};
 }
 

@@ -21,8 +21,6 @@ constexpr std::size_t kScannedLimit = 4 * 1024 * 1024;
 // a folder of another, larger program beside this one keeps the hints
 // short; the advice then says that it stopped there.
 constexpr std::size_t kFollowedLimit = 500;
-// How many other folders a line names where a file lies as well.
-constexpr std::size_t kAlsoNamed = 3;
 
 std::string_view LastPart(std::string_view name) { return name.substr(dos::LastPartStart(name)); }
 
@@ -253,20 +251,12 @@ class Adviser {
       Advise(*toName);
     }
     fFound = toName.has_value();
-    std::vector<std::string> others;
+    // The folder told first, then the others in their order.
+    std::vector<std::string> told = {*where};
     for (const std::string& folder : folders) {
-      if (&folder != where) others.push_back(folder.empty() ? "." : folder);
+      if (&folder != where) told.push_back(folder);
     }
-    if (!others.empty()) {
-      line += " (also in ";
-      for (std::size_t i = 0; i < others.size() && i < kAlsoNamed; ++i) {
-        line += (i == 0 ? "" : ", ") + others[i];
-      }
-      if (others.size() > kAlsoNamed) {
-        line += " and " + std::to_string(others.size() - kAlsoNamed) + " more";
-      }
-      line += ")";
-    }
+    line += AlsoIn(told);
     return path;
   }
 

@@ -29,6 +29,19 @@ int StepsTo(std::string_view folder) {
   return static_cast<int>(std::count(folder.begin(), folder.end(), '\\')) + 1;
 }
 
+std::string AlsoIn(const std::vector<std::string>& folders) {
+  constexpr std::size_t kNamed = 3;
+  if (folders.size() < 2) return "";
+  std::string also = " (also in ";
+  for (std::size_t i = 1; i < folders.size() && i <= kNamed; ++i) {
+    also += (i == 1 ? "" : ", ") + (folders[i].empty() ? std::string(".") : folders[i]);
+  }
+  if (folders.size() - 1 > kNamed) {
+    also += " and " + std::to_string(folders.size() - 1 - kNamed) + " more";
+  }
+  return also + ")";
+}
+
 std::string InFolder(std::string_view folder, std::string_view name) {
   std::string path(folder);
   if (!path.empty()) path += '\\';

@@ -66,6 +66,10 @@ class TreeSearch {
 // "UNITS" 1, ".." 1, "..\UNITS" 2.
 int StepsTo(std::string_view folder);
 
+// " (also in A, B, C and 2 more)" for the folders but the first, as a
+// line tells where else a name lies; "" when there are no others.
+std::string AlsoIn(const std::vector<std::string>& folders);
+
 // The folder joined with a name below it ("" joins as the name alone).
 std::string InFolder(std::string_view folder, std::string_view name);
 

@@ -7,9 +7,12 @@
 // but the tree.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/temp_tree.h"
 
 namespace e2e {
 
@@ -27,6 +30,20 @@ struct ProjectHintsCase {
   // Runs the archiver: a stand-in PKZIP.EXE in cwd records its list.
   bool fArchiver = false;
 };
+
+// Makes MAIN.ZIP in cwd of the tree, with Info-ZIP zip, holding the
+// entries (as small files); no when zip fails.
+inline bool MakeOldArchive(const support::TempTree& tree, const std::string& cwd,
+                           const std::vector<std::string>& entries) {
+  std::string names;
+  for (const std::string& entry : entries) {
+    tree.Write("old/" + entry, "old");
+    names += " '" + entry + "'";
+  }
+  std::string command =
+      "cd '" + tree.PathOf("old") + "' && zip -q '" + tree.PathOf(cwd + "/MAIN.ZIP") + "'" + names;
+  return std::system(command.c_str()) == 0;
+}
 
 // The lines said once before the archiver and again at the end.
 inline std::vector<std::string> Twice(const std::vector<std::string>& lines) {

@@ -4,7 +4,6 @@
 // arguments byte for byte the same without a standard error at all.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,19 +20,6 @@ std::string StandIn() {
   std::ostringstream script;
   script << in.rdbuf();
   return script.str();
-}
-
-// An archive of the entries, made by Info-ZIP zip from empty files.
-void MakeArchive(const TempTree& tree, const std::string& cwd,
-                 const std::vector<std::string>& entries) {
-  std::string names;
-  for (const std::string& entry : entries) {
-    tree.Write("old/" + entry, "old");
-    names += " '" + entry + "'";
-  }
-  std::string command =
-      "cd '" + tree.PathOf("old") + "' && zip -q '" + tree.PathOf(cwd + "/MAIN.ZIP") + "'" + names;
-  ASSERT_EQ(std::system(command.c_str()), 0);
 }
 
 struct Outcome {
@@ -59,7 +45,9 @@ TEST(ProjectHints, EachTreeGetsItsLinesAndNothingElseChanges) {
     SCOPED_TRACE(c.label);
     TempTree tree;
     for (const auto& [name, bytes] : c.files) tree.Write(name, bytes);
-    if (!c.archived.empty()) MakeArchive(tree, c.cwd, c.archived);
+    if (!c.archived.empty()) {
+      ASSERT_TRUE(MakeOldArchive(tree, c.cwd, c.archived));
+    }
     if (c.fArchiver) {
       tree.Write(c.cwd + "/PKZIP.EXE", StandIn());
       tree.Chmod(c.cwd + "/PKZIP.EXE", 0755);
@@ -72,7 +60,9 @@ TEST(ProjectHints, EachTreeGetsItsLinesAndNothingElseChanges) {
     EXPECT_EQ(quiet.run.out, hinted.run.out);
     EXPECT_EQ(quiet.list, hinted.list);
     EXPECT_EQ(quiet.args, hinted.args);
-    if (c.fArchiver) EXPECT_NE(hinted.list, "<missing>");
+    if (c.fArchiver) {
+      EXPECT_NE(hinted.list, "<missing>");
+    }
   }
 }
 

@@ -3,7 +3,6 @@
 // same standard output, list and arguments without a standard error.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,18 +14,6 @@ namespace wine {
 namespace {
 
 using e2e::TempTree;
-
-void MakeArchive(const TempTree& tree, const std::string& cwd,
-                 const std::vector<std::string>& entries) {
-  std::string names;
-  for (const std::string& entry : entries) {
-    tree.Write("old/" + entry, "old");
-    names += " '" + entry + "'";
-  }
-  std::string command =
-      "cd '" + tree.PathOf("old") + "' && zip -q '" + tree.PathOf(cwd + "/MAIN.ZIP") + "'" + names;
-  ASSERT_EQ(std::system(command.c_str()), 0);
-}
 
 struct Outcome {
   e2e::RunResult run;
@@ -48,7 +35,9 @@ TEST(WineProjectHints, EachTreeGetsTheLinesOfLinux) {
     SCOPED_TRACE(c.label);
     TempTree tree;
     for (const auto& [name, bytes] : c.files) tree.Write(name, bytes);
-    if (!c.archived.empty()) MakeArchive(tree, c.cwd, c.archived);
+    if (!c.archived.empty()) {
+      ASSERT_TRUE(e2e::MakeOldArchive(tree, c.cwd, c.archived));
+    }
     if (c.fArchiver) InstallStandIn(tree.PathOf(c.cwd + "/PKZIP.EXE"));
     Outcome hinted = RunCase(tree, c, false);
     EXPECT_EQ(hinted.run.exitCode, c.exitCode);
