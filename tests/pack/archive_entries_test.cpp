@@ -16,8 +16,9 @@ namespace {
 
 using testing::ElementsAre;
 
+// The value in size bytes, low byte first; bytes beyond the fourth are 0.
 void Little(std::string& bytes, std::uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) bytes += static_cast<char>(value >> (8 * i) & 0xFF);
+  for (int i = 0; i < size; ++i) bytes += static_cast<char>(i < 4 ? value >> (8 * i) & 0xFF : 0);
 }
 
 // A ZIP archive of empty stored entries, with a comment at its end.
