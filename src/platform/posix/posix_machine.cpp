@@ -295,6 +295,7 @@ Error PosixMachine::EraseFile(std::string_view name) {
 
 bool PosixMachine::IsSameFile(std::string_view name, std::string_view other) {
   PollBreak();
+  if (NamesNetworkPath(name) || NamesNetworkPath(other)) return false;
   struct stat first;
   struct stat second;
   return stat(HostPath(listings_, name).c_str(), &first) == 0 &&
@@ -328,6 +329,7 @@ Error PosixMachine::ListDirectory(std::string_view directory, std::size_t limit,
   PollBreak();
   FlushBeforeWaiting();
   entries.clear();
+  if (NamesNetworkPath(directory)) return kPathNotFound;
   std::string hostPath = CutAtNul(directory).empty() ? "." : HostPath(listings_, directory);
   // A directory the name lookup has read already is not read a second time.
   auto take = [&entries](const std::string& name, bool fDirectory) {
