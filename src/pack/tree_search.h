@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -60,6 +61,24 @@ class TreeSearch {
   std::unordered_map<std::string, std::vector<std::string>> folders_;
   std::vector<dos::ListedEntry> current_;
   std::vector<std::string> none_;
+};
+
+// The tree around the current directory with its parents, read when a hint
+// first needs it, and then only once.
+class TreeAround {
+ public:
+  explicit TreeAround(dos::Machine& machine) : machine_(machine) {}
+
+  const TreeSearch& Get() {
+    if (!tree_) tree_.emplace(machine_, true);
+    return *tree_;
+  }
+  // The tree when it has been read; null before.
+  const TreeSearch* IfRead() const { return tree_ ? &*tree_ : nullptr; }
+
+ private:
+  dos::Machine& machine_;
+  std::optional<TreeSearch> tree_;
 };
 
 // The number of steps from the current directory to the folder: "" 0,
