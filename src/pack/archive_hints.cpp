@@ -11,8 +11,6 @@ namespace talypack {
 
 namespace {
 
-std::string_view LastPart(std::string_view name) { return name.substr(dos::LastPartStart(name)); }
-
 bool AsksForPaths(std::string_view zipParms) {
   for (const std::string& word : dos::SplitCommandTail(zipParms)) {
     if (word == "-p" || word == "-P") return true;
@@ -87,10 +85,10 @@ std::optional<std::string> MakeKeptEntriesHint(Context& context, ListedNames& li
   std::string archive = context.settings.ZipName.Str() + ".ZIP";
   std::vector<std::string> entries;
   if (!ReadArchiveEntries(context.machine, archive, entries)) return std::nullopt;
-  std::string source(LastPart(context.settings.SourceName));
+  std::string source(dos::LastPart(context.settings.SourceName));
   int kept = 0;
   for (const std::string& entry : entries) {
-    std::string_view last = LastPart(entry);
+    std::string_view last = dos::LastPart(entry);
     if (last == source || listed.HoldsLastPart(last)) continue;
     // A compiled unit goes with its source.
     if (last.ends_with(".TPU")) {

@@ -17,8 +17,6 @@ namespace talypack {
 
 namespace {
 
-std::string_view LastPart(std::string_view name) { return name.substr(dos::LastPartStart(name)); }
-
 // The directory part of a name with its closing "\" or ":", or "".
 std::string DirOf(std::string_view name) {
   return std::string(name.substr(0, dos::LastPartStart(name)));
@@ -92,7 +90,8 @@ class HintMaker {
     lines_.push_back(std::string(source) +
                      " is named with its folder, so the files it uses are looked for here: run "
                      "talypack " +
-                     AsTyped(LastPart(source)) + " from " + WithoutClosingSeparator(sourceDir_));
+                     AsTyped(dos::LastPart(source)) + " from " +
+                     WithoutClosingSeparator(sourceDir_));
   }
 
   void TellWhereMissingFilesLie() {
@@ -154,7 +153,7 @@ class HintMaker {
       lines_.push_back(name + " is archived as " + found + ", but the compiler opens it in " +
                        folder + ": where the archive is built, make " + folder +
                        ", SUBST a drive for it, or change the include to name " +
-                       std::string(LastPart(name)) + " alone");
+                       std::string(dos::LastPart(name)) + " alone");
     }
   }
 
@@ -187,7 +186,7 @@ BuildHints MakeBuildHints(Context& context, const FileList& list, int missing) {
 
 std::vector<std::string> MakeSourceHints(Context& context) {
   std::string_view source = context.settings.SourceName;
-  std::string_view last = LastPart(source);
+  std::string_view last = dos::LastPart(source);
   TreeSearch tree(context.machine, false);
   std::vector<std::string> folders = tree.FoldersHolding(last);
   if (folders.empty()) return {};

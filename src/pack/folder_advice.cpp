@@ -22,8 +22,6 @@ constexpr std::size_t kScannedLimit = 4 * 1024 * 1024;
 // short; the advice then says that it stopped there.
 constexpr std::size_t kFollowedLimit = 500;
 
-std::string_view LastPart(std::string_view name) { return name.substr(dos::LastPartStart(name)); }
-
 std::string Joined(const std::vector<std::string>& folders) {
   std::string value;
   for (const std::string& folder : folders) value += (value.empty() ? "" : ";") + folder;
@@ -112,7 +110,7 @@ class Adviser {
       if (parts.size() >= 2 && parts[1] == ':') parts.remove_prefix(2);
       while (!parts.empty() && parts.front() == '\\') parts.remove_prefix(1);
       int best = -1;
-      for (const std::string& candidate : tree_.FoldersNamed(LastPart(written))) {
+      for (const std::string& candidate : tree_.FoldersNamed(dos::LastPart(written))) {
         int matched = MatchedParts(candidate, parts);
         if (matched > best) {
           best = matched;
@@ -227,7 +225,7 @@ class Adviser {
 
   // Where the tree holds the file; fFound: a folder to name finds it.
   std::optional<std::string> FromTree(const Wanted& wanted, std::string& line, bool& fFound) {
-    std::string_view last = LastPart(wanted.name);
+    std::string_view last = dos::LastPart(wanted.name);
     std::vector<std::string> folders = tree_.FoldersHolding(last);
     if (folders.empty()) return std::nullopt;
     // The nearest folder that TALYPACK_DIRS could name, else the nearest.

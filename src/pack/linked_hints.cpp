@@ -17,8 +17,6 @@ namespace {
 constexpr std::size_t kIncludeCommentLength = 200;
 constexpr std::string_view kIncludeOpener = "{TALLYPACK INCLUDE: ";
 
-std::string_view LastPart(std::string_view name) { return name.substr(dos::LastPartStart(name)); }
-
 // The name DOS opens for a name: each part cut to 8 characters before its
 // first dot and 3 after it.
 std::string DosCut(std::string_view name) {
@@ -80,13 +78,13 @@ std::optional<Place> FindLinked(dos::Machine& machine, const LinkedRef& ref,
     }
   }
   for (const std::string& path : places) {
-    if (Exists(machine, path)) return Place{path, LastPart(path) != LastPart(ref.name)};
+    if (Exists(machine, path)) return Place{path, dos::LastPart(path) != dos::LastPart(ref.name)};
   }
   for (const std::string& name : names) {
-    std::vector<std::string> holding = tree.Get().FoldersHolding(LastPart(name));
+    std::vector<std::string> holding = tree.Get().FoldersHolding(dos::LastPart(name));
     if (!holding.empty()) {
-      std::string path = InFolder(holding.front(), LastPart(name));
-      return Place{path, LastPart(path) != LastPart(ref.name)};
+      std::string path = InFolder(holding.front(), dos::LastPart(name));
+      return Place{path, dos::LastPart(path) != dos::LastPart(ref.name)};
     }
   }
   return std::nullopt;

@@ -6,11 +6,7 @@
 
 namespace talypack {
 
-namespace {
-
-std::string_view LastPart(std::string_view name) { return name.substr(dos::LastPartStart(name)); }
-
-}  // namespace
+namespace {}  // namespace
 
 ListedNames::ListedNames(const FileList& list) : list_(list) {
   for (const FileNode* node = list.Head; node != nullptr; node = node->Next) {
@@ -39,12 +35,13 @@ bool ListedNames::HoldsLastPart(std::string_view name) {
   if (!fLastPartsMade_) {
     fLastPartsMade_ = true;
     for (const FileNode* node = list_.Head; node != nullptr; node = node->Next) {
-      if (!dos::HasWildcard(node->Name)) lastParts_.insert(std::string(LastPart(PathOf(*node))));
+      if (!dos::HasWildcard(node->Name))
+        lastParts_.insert(std::string(dos::LastPart(PathOf(*node))));
     }
   }
   if (lastParts_.count(std::string(name)) != 0) return true;
   return std::any_of(patterns_.begin(), patterns_.end(), [&](const std::string& pattern) {
-    return dos::WildcardMatch(LastPart(pattern), name);
+    return dos::WildcardMatch(dos::LastPart(pattern), name);
   });
 }
 
