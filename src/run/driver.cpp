@@ -40,11 +40,15 @@ void EchoSettings(Context& context) {
 [[noreturn]] void EndWithoutSource(Context& context) {
   if (context.IOErr == dos::kFileNotFound) {
     WriteLine(context, "Source file not found.");
-    WriteErrorLines(context, MakeSourceHints(context));
   } else {
     WriteText(context, "IOErr of ");
     WriteNumber(context, context.IOErr);
     WriteLine(context, " while opening source.");
+  }
+  // A source not where it is named, also in a folder that is not there: a
+  // file of its name may lie below.
+  if (context.IOErr == dos::kFileNotFound || context.IOErr == dos::kPathNotFound) {
+    WriteErrorLines(context, MakeSourceHints(context));
   }
   EndRun(context, kExitSourceNotOpened);
 }
