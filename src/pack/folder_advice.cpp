@@ -89,12 +89,6 @@ class Adviser {
   }
 
  private:
-  bool Exists(const std::string& path) {
-    ShortText text(255);
-    text = path;
-    return EntryExists(context_.machine, text);
-  }
-
   // Where a folder a compiler is told of lies here: a relative one beside
   // the main source, an absolute one where a folder of its name lies in
   // the tree, the one that ends in most of its parts, the nearest first.
@@ -104,7 +98,7 @@ class Adviser {
     if (!IsRootedName(written)) {
       std::string_view source = context_.settings.SourceName;
       path = std::string(source.substr(0, dos::LastPartStart(source))) + std::string(written);
-      if (!Exists(path)) return;
+      if (!PathExists(context_.machine, path)) return;
     } else {
       std::string_view parts = written;
       if (parts.size() >= 2 && parts[1] == ':') parts.remove_prefix(2);
@@ -140,11 +134,10 @@ class Adviser {
   }
 
   std::optional<std::string> InFolders(const std::vector<std::string>& folders,
-                                       const ShortText& name, std::string* folderOf = nullptr) {
+                                       const ShortText& name) {
     ShortText path;
     for (const std::string& folder : folders) {
       if (NameInFolder(folder, name, path) && EntryExists(context_.machine, path)) {
-        if (folderOf != nullptr) *folderOf = folder;
         return path.Str();
       }
     }
@@ -189,14 +182,16 @@ class Adviser {
     // Whether a run with the advised folders finds the file, and how.
     bool fFound = true;
     bool fThroughFolder = true;
-    if (!wanted.usedBy.empty() && Exists(wanted.name.Str())) {
+    // A name a followed file gives is found where it is named first, as
+    // the run finds it; an explicit name is never searched in folders.
+    if (!wanted.usedBy.empty() && PathExists(context_.machine, wanted.name)) {
       path = wanted.name.Str();
       fThroughFolder = false;
-    } else if (!wanted.fExplicit && (path = InFolders(advice_.folders, wanted.name))) {
-    } else if (!wanted.fExplicit && (path = FromCompilerFolders(wanted, line))) {
-    } else {
-      path = FromTree(wanted, line, fFound);
+    } else if (!wanted.fExplicit) {
+      path = InFolders(advice_.folders, wanted.name);
+      if (!path) path = FromCompilerFolders(wanted, line);
     }
+    if (!path) path = FromTree(wanted, line, fFound);
     if (!path) return;
     bool fNewFolder = advice_.folders.size() > foldersBefore;
     if (!line.empty() && (wanted.usedBy.empty() || fNewFolder)) advice_.lines.push_back(line);

@@ -52,13 +52,6 @@ struct Place {
   bool fCut = false;  // found only under the name DOS cuts it to
 };
 
-bool Exists(dos::Machine& machine, const std::string& path) {
-  if (path.size() > static_cast<std::size_t>(ShortText::kMaxLength)) return false;
-  ShortText text(ShortText::kMaxLength);
-  text = path;
-  return EntryExists(machine, text);
-}
-
 std::optional<Place> FindLinked(dos::Machine& machine, const LinkedRef& ref,
                                 const std::vector<std::string>& folders, TreeAround& tree) {
   std::vector<std::string> names = {ref.name};
@@ -78,7 +71,8 @@ std::optional<Place> FindLinked(dos::Machine& machine, const LinkedRef& ref,
     }
   }
   for (const std::string& path : places) {
-    if (Exists(machine, path)) return Place{path, dos::LastPart(path) != dos::LastPart(ref.name)};
+    if (PathExists(machine, path))
+      return Place{path, dos::LastPart(path) != dos::LastPart(ref.name)};
   }
   for (const std::string& name : names) {
     std::vector<std::string> holding = tree.Get().FoldersHolding(dos::LastPart(name));
