@@ -130,7 +130,9 @@ TEST(BuildHintsRules, AnIncludeForManyFilesIsSplitToFitASourceLine) {
   EXPECT_EQ(together, names);
 }
 
-// The search reads no more than its budget of entries, and says so.
+// The search reads no more than its budget of entries below each of the
+// current directory, its parent and its grandparent, and says so: a current
+// directory cut short still leaves the parent's folders searched.
 TEST(BuildHintsRules, TheSearchStopsAtItsBudget) {
   dos::sim::SimulatedDos machine;
   machine.SetCurrentDirectory('C', "WORK");
@@ -139,10 +141,14 @@ TEST(BuildHintsRules, TheSearchStopsAtItsBudget) {
     machine.AddFile("BIG\\F" + std::to_string(i), "");
   }
   machine.AddFile("ZZZ\\UTIL.PAS", "");
+  machine.AddFile("C:\\LIB\\UTIL.PAS", "");
   machine.SetCommandTail("MAIN /L");
   EXPECT_EQ(dos::sim::RunWholeTool(machine), 0);
   EXPECT_THAT(machine.ErrorLines(),
-              ElementsAreArray({"talypack: the search below this directory stopped after 20000 "
+              ElementsAreArray({"talypack: UTIL.PAS not found, but ..\\LIB\\UTIL.PAS is on disk: "
+                                "name ..\\LIB in TALYPACK_DIRS",
+                                "talypack: TALYPACK_DIRS=..\\LIB would find them",
+                                "talypack: the search below this directory stopped after 20000 "
                                 "entries",
                                 "talypack: 2 files listed, 1 found, 1 not found; 0 object and "
                                 "resource files not in the list"}));
