@@ -26,8 +26,9 @@ std::string SlashedSourceHint(Context& context, const ShortText& cmdLine) {
   std::string dir = parts.Dir.Str();
   dir.pop_back();
   std::string typed = name.substr(dos::LastPartStart(name));
-  return "a folder is written with \\ here: " + name + "; better, run talypack " + typed +
-         " from " + dir;
+  // A POSIX shell takes "\\" for itself: the name is shown as typed there.
+  return "a folder is written with \\ here ('" + name +
+         "' to a POSIX shell); better, run talypack " + typed + " from " + dir;
 }
 
 // Removes the first two characters of the switch when the text holds it.

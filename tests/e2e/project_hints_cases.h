@@ -195,8 +195,8 @@ inline std::vector<ProjectHintsCase> ProjectHintsCases() {
        {},
        {},
        3,
-       {"talypack: a folder is written with \\ here: SOURCE\\RENEGADE; better, run talypack "
-        "RENEGADE from SOURCE"}},
+       {"talypack: a folder is written with \\ here ('SOURCE\\RENEGADE' to a POSIX shell); "
+        "better, run talypack RENEGADE from SOURCE"}},
       {"build scripts and notes beside the main source that the list does not hold",
        {{"G/P/SRC/MAIN.PAS", "{TALLYPACK INCLUDE: MAKE.BAT}\r\n"},
         {"G/P/SRC/MAKE.BAT", "tpc main\r\n"},
