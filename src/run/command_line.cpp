@@ -26,7 +26,7 @@ std::string SlashedSourceHint(Context& context, const ShortText& cmdLine) {
   std::string dir = parts.Dir.Str();
   dir.pop_back();
   std::string typed = name.substr(dos::LastPartStart(name));
-  // A POSIX shell takes "\\" for itself: the name is shown as typed there.
+  // A POSIX shell takes a bare backslash for itself: there the name is quoted.
   return "a folder is written with \\ here ('" + name +
          "' to a POSIX shell); better, run talypack " + typed + " from " + dir;
 }
