@@ -133,13 +133,20 @@ class Adviser {
     return matched;
   }
 
-  std::optional<std::string> InFolders(const std::vector<std::string>& folders,
-                                       const ShortText& name) {
+  // Where a folder named already, or advised, holds the name; an entry of
+  // the list, which the run looked for in the folders named already, is
+  // told with the advised folder that finds it.
+  std::optional<std::string> InFolders(const Wanted& wanted, std::string& line) {
     ShortText path;
-    for (const std::string& folder : folders) {
-      if (NameInFolder(folder, name, path) && EntryExists(context_.machine, path)) {
-        return path.Str();
+    for (std::size_t i = 0; i < advice_.folders.size(); ++i) {
+      const std::string& folder = advice_.folders[i];
+      if (!NameInFolder(folder, wanted.name, path) || !EntryExists(context_.machine, path)) {
+        continue;
       }
+      if (i >= context_.UnitFolders.size()) {
+        line = Named(wanted) + path.Str() + " is on disk: name " + folder + " in TALYPACK_DIRS";
+      }
+      return path.Str();
     }
     return std::nullopt;
   }
@@ -188,7 +195,7 @@ class Adviser {
       path = wanted.name.Str();
       fThroughFolder = false;
     } else if (!wanted.fExplicit) {
-      path = InFolders(advice_.folders, wanted.name);
+      path = InFolders(wanted, line);
       if (!path) path = FromCompilerFolders(wanted, line);
     }
     if (!path) path = FromTree(wanted, line, fFound);

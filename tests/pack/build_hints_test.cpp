@@ -79,6 +79,13 @@ TEST(BuildHintsRules, WhereAMissingFileLiesAndTheFolderToName) {
        {"talypack: README.DOC not found, but DOC\\README.DOC is on disk",
         "talypack: 3 files listed, 1 found, 2 not found; 0 object and resource files not in the "
         "list"}},
+      {"each entry is told, also where a folder told before finds it",
+       {{"MAIN.PAS", "USES A, B;\r\n"}, {"Z\\A.PAS", ""}, {"Z\\B.PAS", ""}},
+       {"talypack: A.PAS not found, but Z\\A.PAS is on disk: name Z in TALYPACK_DIRS",
+        "talypack: B.PAS not found, but Z\\B.PAS is on disk: name Z in TALYPACK_DIRS",
+        "talypack: TALYPACK_DIRS=Z would find them",
+        "talypack: 3 files listed, 1 found, 2 not found; 0 object and resource files not in the "
+        "list"}},
       {"folders whose names begin with a dot are passed over",
        {{"MAIN.PAS", "USES UTIL;\r\n"}, {".GIT\\UTIL.PAS", ""}},
        {"talypack: 2 files listed, 1 found, 1 not found; 0 object and resource files not in the "
