@@ -33,16 +33,6 @@ std::uint32_t HashOfStoredName(std::string_view stored) {
   return hash;
 }
 
-bool StoredNameOf(const ShortText& name, bool fExplicit, ShortText& stored) {
-  stored = name;
-  RemoveSpaces(stored);
-  if (stored.Empty() || IsStandardUnit(stored)) return false;
-  PathParts parts = SplitPath(stored);
-  if (parts.Ext.Empty() && !fExplicit) stored = TextConcat({parts.Dir, parts.Name, ".PAS"});
-  stored.SetLength(kStoredNameLength);
-  return true;
-}
-
 FileList::FileList(Context& context) : context_(context), arena_(context.machine) {}
 
 FileList::IndexEntry& FileList::PlaceOf(std::string_view name, std::uint32_t hash) const {
@@ -132,27 +122,45 @@ void FileList::Append(std::string_view name, std::uint32_t hash, bool fExplicit)
   GrowIndexIfCrowded();
 }
 
+bool NormaliseListedName(const ShortText& name, bool fExplicit, ShortText& stored) {
+  ShortText text = name;
+  RemoveSpaces(text);
+  if (text.Empty() || IsStandardUnit(text)) return false;
+  PathParts parts = SplitPath(text);
+  if (parts.Ext.Empty() && !fExplicit) text = TextConcat({parts.Dir, parts.Name, ".PAS"});
+  text.SetLength(kStoredNameLength);
+  stored = text;
+  return true;
+}
+
 void FileList::AddStored(std::string_view stored, std::uint32_t hash, bool fExplicit) {
   if (!IsListed(stored, hash)) Append(stored, hash, fExplicit);
 }
 
 void FileList::AddFile(const ShortText& name, bool fExplicit) {
-  ShortText stored;
-  if (StoredNameOf(name, fExplicit, stored)) {
+  ShortText stored(kStoredNameLength);
+  if (NormaliseListedName(name, fExplicit, stored)) {
     AddStored(stored.View(), HashOfStoredName(stored.View()), fExplicit);
   }
 }
 
-void FileList::AddLinked(LinkedKind kind, const ShortText& name) {
+bool NormaliseLinkedName(LinkedKind kind, const ShortText& name, ShortText& stored) {
   ShortText text = name;
   RemoveSpaces(text);
   // "+" and "-" behind the letter make a switch, not a file.
-  if (text.Empty() || text.At(1) == '+' || text.At(1) == '-') return;
+  if (text.Empty() || text.At(1) == '+' || text.At(1) == '-') return false;
   PathParts parts = SplitPath(text);
   if (parts.Ext.Empty()) {
     text = TextConcat({parts.Dir, parts.Name, kind == LinkedKind::kObject ? ".OBJ" : ".RES"});
   }
   text.SetLength(kStoredNameLength);
+  stored = text;
+  return true;
+}
+
+void FileList::AddLinked(LinkedKind kind, const ShortText& name) {
+  ShortText text(kStoredNameLength);
+  if (!NormaliseLinkedName(kind, name, text)) return;
   // A program links few files: a walk finds one noted before.
   for (const LinkedFile* linked = LinkedHead; linked != nullptr; linked = linked->Next) {
     if (TextEqual(linked->Name, text)) return;

@@ -43,10 +43,16 @@ struct LinkedFile {
   LinkedFile* Next = nullptr;
 };
 
-// The name as the list stores it, from a name as a source line gave it:
-// blanks removed, ".PAS" added to a unit without extension, at most 80
-// characters. No when the list refuses it (empty, a standard unit).
-bool StoredNameOf(const ShortText& name, bool fExplicit, ShortText& stored);
+// The name a source line gives, as the list would store it: without spaces,
+// ".PAS" added to a name without extension that is not explicit, its first
+// 80 characters. No for a name the list never holds: empty or a standard
+// unit.
+bool NormaliseListedName(const ShortText& name, bool fExplicit, ShortText& stored);
+
+// The name of a linked file as the list notes it: without spaces, ".OBJ"
+// or ".RES" added to a name without extension, its first 80 characters. No
+// for a switch ("{$L+}", "{$R-}") or an empty name.
+bool NormaliseLinkedName(LinkedKind kind, const ShortText& name, ShortText& stored);
 
 // The hash by which the list's index finds a stored name.
 std::uint32_t HashOfStoredName(std::string_view stored);
@@ -63,8 +69,8 @@ class FileList final : public NameSink {
   // empty, a standard unit or already listed (the first addition wins).
   // Ends the run with 203 when memory for the node cannot be had.
   void AddFile(const ShortText& name, bool fExplicit) override;
-  // The same for a name StoredNameOf gave, with its HashOfStoredName: only
-  // looked up and appended.
+  // The same for a name NormaliseListedName gave, with its
+  // HashOfStoredName: only looked up and appended.
   void AddStored(std::string_view stored, std::uint32_t hash, bool fExplicit);
 
   // Notes a linked file in the file being scanned (the node at Current, or

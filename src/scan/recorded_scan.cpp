@@ -51,7 +51,7 @@ class RecordingSink final : public NameSink {
   void AddFile(const ShortText& name, bool fExplicit) override {
     // A name the list refuses is left out of the record: its replay would
     // add nothing.
-    if (!StoredNameOf(name, fExplicit, stored_)) return;
+    if (!NormaliseListedName(name, fExplicit, stored_)) return;
     Append(EntryKind::kFile, fExplicit ? kExplicitBit : 0, stored_.View(),
            HashOfStoredName(stored_.View()));
   }
