@@ -114,8 +114,13 @@ class ScanAhead final : public dos::WorkerTask {
   std::atomic<std::uint64_t> claimed_{0};
   std::uint64_t taken_ = 0;
   std::atomic<bool> fQuitting_{false};
-  // The workers sleep on workSignal_, which every wake-up changes.
-  std::atomic<std::uint32_t> workSignal_{0};
+  // The workers sleep on workAwake_; every wake-up changes workSignal_,
+  // under sleepLock_. A condition, not std::atomic::wait: where the C++
+  // library has no futex to wait on (mingw-w64's, for Windows), its wait
+  // could miss a notify, and a worker slept on through Quit.
+  std::mutex sleepLock_;
+  std::condition_variable workAwake_;
+  std::uint32_t workSignal_ = 0;
   std::atomic<int> sleepers_{0};
   std::atomic<bool> fWakeUnderWay_{false};
   // The hint the run waits for, plus one; 0 while it does not wait. The
