@@ -93,11 +93,11 @@ void ScanAhead::Stop() {
 }
 
 void ScanAhead::Quit() {
-  fQuitting_.store(true);
-  // The signal changes after the flag: a worker that read the signal before
-  // it saw the flag clear finds it changed and does not sleep.
-  workSignal_.fetch_add(1);
-  workSignal_.notify_all();
+  {
+    std::lock_guard<std::mutex> hold(sleepLock_);
+    fQuitting_.store(true);
+  }
+  workAwake_.notify_all();
   // The machine takes the memory back once the workers have returned: from
   // here on the run touches no slot. The workers still read slots_, so it
   // stays as it is.
@@ -196,18 +196,19 @@ bool ScanAhead::ReadAndScan(char* buffer, Slot& slot) {
 }
 
 void ScanAhead::SleepUntilWork() {
+  std::unique_lock<std::mutex> hold(sleepLock_);
   // A worker on its way to sleep takes back any wake-up under way: one
   // that found no sleeper (the worker it was meant for saw work and did not
   // sleep) would otherwise keep every later one from being made.
   fWakeUnderWay_.store(false);
-  std::uint32_t seen = workSignal_.load();
+  std::uint32_t seen = workSignal_;
   // Sequentially consistent with PublishHints' store of hinted_ and its
   // load of sleepers_ after it: either this worker, counted as a sleeper,
   // sees the new hint and does not sleep, or PublishHints sees it counted
-  // and changes the signal, so that the wait below does not sleep or is
-  // woken.
+  // and wakes it, changing the signal under the lock this worker holds
+  // until it sleeps.
   sleepers_.fetch_add(1);
-  if (!WorkWaits() && !fQuitting_.load()) workSignal_.wait(seen);
+  workAwake_.wait(hold, [&] { return WorkWaits() || fQuitting_.load() || workSignal_ != seen; });
   sleepers_.fetch_sub(1);
   fWakeUnderWay_.store(false);
 }
@@ -215,12 +216,14 @@ void ScanAhead::SleepUntilWork() {
 // One wake-up at a time: while one is under way, until a worker goes to
 // sleep or leaves its sleep, a wake-up more would only make a system call
 // for a worker already woken. Every sleeper entered its sleep before the
-// wake-up under way was made, so that one of them takes it: the signal
-// changed after it read it.
+// wake-up under way was made, so that one of them takes it.
 void ScanAhead::WakeOneIf(std::uint64_t waiting, std::uint64_t atLeast) {
   if (waiting < atLeast || sleepers_.load() == 0 || fWakeUnderWay_.exchange(true)) return;
-  workSignal_.fetch_add(1);
-  workSignal_.notify_one();
+  {
+    std::lock_guard<std::mutex> hold(sleepLock_);
+    ++workSignal_;
+  }
+  workAwake_.notify_one();
 }
 
 bool ScanAhead::Hint(std::string_view dosName) {
@@ -247,6 +250,8 @@ bool ScanAhead::HintLater(std::string_view dosName) {
 
 void ScanAhead::PublishHints() {
   if (!Running() || staged_ == hinted_.load(std::memory_order_relaxed)) return;
+  // Sequentially consistent with the load of sleepers_ in WakeOneIf after
+  // it, as a sleeper's count is with its look for work (SleepUntilWork).
   hinted_.store(staged_);
   WakeOneIf(staged_ - claimed_.load(), kWakeBatch);
 }

@@ -130,8 +130,13 @@ class ScanAhead final : public dos::WorkerTask {
   std::uint64_t taken_ = 0;
   std::uint64_t staged_ = 0;  // hinted, published or not: hinted <= staged
   std::atomic<bool> fQuitting_{false};
-  // The workers sleep on workSignal_, which every wake-up changes.
-  std::atomic<std::uint32_t> workSignal_{0};
+  // The workers sleep on workAwake_; every wake-up changes workSignal_,
+  // under sleepLock_. A condition, not std::atomic::wait: where the C++
+  // library has no futex to wait on (mingw-w64's, for Windows), its wait
+  // could miss a notify, and a worker slept on through Quit.
+  std::mutex sleepLock_;
+  std::condition_variable workAwake_;
+  std::uint32_t workSignal_ = 0;
   std::atomic<int> sleepers_{0};
   std::atomic<bool> fWakeUnderWay_{false};
   // Workers between their claim of a hint and its last mark.
