@@ -40,7 +40,9 @@ ExitCode Run(const std::vector<std::string>& arguments) {
   host::SettleTimeZone();
   Settings settings = parsed.settings;
   std::string warning;
-  settings.memoryBudget = MemoryBudget(std::getenv("TALYZIP_MEMORY"), warning);
+  settings.memoryBudget =
+      BudgetWithin(MemoryBudget(std::getenv("TALYZIP_MEMORY"), warning), host::MemoryLimit());
+  host::ShareOneHeapWhenLimited();
   if (!warning.empty()) std::cerr << "talyzip: warning: " << warning << "\n";
   host::Listings listings;
   ExitCode code = kSuccess;

@@ -266,6 +266,11 @@ ExitCode UpdateArchive(const Settings& settings, host::Listings& listings, std::
   for (const Planned& plan : plans) files.push_back({plan.file->HostPath(), plan.file->size});
   PackingPipeline pipeline(files, settings.level, settings.memoryBudget);
   std::vector<FileToPack>().swap(files);
+  if (!plans.empty() && pipeline.Workers() == 0) {
+    messages << "talyzip: cannot start a thread to read the files; " << settings.zipName
+             << " is unchanged\n";
+    return kWriteFailed;
+  }
   ProgressReport report(plans, archive.zip, progress, messages);
   EntryWriting writing{&pipeline,
                        &report,

@@ -1,5 +1,6 @@
 #include "zip/command_line.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/dos_rules.h"
@@ -140,6 +141,10 @@ std::uint64_t MemoryBudget(const char* value, std::string& warning) {
     return kDefaultMemoryBudget;
   }
   return mebibytes << 20;
+}
+
+std::uint64_t BudgetWithin(std::uint64_t budget, std::uint64_t memoryLimit) {
+  return std::max<std::uint64_t>(std::min(budget, memoryLimit / 4), 1ull << 20);
 }
 
 const char* UsageText() {

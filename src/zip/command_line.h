@@ -49,6 +49,11 @@ std::string WithZipExtension(const std::string& name);
 // warning.
 std::uint64_t MemoryBudget(const char* value, std::string& warning);
 
+// The budget fitted to the memory the process may map: at most a quarter
+// of it, leaving the rest to the program, its threads and the ZIP
+// library's record of the entries; never below 1 MiB.
+std::uint64_t BudgetWithin(std::uint64_t budget, std::uint64_t memoryLimit);
+
 // The usage text, one line per option.
 const char* UsageText();
 

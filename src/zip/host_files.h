@@ -92,6 +92,15 @@ std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset
 // a signal came first).
 std::int64_t ReadOn(int fd, void* buffer, std::size_t size);
 
+// The most memory the process may map (the lower of its address-space and
+// data limits), the largest value when it has no limit.
+std::uint64_t MemoryLimit();
+
+// Under a memory limit, has every thread allocate from one heap: glibc
+// otherwise reserves 64 MiB of address space for each thread's own heap,
+// which a limit of a few hundred MiB cannot hold for every processor.
+void ShareOneHeapWhenLimited();
+
 // The local time of the moment, false when the host cannot tell it.
 bool LocalTime(std::time_t moment, std::tm& local);
 

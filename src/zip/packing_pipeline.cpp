@@ -6,6 +6,7 @@
 #include <cassert>
 #include <chrono>
 #include <cstring>
+#include <new>
 
 #include "zip/file_part.h"
 #include "zip/interruption.h"
@@ -55,9 +56,11 @@ PackingPipeline::PackingPipeline(const std::vector<FileToPack>& files, int level
         std::max<std::uint64_t>(1, (files[i].size + kBlockSize - 1) / kBlockSize));
     if (level_ == 0) entry.judgement = Judgement::kStored;
   }
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  for (unsigned t = 0; t < threads && !entries_.empty(); ++t)
-    workers_.emplace_back([this] { Work(); });
+  std::uint64_t blocks = 0;
+  for (const Entry& entry : entries_) blocks += entry.blockCount;
+  const auto threads =
+      static_cast<unsigned>(std::min<std::uint64_t>(host::UsableProcessors(), blocks));
+  workerCount_ = workers_.Start(threads, [this] { Work(); });
 }
 
 PackingPipeline::~PackingPipeline() {
@@ -67,7 +70,7 @@ PackingPipeline::~PackingPipeline() {
   }
   workCv_.notify_all();
   roomCv_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
+  workers_.JoinAll();
 }
 
 std::uint64_t PackingPipeline::Reservation(const Entry& entry, std::uint32_t block) const {
@@ -116,6 +119,21 @@ void PackingPipeline::SumBlocks(const Entry& entry, std::uint32_t blocks, std::u
 }
 
 void PackingPipeline::Work() {
+  try {
+    TakeAndFillBlocks();
+  } catch (const std::bad_alloc&) {
+    // Whatever lock the worker held is released by now. The blocks it held
+    // stay as they are: the writer fails at the first it waits for.
+    std::lock_guard<std::mutex> lock(mutex_);
+    outOfMemory_ = true;
+    stopping_ = true;
+    workCv_.notify_all();
+    roomCv_.notify_all();
+    readyCv_.notify_all();
+  }
+}
+
+void PackingPipeline::TakeAndFillBlocks() {
   BlockDeflater deflater(DeflateLevel(level_));
   std::unique_lock<std::mutex> lock(mutex_);
   std::size_t entryIndex = 0;
@@ -236,6 +254,10 @@ bool PackingPipeline::JudgeEarlyIfStalled(std::size_t index) {
 bool PackingPipeline::WaitFor(std::unique_lock<std::mutex>& lock, std::string& error,
                               bool& interrupted) {
   readyCv_.wait_for(lock, std::chrono::milliseconds(50));
+  if (outOfMemory_) {
+    error = "out of memory";
+    return false;
+  }
   if (!Interrupted()) return true;
   interrupted = true;
   error = "interrupted";

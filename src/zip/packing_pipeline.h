@@ -30,10 +30,10 @@
 #include <mutex>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "zip/block_deflater.h"
+#include "zip/worker_threads.h"
 
 namespace talyzip {
 
@@ -54,7 +54,9 @@ struct PackedTotals {
 
 class PackingPipeline {
  public:
-  // Starts the workers (level 0 stores every file).
+  // Starts the workers (level 0 stores every file): one per processor the
+  // process may run on, fewer when there are fewer blocks, and as many of
+  // those as the host lets start.
   PackingPipeline(const std::vector<FileToPack>& files, int level, std::uint64_t budget);
   ~PackingPipeline();  // stops the workers after their current block
   PackingPipeline(const PackingPipeline&) = delete;
@@ -70,6 +72,9 @@ class PackingPipeline {
   std::int64_t Read(std::size_t entry, std::span<unsigned char> out, std::string& error,
                     bool& interrupted);
   PackedTotals Totals(std::size_t entry) const;
+  // The workers running; with none (the host would start no thread) the
+  // pipeline cannot deliver, and the caller must not begin an entry.
+  unsigned Workers() const { return workerCount_; }
   std::uint64_t SizeOf(std::size_t entry) const { return entries_[entry].file.size; }  // collected
 
  private:
@@ -116,6 +121,7 @@ class PackingPipeline {
   static std::span<Block> BlocksOf(Entry& entry);
 
   void Work();
+  void TakeAndFillBlocks();
   bool TakeJob(std::unique_lock<std::mutex>& lock, std::size_t& entry, std::uint32_t& block);
   void Fill(Entry& entry, std::uint32_t index, BlockDeflater& deflater);
   std::uint64_t Reservation(const Entry& entry, std::uint32_t block) const;
@@ -149,7 +155,11 @@ class PackingPipeline {
   std::size_t blocksAhead_ = 0;  // started and not yet taken by the writer
   unsigned stalledWorkers_ = 0;  // waiting for room in the budget or for the writer
   bool stopping_ = false;
-  std::vector<std::thread> workers_;
+  // A worker ran out of memory: every worker stops, and the writer, once it
+  // waits for what is not there, fails its entry with that reason.
+  bool outOfMemory_ = false;
+  unsigned workerCount_ = 0;
+  host::WorkerThreads workers_;
 };
 
 }  // namespace talyzip

@@ -114,6 +114,10 @@ TEST(TalyzipEntryNames, NamesOnDiskWithAndWithoutPaths) {
       {"../../etc/passwd", "passwd", "etc/passwd"},
       {"./a/./b.pas", "b.pas", "a/b.pas"},
       {"/abs//dir/f.pas", "f.pas", "abs/dir/f.pas"},
+      {"sub/../x.inc", "x.inc", "x.inc"},
+      {"a/b/../../c/./d/../e.pas", "e.pas", "c/e.pas"},
+      {"sub/../../up.pas", "up.pas", "up.pas"},
+      {"a/../..", "", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EntryName(c.namesOnDisk, false), c.withoutPaths) << c.namesOnDisk;

@@ -244,6 +244,41 @@ TEST_F(Talyzip, MemoryStaysNearTheBudgetHoweverMuchDataThereIs) {
   ExpectTestsClean("X.ZIP");
 }
 
+TEST_F(Talyzip, UnderAnAddressSpaceLimitOnOneCoreOrAllTheArchiveIsWhole) {
+  if (Sanitized()) GTEST_SKIP() << "the sanitizer maps far more than any limit here";
+  // A thread per processor with a default stack, and the default budget,
+  // would not fit under these limits on a machine of many processors.
+  WriteAt("tiny.txt", "hello\n", t0);
+  std::string list = "tiny.txt\n";
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "part" + std::to_string(i) + ".txt";
+    WriteAt(name, TextBytes(3u << 19, static_cast<unsigned>(i)), t0);
+    list += name + "\n";
+  }
+  tree.Write("files.lst", list);
+  for (const unsigned long mebibytes : {32ul, 48ul, 96ul}) {
+    for (const int cores : {1, 0}) {
+      SCOPED_TRACE(std::to_string(mebibytes) + " MiB, cores " + std::to_string(cores));
+      for (const char* zip : {"T.ZIP", "A.ZIP"}) std::filesystem::remove(Path(zip));
+      e2e::RunOptions options;
+      options.program = TALYZIP_BINARY;
+      options.cwd = tree.Path();
+      options.addressSpaceLimit = mebibytes << 20;
+      options.cores = cores;
+      options.fStderrToStdout = true;
+      options.args = {"-ex", "T", "tiny.txt"};
+      e2e::RunResult run = e2e::RunProgram(options);
+      ASSERT_EQ(run.exitCode, 0) << run.out;
+      EXPECT_EQ(EntryBytes(Path("T.ZIP"), "tiny.txt"), "hello\n");
+      options.args = {"-ex", "A", "@files.lst"};
+      run = e2e::RunProgram(options);
+      ASSERT_EQ(run.exitCode, 0) << run.out;
+      EXPECT_EQ(EntryNames(Path("A.ZIP")).size(), 13u);
+      ExpectTestsClean("A.ZIP");
+    }
+  }
+}
+
 TEST_F(Talyzip, AFileThatChangesSizeWhileReadIsStoredAsReadAndWarnedAbout) {
   // The kernel's files tell sizes their reads do not keep to: /proc ones
   // say 0 and go on, /sys ones say a page and end sooner.

@@ -227,6 +227,9 @@ TEST_F(Talyzip, PathsAreStoredRelativeAsOnDiskWithSlashes) {
       {{"-r", "P5", "*.pas"}, "P5.ZIP", {"top.pas", "a.pas", "b.pas"}},
       {{"-r", "-p", "P6", "*.PAS"}, "P6.ZIP", {"top.pas", "src/a.pas", "src/Lib/b.pas"}},
       {{"-p", "P7", "src\\lib\\deep"}, "P7.ZIP", {}},  // a directory needs -r
+      // ".." takes back the directory before it: the entry lies where the name points.
+      {{"-p", "P8", "SRC\\..\\TOP.PAS", "src\\lib\\..\\a.pas"}, "P8.ZIP", {"top.pas", "src/a.pas"}},
+      {{"-p", "P9", "src\\.\\lib\\deep\\..\\..\\..\\src\\lib\\b.pas"}, "P9.ZIP", {"src/Lib/b.pas"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

@@ -1,10 +1,14 @@
 #include "zip/host_files.h"
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -75,6 +79,21 @@ std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset
 }
 
 std::int64_t ReadOn(int fd, void* buffer, std::size_t size) { return read(fd, buffer, size); }
+
+std::uint64_t MemoryLimit() {
+  std::uint64_t limit = UINT64_MAX;
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit current{};
+    if (getrlimit(resource, &current) == 0 && current.rlim_cur != RLIM_INFINITY) {
+      limit = std::min<std::uint64_t>(limit, current.rlim_cur);
+    }
+  }
+  return limit;
+}
+
+void ShareOneHeapWhenLimited() {
+  if (MemoryLimit() != UINT64_MAX) mallopt(M_ARENA_MAX, 1);
+}
 
 bool LocalTime(std::time_t moment, std::tm& local) {
   return localtime_r(&moment, &local) != nullptr;

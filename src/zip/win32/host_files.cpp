@@ -155,6 +155,11 @@ std::int64_t ReadOn(int fd, void* buffer, std::size_t size) {
   return _read(fd, buffer, static_cast<unsigned>(size < kMostPerRead ? size : kMostPerRead));
 }
 
+// A job object's memory limit is not looked at: the budget is the user's.
+std::uint64_t MemoryLimit() { return UINT64_MAX; }
+
+void ShareOneHeapWhenLimited() {}
+
 bool LocalTime(std::time_t moment, std::tm& local) { return localtime_s(&local, &moment) == 0; }
 
 void SettleTimeZone() { _tzset(); }
