@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "zip/entry_names.h"
+#include "zip/name_encoding.h"
 
 namespace talyzip {
 namespace {
@@ -123,6 +124,22 @@ TEST(TalyzipEntryNames, NamesOnDiskWithAndWithoutPaths) {
     EXPECT_EQ(EntryName(c.namesOnDisk, false), c.withoutPaths) << c.namesOnDisk;
     EXPECT_EQ(EntryName(c.namesOnDisk, true), c.withPaths) << c.namesOnDisk;
   }
+}
+
+TEST(TalyzipEntryNames, NamesReadAsUtf8OrAsTheDosCodePage) {
+  struct Case {
+    const char* name;
+    const char* asRead;
+  };
+  const Case cases[] = {
+      {"plain.txt", "plain.txt"},
+      {"\xC3\xA9t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt"},  // UTF-8 stays
+      {"\x82t\x82.txt", "\xC3\xA9t\xC3\xA9.txt"},            // 437's é
+      {"\xC3", "\xE2\x94\x9C"},                              // a lead byte alone is 437's ├
+      {"\xE2\x82.txt", "\xCE\x93\xC3\xA9.txt"},              // a sequence cut short
+      {"\xDB\xB0", "\xDB\xB0"},  // 437's blocks, but UTF-8's ۰: taken as UTF-8
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameAsRead(c.name), c.asRead) << c.name;
 }
 
 TEST(TalyzipEntryNames, NamesSelectEntriesByTheWholeName) {
