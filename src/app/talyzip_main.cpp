@@ -39,6 +39,7 @@ ExitCode Run(const std::vector<std::string>& arguments) {
   CatchInterruptions();
   host::SettleTimeZone();
   Settings settings = parsed.settings;
+  settings.zipName = host::ArchiveName(settings.zipName);
   std::string warning;
   settings.memoryBudget =
       BudgetWithin(MemoryBudget(std::getenv("TALYZIP_MEMORY"), warning), host::MemoryLimit());

@@ -105,7 +105,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument.empty()) {
       continue;
     } else if (!zipNameGiven) {
-      settings.zipName = WithZipExtension(dos::UpperName(argument));
+      settings.zipName = WithZipExtension(argument);
       zipNameGiven = true;
     } else if (argument[0] == '@') {
       if (argument.size() == 1) {

@@ -26,7 +26,7 @@ struct Settings {
   int level = kLevelNormal;
   bool fPaths = false;                 // -p: store the relative paths given
   bool fRecurse = false;               // -r: recurse into directories
-  std::string zipName;                 // in DOS form, with ".ZIP" added when it had no extension
+  std::string zipName;                 // as typed, with ".ZIP" added when it had no extension
   std::vector<std::string> listFiles;  // the names after '@'
   std::vector<std::string> names;      // file names and wildcards, in order
   // What the data compressed ahead of the archive writer may take.

@@ -43,6 +43,12 @@ class Listings {
   std::unique_ptr<Kept> kept_;
 };
 
+// The archive's DOS name as this host makes it: as typed on POSIX, where
+// a name in another letter case is another file (and, like every DOS name,
+// found in any case when only that exists); upper-cased on Windows, as DOS
+// names are.
+std::string ArchiveName(const std::string& typed);
+
 // A host path is text: libzip takes it as it is (UTF-8 on Windows).
 std::string HostPath(Listings& listings, std::string_view dosName);
 std::filesystem::path FileSystemPath(const std::string& hostPath);

@@ -18,12 +18,13 @@ TEST(TalyzipCommandLine, OptionsAnywhereAndCombined) {
     std::vector<std::string> lists, names;
   };
   const Case cases[] = {
+      // The archive's name as typed; the host decides its letter case.
       {{"calc", "@TALYPACK.DAT"},
        Action::kAdd,
        kLevelNormal,
        false,
        false,
-       "CALC.ZIP",
+       "calc.ZIP",
        {"TALYPACK.DAT"},
        {}},
       // talypack passes its user's parameters after the list file
@@ -40,7 +41,7 @@ TEST(TalyzipCommandLine, OptionsAnywhereAndCombined) {
        kLevelStored,
        false,
        false,
-       "ARC.ZIP",
+       "arc.zip",
        {},
        {"a.pas", "b.pas"}},
       {{"-rp", "SRC", "*.PAS"}, Action::kAdd, kLevelNormal, true, true, "SRC.ZIP", {}, {"*.PAS"}},

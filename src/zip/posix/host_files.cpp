@@ -28,6 +28,8 @@ Listings::Listings() : kept_(std::make_unique<Kept>()) {}
 Listings::~Listings() = default;
 void Listings::Forget() { kept_ = std::make_unique<Kept>(); }
 
+std::string ArchiveName(const std::string& typed) { return typed; }
+
 std::string HostPath(Listings& listings, std::string_view dosName) {
   return dos::posix::HostPath(listings.kept().cache, dosName);
 }

@@ -62,6 +62,8 @@ Listings::Listings() : kept_(std::make_unique<Kept>()) {}
 Listings::~Listings() = default;
 void Listings::Forget() { kept_ = std::make_unique<Kept>(); }
 
+std::string ArchiveName(const std::string& typed) { return dos::UpperName(typed); }
+
 std::string HostPath(Listings&, std::string_view dosName) {
   return Utf8(dos::win32::WideFromOem(dos::CutAtNul(dosName)));
 }
