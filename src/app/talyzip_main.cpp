@@ -7,6 +7,7 @@
 #include "platform/host_options.h"
 #include "zip/archive_update.h"
 #include "zip/archive_view.h"
+#include "zip/block_deflater.h"
 #include "zip/command_line.h"
 #include "zip/host_files.h"
 #include "zip/interruption.h"
@@ -43,6 +44,7 @@ ExitCode Run(const std::vector<std::string>& arguments) {
   std::string warning;
   settings.memoryBudget =
       BudgetWithin(MemoryBudget(std::getenv("TALYZIP_MEMORY"), warning), host::MemoryLimit());
+  settings.mostWorkers = WorkersWithin(host::MemoryLimit(), kDeflaterBytes);
   host::ShareOneHeapWhenLimited();
   if (!warning.empty()) std::cerr << "talyzip: warning: " << warning << "\n";
   host::Listings listings;

@@ -264,7 +264,7 @@ ExitCode UpdateArchive(const Settings& settings, host::Listings& listings, std::
   std::vector<FileToPack> files;
   files.reserve(plans.size());
   for (const Planned& plan : plans) files.push_back({plan.file->HostPath(), plan.file->size});
-  PackingPipeline pipeline(files, settings.level, settings.memoryBudget);
+  PackingPipeline pipeline(files, settings.level, settings.memoryBudget, settings.mostWorkers);
   std::vector<FileToPack>().swap(files);
   if (!plans.empty() && pipeline.Workers() == 0) {
     messages << "talyzip: cannot start a thread to read the files; " << settings.zipName

@@ -1,5 +1,7 @@
 #include "zip/block_deflater.h"
 
+#include <algorithm>
+
 namespace talyzip {
 
 namespace {
@@ -20,26 +22,51 @@ constexpr int kMemoryLevel = 8;
 // stored block, at most 3 bits, 7 of padding and 4 bytes.
 constexpr std::size_t kSyncFlushBytes = 8;
 
+// libdeflate's level for a zlib level. Maximum compression takes its
+// strongest: its near-optimal parsing makes the text of source trees
+// several per cent smaller than zlib's level 9, and it spends that time
+// only on files of one block, which are spread over every processor.
+int WholeLevel(int level) { return level == 9 ? 12 : level; }
+
 }  // namespace
 
-BlockDeflater::BlockDeflater(int level) {
+BlockDeflater::BlockDeflater(int level) : level_(level) {
   ready_ = deflateInit2(&stream_, level, Z_DEFLATED, -MAX_WBITS, kMemoryLevel,
                         Z_DEFAULT_STRATEGY) == Z_OK;
 }
 
+libdeflate_compressor* BlockDeflater::Whole() {
+  if (!fWholeTried_) whole_ = libdeflate_alloc_compressor(WholeLevel(level_));
+  fWholeTried_ = true;
+  return whole_;
+}
+
 std::size_t BlockDeflater::Bound(std::size_t size) const {
   // deflateBound only reads the stream's settings; on a stream that failed
-  // to start it gives its largest bound.
-  return deflateBound(const_cast<z_stream*>(&stream_), static_cast<uLong>(size)) + kSyncFlushBytes;
+  // to start it gives its largest bound. libdeflate's bound is the same
+  // for every compressor when given none.
+  const std::size_t zlibBound =
+      deflateBound(const_cast<z_stream*>(&stream_), static_cast<uLong>(size)) + kSyncFlushBytes;
+  return std::max(zlibBound, libdeflate_deflate_compress_bound(nullptr, size));
 }
 
 BlockDeflater::~BlockDeflater() {
   if (ready_) deflateEnd(&stream_);
+  libdeflate_free_compressor(whole_);
 }
 
 bool BlockDeflater::Compress(std::span<const unsigned char> dictionary,
                              std::span<const unsigned char> data, bool last,
                              std::vector<unsigned char>& out) {
+  if (last && dictionary.empty() && Whole() != nullptr) {
+    out.resize(Bound(data.size()));
+    const std::size_t size =
+        libdeflate_deflate_compress(whole_, data.data(), data.size(), out.data(), out.size());
+    if (size == 0) return false;  // cannot be within the bound
+    out.resize(size);
+    out.shrink_to_fit();
+    return true;
+  }
   if (!ready_ || deflateReset(&stream_) != Z_OK) return false;
   if (!dictionary.empty() && deflateSetDictionary(&stream_, dictionary.data(),
                                                   static_cast<uInt>(dictionary.size())) != Z_OK) {

@@ -147,6 +147,12 @@ std::uint64_t BudgetWithin(std::uint64_t budget, std::uint64_t memoryLimit) {
   return std::max<std::uint64_t>(std::min(budget, memoryLimit / 4), 1ull << 20);
 }
 
+unsigned WorkersWithin(std::uint64_t memoryLimit, std::uint64_t workerBytes) {
+  if (memoryLimit == UINT64_MAX) return kAnyNumberOfWorkers;
+  return static_cast<unsigned>(
+      std::clamp<std::uint64_t>(memoryLimit / 4 / workerBytes, 1, kAnyNumberOfWorkers));
+}
+
 const char* UsageText() {
   return "usage: talyzip [options] zipfile [@listfile ...] [files ...]\n"
          "  -a   add files, replacing entries of the same name (default)\n"

@@ -47,7 +47,7 @@ int DeflateLevel(int level) { return level == 0 ? 1 : level; }
 }  // namespace
 
 PackingPipeline::PackingPipeline(const std::vector<FileToPack>& files, int level,
-                                 std::uint64_t budget)
+                                 std::uint64_t budget, unsigned mostWorkers)
     : level_(level), budget_(budget), bounds_(DeflateLevel(level)), entries_(files.size()) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     Entry& entry = entries_[i];
@@ -58,8 +58,8 @@ PackingPipeline::PackingPipeline(const std::vector<FileToPack>& files, int level
   }
   std::uint64_t blocks = 0;
   for (const Entry& entry : entries_) blocks += entry.blockCount;
-  const auto threads =
-      static_cast<unsigned>(std::min<std::uint64_t>(host::UsableProcessors(), blocks));
+  const auto threads = static_cast<unsigned>(
+      std::min<std::uint64_t>({host::UsableProcessors(), blocks, mostWorkers}));
   workerCount_ = workers_.Start(threads, [this] { Work(); });
 }
 

@@ -55,9 +55,10 @@ struct PackedTotals {
 class PackingPipeline {
  public:
   // Starts the workers (level 0 stores every file): one per processor the
-  // process may run on, fewer when there are fewer blocks, and as many of
-  // those as the host lets start.
-  PackingPipeline(const std::vector<FileToPack>& files, int level, std::uint64_t budget);
+  // process may run on, fewer when there are fewer blocks, at most
+  // mostWorkers, and as many of those as the host lets start.
+  PackingPipeline(const std::vector<FileToPack>& files, int level, std::uint64_t budget,
+                  unsigned mostWorkers);
   ~PackingPipeline();  // stops the workers after their current block
   PackingPipeline(const PackingPipeline&) = delete;
   PackingPipeline& operator=(const PackingPipeline&) = delete;

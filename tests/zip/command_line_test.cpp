@@ -101,6 +101,27 @@ TEST(TalyzipCommandLine, ZipExtensionOnlyWhenTheLastPartHasNone) {
   }
 }
 
+TEST(TalyzipCommandLine, BudgetAndWorkersFitTheMemoryLimit) {
+  constexpr std::uint64_t kMiB = 1 << 20;
+  struct Case {
+    std::uint64_t limit;
+    std::uint64_t budget;
+    unsigned workers;
+  };
+  const Case cases[] = {
+      {UINT64_MAX, 64 * kMiB, kAnyNumberOfWorkers},
+      {1024 * kMiB, 64 * kMiB, 28},
+      {96 * kMiB, 24 * kMiB, 2},
+      {32 * kMiB, 8 * kMiB, 1},
+      {2 * kMiB, 1 * kMiB, 1},  // never below a MiB and one worker
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    EXPECT_EQ(BudgetWithin(kDefaultMemoryBudget, c.limit), c.budget);
+    EXPECT_EQ(WorkersWithin(c.limit, 9 * kMiB), c.workers);
+  }
+}
+
 TEST(TalyzipEntryNames, NamesOnDiskWithAndWithoutPaths) {
   struct Case {
     const char* namesOnDisk;
@@ -135,9 +156,9 @@ TEST(TalyzipEntryNames, NamesReadAsUtf8OrAsTheDosCodePage) {
   const Case cases[] = {
       {"plain.txt", "plain.txt"},
       {"\xC3\xA9t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt"},  // UTF-8 stays
-      {"\x82t\x82.txt", "\xC3\xA9t\xC3\xA9.txt"},            // 437's é
-      {"\xC3", "\xE2\x94\x9C"},                              // a lead byte alone is 437's ├
-      {"\xE2\x82.txt", "\xCE\x93\xC3\xA9.txt"},              // a sequence cut short
+      {"\x82t\x82.txt", "\xC3\xA9t\xC3\xA9.txt"},          // 437's é
+      {"\xC3", "\xE2\x94\x9C"},                            // a lead byte alone is 437's ├
+      {"\xE2\x82.txt", "\xCE\x93\xC3\xA9.txt"},            // a sequence cut short
       {"\xDB\xB0", "\xDB\xB0"},  // 437's blocks, but UTF-8's ۰: taken as UTF-8
   };
   for (const Case& c : cases) EXPECT_EQ(NameAsRead(c.name), c.asRead) << c.name;

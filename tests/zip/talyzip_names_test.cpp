@@ -82,13 +82,16 @@ TEST_F(Talyzip, NamesThatReadAlikeAreOneEntryWhateverTheirBytes) {
     std::string stored, warning;
   };
   const Case cases[] = {
-      {{"A", utf8, dos, "other.txt"}, "utf-8",
+      {{"A", utf8, dos, "other.txt"},
+       "utf-8",
        "talyzip: warning: " + dos + " not stored: " + dos + " reads as " + utf8 +
            ", which is already taken by another file\n"},
-      {{"B", dos, utf8, "other.txt"}, "cp437",
+      {{"B", dos, utf8, "other.txt"},
+       "cp437",
        "talyzip: warning: " + utf8 + " not stored: " + utf8 +
            " is already taken by another file\n"},
-      {{"-r", "C", "*.txt"}, "cp437",  // in byte order: \x82 first
+      {{"-r", "C", "*.txt"},
+       "cp437",  // in byte order: \x82 first
        "talyzip: warning: " + utf8 + " not stored: " + utf8 +
            " is already taken by another file\n"},
   };
