@@ -22,12 +22,6 @@ constexpr int kMemoryLevel = 8;
 // stored block, at most 3 bits, 7 of padding and 4 bytes.
 constexpr std::size_t kSyncFlushBytes = 8;
 
-// libdeflate's level for a zlib level. Maximum compression takes its
-// strongest: its near-optimal parsing makes the text of source trees
-// several per cent smaller than zlib's level 9, and it spends that time
-// only on files of one block, which are spread over every processor.
-int WholeLevel(int level) { return level == 9 ? 12 : level; }
-
 }  // namespace
 
 BlockDeflater::BlockDeflater(int level) : level_(level) {
@@ -36,7 +30,11 @@ BlockDeflater::BlockDeflater(int level) : level_(level) {
 }
 
 libdeflate_compressor* BlockDeflater::Whole() {
-  if (!fWholeTried_) whole_ = libdeflate_alloc_compressor(WholeLevel(level_));
+  // The same level as zlib's. libdeflate's near-optimal levels (10 to 12)
+  // make the text of a source tree 1.5 % smaller than its level 9 for 3.5
+  // to 5 times the time (10,000 generated units, bench/README.md), which
+  // would make a whole job on every processor slower than its peers.
+  if (!fWholeTried_) whole_ = libdeflate_alloc_compressor(level_);
   fWholeTried_ = true;
   return whole_;
 }

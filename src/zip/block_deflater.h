@@ -19,9 +19,9 @@ namespace talyzip {
 // The most of the data before a block that deflate can refer back to.
 inline constexpr std::size_t kDictionarySize = 32 * 1024;
 
-// What one deflater's state may take: libdeflate's strongest levels keep
-// 8.6 MiB of matches and parsing state, zlib's about 0.4 MiB.
-inline constexpr std::uint64_t kDeflaterBytes = 9ull << 20;
+// What one worker's deflaters and stack take: libdeflate's state 0.65 MiB
+// at the levels used, zlib's about 0.4 MiB, the stack 0.25 MiB.
+inline constexpr std::uint64_t kDeflaterBytes = 3ull << 19;
 
 class BlockDeflater {
  public:
