@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -64,7 +65,10 @@ ExitCode CommitArchive(
     const std::string& zipName, Archive& archive, std::ostream& messages,
     const std::string& fileFailure = std::string(),
     const std::function<void()>& beforeMessage = [] {}) {
-  if (Interrupted()) return TellInterrupted(zipName, messages);
+  if (Interrupted()) {
+    beforeMessage();
+    return TellInterrupted(zipName, messages);
+  }
   if (zip_close(archive.zip) == 0) {
     archive.zip = nullptr;
     return kSuccess;
@@ -125,7 +129,12 @@ class ProgressReport : public EntryObserver {
     if (oldName != nullptr && std::strcmp(plan.file->EntryName(), oldName) != 0) {
       progress_ << " in place of " << oldName;
     }
-    progress_ << std::flush;  // seen at once, also when the output is a pipe
+    // A large file takes a while: its line is seen before.
+    if (plan.file->size >= kBlockSize) {
+      Flush();
+    } else {
+      FlushIfDue();
+    }
     lineOpen_ = true;
   }
 
@@ -135,9 +144,10 @@ class ProgressReport : public EntryObserver {
     } else {
       progress_ << " (deflated " << 100 - totals.packed * 100 / totals.size << "%)\n";
     }
-    progress_ << std::flush;
     lineOpen_ = false;
+    FlushIfDue();
     if (totals.sizeChanged) {
+      Flush();  // the warning follows its line
       const SourceFile& file = *plans_[entry].file;
       messages_ << "talyzip: warning: " << file.HostPath()
                 << " changed size while it was read: " << totals.size << " bytes stored of "
@@ -154,8 +164,21 @@ class ProgressReport : public EntryObserver {
 
   // A line begun for an entry that was not written.
   void EndOpenLine() {
-    if (lineOpen_) progress_ << "\n" << std::flush;
+    if (lineOpen_) progress_ << "\n";
+    Flush();
     lineOpen_ = false;
+  }
+
+  // The lines are seen as they are made, also when the output is a pipe:
+  // written at the latest 100 ms after they are made, and whenever the
+  // writer waits for an entry's data, but not one write per line, which
+  // for many small files would be the most of the writer's work.
+  void Flush() {
+    progress_.flush();
+    lastFlush_ = std::chrono::steady_clock::now();
+  }
+  void FlushIfDue() {
+    if (std::chrono::steady_clock::now() - lastFlush_ >= std::chrono::milliseconds(100)) Flush();
   }
 
   const std::string& Failure() const { return failure_; }
@@ -167,6 +190,7 @@ class ProgressReport : public EntryObserver {
   std::ostream& progress_;
   std::ostream& messages_;
   bool lineOpen_ = false;
+  std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();
   std::string failure_;  // the first file that could not be read
   ExitCode code_ = kSuccess;
 };
@@ -272,6 +296,7 @@ ExitCode UpdateArchive(const Settings& settings, host::Listings& listings, std::
     return kWriteFailed;
   }
   ProgressReport report(plans, archive.zip, progress, messages);
+  pipeline.BeforeWaiting([&report] { report.Flush(); });
   EntryWriting writing{&pipeline,
                        &report,
                        settings.level,

@@ -92,6 +92,7 @@ bool PackingPipeline::TakeJob(std::unique_lock<std::mutex>& lock, std::size_t& e
     // moves on.
     if (blocksAhead_ < kMostBlocksAhead && (held_ == 0 || held_ + need <= budget_)) break;
     ++stalledWorkers_;
+    ++readyChanges_;
     readyCv_.notify_all();
     roomCv_.wait(lock);
     --stalledWorkers_;
@@ -129,6 +130,7 @@ void PackingPipeline::Work() {
     stopping_ = true;
     workCv_.notify_all();
     roomCv_.notify_all();
+    ++readyChanges_;
     readyCv_.notify_all();
   }
 }
@@ -154,6 +156,7 @@ void PackingPipeline::TakeAndFillBlocks() {
     } else {
       Trim(block, entry.judgement);  // drops what this block no longer needs
     }
+    ++readyChanges_;
     readyCv_.notify_all();
     WakeStalledIfRoom();
   }
@@ -253,7 +256,13 @@ bool PackingPipeline::JudgeEarlyIfStalled(std::size_t index) {
 
 bool PackingPipeline::WaitFor(std::unique_lock<std::mutex>& lock, std::string& error,
                               bool& interrupted) {
-  readyCv_.wait_for(lock, std::chrono::milliseconds(50));
+  const std::uint64_t seen = readyChanges_;
+  if (beforeWaiting_) {
+    lock.unlock();
+    beforeWaiting_();
+    lock.lock();
+  }
+  readyCv_.wait_for(lock, std::chrono::milliseconds(50), [&] { return readyChanges_ != seen; });
   if (outOfMemory_) {
     error = "out of memory";
     return false;

@@ -26,6 +26,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -73,6 +74,9 @@ class PackingPipeline {
   std::int64_t Read(std::size_t entry, std::span<unsigned char> out, std::string& error,
                     bool& interrupted);
   PackedTotals Totals(std::size_t entry) const;
+  // What the writer does before it waits for data that is not there yet,
+  // without the pipeline's lock.
+  void BeforeWaiting(std::function<void()> hook) { beforeWaiting_ = std::move(hook); }
   // The workers running; with none (the host would start no thread) the
   // pipeline cannot deliver, and the caller must not begin an entry.
   unsigned Workers() const { return workerCount_; }
@@ -149,6 +153,10 @@ class PackingPipeline {
   std::condition_variable workCv_;   // a block's dictionary is ready
   std::condition_variable roomCv_;   // a worker waiting for room may start its block
   std::condition_variable readyCv_;  // a block is done or judged
+  // Counts what readyCv_ tells, so that the writer, which lets go of the
+  // lock before it waits, sees what came meanwhile.
+  std::uint64_t readyChanges_ = 0;
+  std::function<void()> beforeWaiting_;
   std::vector<Entry> entries_;
   std::size_t nextEntry_ = 0;  // the next block to start
   std::uint32_t nextBlock_ = 0;
