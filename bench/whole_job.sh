@@ -15,6 +15,8 @@
 # Usage: bench/whole_job.sh [build-dir] [rounds] [units...]
 #   TALYPACK_BENCH_DIR  where the trees are made (kept for reuse); a fresh
 #                       temporary directory, removed afterwards, if unset
+#   TALYPACK_BEFORE     the bin directory of another build (an earlier one),
+#                       whose talyzip is timed beside this one's
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-bench}")
@@ -62,15 +64,17 @@ command_line() {  # name -> the shell command, run in the tree
     zip) echo "rm -f z9.zip && exec zip -q -9 z9.zip -@ <files.lst" ;;
     bsdtar) echo "rm -f bsd.zip && exec bsdtar --format zip --options zip:compression-level=9 -cf bsd.zip -T files.lst" ;;
     scan) echo "exec '$talypack' MAIN /L" ;;
+    talyzip-before) echo "rm -f B.ZIP && exec '$TALYPACK_BEFORE/talyzip' -ex B @files.lst" ;;
   esac
 }
 archive_of() {
   case $1 in
     talypack) echo MAIN.ZIP ;; talyzip) echo T.ZIP ;; 7z) echo 7z.zip ;; zip) echo z9.zip ;;
-    bsdtar) echo bsd.zip ;;
+    bsdtar) echo bsd.zip ;; talyzip-before) echo B.ZIP ;;
   esac
 }
 names=(talypack talyzip 7z zip bsdtar scan)
+[ -n "${TALYPACK_BEFORE:-}" ] && names+=(talyzip-before)
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
@@ -107,7 +111,8 @@ for units in "${sizes[@]}"; do
   done
   unset cold
   echo "-- archives"
-  for name in talypack talyzip 7z zip bsdtar; do
+  for name in "${names[@]}"; do
+    [ "$name" = scan ] && continue
     archive=$tree/$(archive_of "$name")
     verdict=
     unzip -tqq "$archive" >/dev/null 2>&1 || verdict+=" unzip-t:FAILED"
