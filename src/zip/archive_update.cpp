@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "zip/archive_names.h"
 #include "zip/archive_source.h"
+#include "zip/archive_stream.h"
 #include "zip/dos_time.h"
 #include "zip/entry_names.h"
 #include "zip/file_collection.h"
@@ -256,6 +258,10 @@ ExitCode UpdateArchive(const Settings& settings, host::Listings& listings, std::
     return kNothingToDo;
   }
   const std::string hostPath = host::HostPath(listings, settings.zipName);
+  // A new archive is written as a stream; the library changes one that is
+  // there.
+  host::FileStatus existing;
+  const bool fNew = !host::Status(hostPath, existing) && errno == ENOENT;
   Archive archive;
   if (ExitCode code = OpenArchive(settings.zipName, hostPath, settings.action == Action::kFreshen,
                                   archive, messages)) {
@@ -304,6 +310,27 @@ ExitCode UpdateArchive(const Settings& settings, host::Listings& listings, std::
                        static_cast<zip_uint64_t>(entriesBefore),
                        std::vector<PackedReader>(plans.size(), PackedReader{nullptr, 0, 0})};
   std::size_t added = 0, replaced = 0;
+  if (fNew) {
+    std::vector<const SourceFile*> stored;
+    stored.reserve(plans.size());
+    for (const Planned& plan : plans) stored.push_back(plan.file);
+    const StreamEnding ending = WriteNewArchive(hostPath, stored, pipeline, settings.level, report);
+    if (!ending.fWritten) {
+      report.EndOpenLine();
+      if (ending.fInterrupted) return TellInterrupted(settings.zipName, messages);
+      if (ending.fFileFailed) {
+        messages << "talyzip: " << report.Failure() << "; " << settings.zipName
+                 << " is unchanged\n";
+        return kFileUnreadable;
+      }
+      messages << "talyzip: cannot write " << settings.zipName << ": " << ending.writeError << "; "
+               << settings.zipName << " is unchanged\n";
+      return kWriteFailed;
+    }
+    progress << settings.zipName << ": " << plans.size() << " added, 0 replaced, " << unchanged
+             << " unchanged; " << plans.size() << " entries\n";
+    return Worse(collection.code, report.Code());
+  }
   for (std::size_t i = 0; i < plans.size(); ++i) {
     if (!StoreEntry(archive.zip, plans[i], writing, i, messages)) return kWriteFailed;
     (plans[i].change == Change::kAdd ? added : replaced)++;

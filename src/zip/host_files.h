@@ -107,6 +107,17 @@ std::uint64_t MemoryLimit();
 // which a limit of a few hundred MiB cannot hold for every processor.
 void ShareOneHeapWhenLimited();
 
+// A new file beside the path, named after it with six more characters
+// (NAME.ZIP.a1B2c3), open for writing in binary and readable as a file
+// made by the user (umask); -1 with errno set.
+int CreateBeside(const std::string& hostPath, std::string& createdPath);
+// Writes all the bytes at the offset, again where a write is cut short;
+// false with errno set.
+bool WriteAt(int fd, const void* data, std::size_t size, std::uint64_t offset);
+// Puts the file in the place of another, replacing it whole; false with
+// errno set.
+bool MoveOver(const std::string& fromHostPath, const std::string& toHostPath);
+
 // The local time of the moment, false when the host cannot tell it.
 bool LocalTime(std::time_t moment, std::tm& local);
 

@@ -150,6 +150,37 @@ TEST_F(Talyzip, ALargeFileIsDeflatedInBlocksThatJoinIntoItsBytes) {
       << "the budget changes when blocks are compressed, not what they become";
 }
 
+// Beyond the counts and sizes of the first ZIP format: more than 65,535
+// entries, and a file of more than 4 GiB (deflated, so that the test
+// writes no 4 GiB to disk).
+TEST_F(Talyzip, ArchivesBeyondFourGibibytesAnd65535EntriesAreReadByEveryReader) {
+  if (Sanitized()) GTEST_SKIP() << "reading 4 GiB under the sanitizer takes minutes";
+  std::string list;
+  for (int d = 0; d < 70; ++d) {
+    for (int f = 0; f < 1000; ++f) {
+      const std::string name = "d" + std::to_string(d) + "/f" + std::to_string(f);
+      tree.Write(name, std::to_string(d * 1000 + f));
+      list += name + "\n";
+    }
+  }
+  tree.Write("many.lst", list);
+  e2e::RunResult run = Run({"-p", "MANY", "@many.lst"});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(EntryNames(Path("MANY.ZIP")).size(), 70000u);
+  EXPECT_EQ(EntryBytes(Path("MANY.ZIP"), "d69/f999"), "69999");
+  ExpectTestsClean("MANY.ZIP");
+
+  MakeSparse(Path("huge.bin"), (4ull << 30) + 4096);
+  tree.Write("after.txt", "after the large one");
+  run = Run({"-es", "HUGE", "huge.bin", "after.txt"});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(EntryBytes(Path("HUGE.ZIP"), "after.txt"), "after the large one");
+  const CommandResult test = Shell("unzip -tqq '" + Path("HUGE.ZIP") + "'");
+  EXPECT_EQ(test.exitCode, 0) << test.out;
+  const CommandResult seven = Shell("7z t '" + Path("HUGE.ZIP") + "' >/dev/null");
+  EXPECT_EQ(seven.exitCode, 0) << seven.out;
+}
+
 TEST_F(Talyzip, ManySmallFilesAroundLargeOnesComeOutWhole) {
   // Workers take small files while others are deep in a large one, and
   // with a small budget they wait for the writer in between.

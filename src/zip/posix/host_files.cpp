@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -81,6 +82,43 @@ std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset
 }
 
 std::int64_t ReadOn(int fd, void* buffer, std::size_t size) { return read(fd, buffer, size); }
+
+int CreateBeside(const std::string& hostPath, std::string& createdPath) {
+  std::string pattern = hostPath + ".XXXXXX";
+  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  const mode_t mask = umask(0);
+  umask(mask);
+  if (fchmod(fd, 0666 & ~mask) != 0) {
+    const int failure = errno;
+    close(fd);
+    unlink(pattern.c_str());
+    errno = failure;
+    return -1;
+  }
+  createdPath = std::move(pattern);
+  return fd;
+}
+
+bool WriteAt(int fd, const void* data, std::size_t size, std::uint64_t offset) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = pwrite(fd, bytes, size, static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = ENOSPC;
+      return false;
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+    offset += static_cast<std::uint64_t>(written);
+  }
+  return true;
+}
+
+bool MoveOver(const std::string& fromHostPath, const std::string& toHostPath) {
+  return rename(fromHostPath.c_str(), toHostPath.c_str()) == 0;
+}
 
 std::uint64_t MemoryLimit() {
   std::uint64_t limit = UINT64_MAX;
