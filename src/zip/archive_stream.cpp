@@ -66,7 +66,9 @@ class Gathered {
     Put32(static_cast<std::uint32_t>(value));
     Put32(static_cast<std::uint32_t>(value >> 32));
   }
-  void PutBytes(const char* bytes, std::size_t size) { bytes_.insert(bytes_.end(), bytes, bytes + size); }
+  void PutBytes(const char* bytes, std::size_t size) {
+    bytes_.insert(bytes_.end(), bytes, bytes + size);
+  }
 
   // Room for at least `want` bytes at the end, written through first when
   // the gathered bytes have grown large; false when that write failed.
@@ -80,7 +82,8 @@ class Gathered {
     const std::size_t free = std::max<std::size_t>(kGatherBytes - bytes_.size(), 64 * 1024);
     spaceFrom_ = bytes_.size();
     bytes_.resize(bytes_.size() + std::min(free, most));
-    return {reinterpret_cast<unsigned char*>(bytes_.data() + spaceFrom_), bytes_.size() - spaceFrom_};
+    return {reinterpret_cast<unsigned char*>(bytes_.data() + spaceFrom_),
+            bytes_.size() - spaceFrom_};
   }
   void Took(std::size_t count) { bytes_.resize(spaceFrom_ + count); }
 
@@ -147,7 +150,7 @@ void PutLocalHeader(Gathered& out, const Written& entry, bool zip64, std::size_t
   out.Put16(entry.flags);
   out.Put16(entry.method);
   out.Put32(entry.stamp);  // time, then date
-  out.Put32(0);                                      // CRC and sizes, put in once known
+  out.Put32(0);            // CRC and sizes, put in once known
   out.Put32(zip64 ? kMost32 : 0);
   out.Put32(zip64 ? kMost32 : 0);
   out.Put16(static_cast<std::uint16_t>(nameLength));
@@ -168,9 +171,7 @@ void PutCentralHeader(Gathered& out, const Written& entry) {
   const std::uint16_t extra = static_cast<std::uint16_t>(8 * (bigSize + bigPacked + bigOffset));
   out.Put32(0x02014B50);
   out.Put16(kMadeByUnix);
-  out.Put16(extra > 0 || entry.file->size >= kMost32 ? kZip64Version
-            : entry.method == 8                     ? 20
-                                                    : 10);
+  out.Put16(extra > 0 || entry.file->size >= kMost32 ? kZip64Version : entry.method == 8 ? 20 : 10);
   out.Put16(entry.flags);
   out.Put16(entry.method);
   out.Put32(entry.stamp);
@@ -293,9 +294,9 @@ class StreamWriter {
     observer_.Began(index);
     for (;;) {
       if (!out_.Room(64 * 1024)) {
-      WriteFailed(ending);
-      return false;
-    }
+        WriteFailed(ending);
+        return false;
+      }
       const std::span<unsigned char> space = out_.Space(file.size + 1);
       const std::int64_t got = pipeline_.Read(index, space, reason, interrupted);
       out_.Took(got > 0 ? static_cast<std::size_t>(got) : 0);
@@ -310,9 +311,9 @@ class StreamWriter {
     if (!out_.Patch(entry.offset + 14, SizesOf(entry, zip64, nameLength, extraAt)) ||
         (zip64 && !out_.Patch(entry.offset + extraAt, Zip64Sizes(entry)))) {
       {
-      WriteFailed(ending);
-      return false;
-    }
+        WriteFailed(ending);
+        return false;
+      }
     }
     written_.push_back(entry);
     observer_.Ended(index, deflated, totals);
@@ -328,8 +329,9 @@ class StreamWriter {
 
 }  // namespace
 
-StreamEnding WriteNewArchive(const std::string& hostPath, const std::vector<const SourceFile*>& files,
-                             PackingPipeline& pipeline, int level, EntryObserver& observer) {
+StreamEnding WriteNewArchive(const std::string& hostPath,
+                             const std::vector<const SourceFile*>& files, PackingPipeline& pipeline,
+                             int level, EntryObserver& observer) {
   std::string temporary;
   const int fd = host::CreateBeside(hostPath, temporary);
   if (fd < 0) {

@@ -28,7 +28,8 @@ struct StreamEnding {
 
 // Writes the pipeline's entries, the files in its order, into a new
 // archive at hostPath (level for the flags of the deflated ones).
-StreamEnding WriteNewArchive(const std::string& hostPath, const std::vector<const SourceFile*>& files,
-                             PackingPipeline& pipeline, int level, EntryObserver& observer);
+StreamEnding WriteNewArchive(const std::string& hostPath,
+                             const std::vector<const SourceFile*>& files, PackingPipeline& pipeline,
+                             int level, EntryObserver& observer);
 
 }  // namespace talyzip

@@ -185,6 +185,16 @@ void PackingPipeline::Fill(Entry& entry, std::uint32_t index, BlockDeflater& def
   block.crc = static_cast<std::uint32_t>(
       crc32(crc32(0, nullptr, 0), block.raw.data(), static_cast<uInt>(block.length)));
 
+  // A file of one block needs no dictionary and gives none; its judgement
+  // does not change while its block is worked on (see Entry), so it goes
+  // on without the lock, which every worker and the writer share.
+  if (index == 0 && last) {
+    if (!block.error.empty() || entry.judgement == Judgement::kStored) return;
+    if (!deflater.Compress({}, {block.raw.data(), block.length}, true, block.packed)) {
+      block.error = "out of memory for deflate";
+    }
+    return;
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   // A stored entry's blocks are not deflated: the next needs no dictionary.
   if (!last && entry.judgement != Judgement::kStored) {
