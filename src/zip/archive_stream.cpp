@@ -120,19 +120,15 @@ class Gathered {
   std::string error_;
 };
 
-// The sizes and CRC of a local header, from its 14th byte on: the CRC and
-// two sizes, or with zip64 the CRC, two 0xFFFFFFFF and (after the name) the
-// two sizes in the extra field.
-std::vector<char> SizesOf(const Written& entry, bool zip64, std::size_t nameLength,
-                          std::size_t& extraAt) {
+// The CRC and sizes of a local header, its bytes from the 14th on; with
+// zip64 the sizes are in the extra field, and here 0xFFFFFFFF.
+std::vector<char> SizesOf(const Written& entry, bool zip64) {
   std::vector<char> bytes;
-  auto put32 = [&bytes](std::uint32_t value) {
+  for (const std::uint32_t value :
+       {entry.crc, zip64 ? kMost32 : static_cast<std::uint32_t>(entry.packed),
+        zip64 ? kMost32 : static_cast<std::uint32_t>(entry.size)}) {
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(value >> (8 * i)));
-  };
-  put32(entry.crc);
-  put32(zip64 ? kMost32 : static_cast<std::uint32_t>(entry.packed));
-  put32(zip64 ? kMost32 : static_cast<std::uint32_t>(entry.size));
-  extraAt = 30 + nameLength + 4;
+  }
   return bytes;
 }
 
@@ -307,13 +303,12 @@ class StreamWriter {
     entry.size = totals.size;
     entry.packed = totals.packed;
     entry.crc = totals.crc;
-    std::size_t extraAt = 0;
-    if (!out_.Patch(entry.offset + 14, SizesOf(entry, zip64, nameLength, extraAt)) ||
-        (zip64 && !out_.Patch(entry.offset + extraAt, Zip64Sizes(entry)))) {
-      {
-        WriteFailed(ending);
-        return false;
-      }
+    // The zip64 sizes follow the extra field's tag and length, after the name.
+    const std::uint64_t zip64SizesAt = entry.offset + 30 + nameLength + 4;
+    if (!out_.Patch(entry.offset + 14, SizesOf(entry, zip64)) ||
+        (zip64 && !out_.Patch(zip64SizesAt, Zip64Sizes(entry)))) {
+      WriteFailed(ending);
+      return false;
     }
     written_.push_back(entry);
     observer_.Ended(index, deflated, totals);
