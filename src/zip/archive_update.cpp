@@ -303,13 +303,6 @@ ExitCode UpdateArchive(const Settings& settings, host::Listings& listings, std::
   }
   ProgressReport report(plans, archive.zip, progress, messages);
   pipeline.BeforeWaiting([&report] { report.Flush(); });
-  EntryWriting writing{&pipeline,
-                       &report,
-                       settings.level,
-                       archive.zip,
-                       static_cast<zip_uint64_t>(entriesBefore),
-                       std::vector<PackedReader>(plans.size(), PackedReader{nullptr, 0, 0})};
-  std::size_t added = 0, replaced = 0;
   if (fNew) {
     std::vector<const SourceFile*> stored;
     stored.reserve(plans.size());
@@ -331,6 +324,13 @@ ExitCode UpdateArchive(const Settings& settings, host::Listings& listings, std::
              << " unchanged; " << plans.size() << " entries\n";
     return Worse(collection.code, report.Code());
   }
+  EntryWriting writing{&pipeline,
+                       &report,
+                       settings.level,
+                       archive.zip,
+                       static_cast<zip_uint64_t>(entriesBefore),
+                       std::vector<PackedReader>(plans.size(), PackedReader{nullptr, 0, 0})};
+  std::size_t added = 0, replaced = 0;
   for (std::size_t i = 0; i < plans.size(); ++i) {
     if (!StoreEntry(archive.zip, plans[i], writing, i, messages)) return kWriteFailed;
     (plans[i].change == Change::kAdd ? added : replaced)++;
