@@ -1,6 +1,7 @@
 // talyzip: a PKZIP-compatible archiver for talypack's list files.
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -64,5 +65,12 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = talyzip::host::StartProgram(argc, argv);
   const dos::HostOption option = dos::HostOptionOf(argc, argv);
   if (option != dos::HostOption::kNone) return talyzip::AnswerHostOption(option);
-  return talyzip::Run(arguments);
+  try {
+    return talyzip::Run(arguments);
+  } catch (const std::bad_alloc&) {
+    // Outside the library's calls, which hand nothing back by exceptions;
+    // an archive being written is abandoned on the way here.
+    std::cerr << "talyzip: out of memory; the archive is unchanged\n";
+    return talyzip::kWriteFailed;
+  }
 }

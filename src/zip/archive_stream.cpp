@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "zip/dos_time.h"
@@ -334,7 +335,13 @@ StreamEnding WriteNewArchive(const std::string& hostPath,
     ending.writeError = std::strerror(errno);
     return ending;
   }
-  StreamEnding ending = StreamWriter(fd, pipeline, level, observer).Write(files);
+  StreamEnding ending;
+  try {
+    ending = StreamWriter(fd, pipeline, level, observer).Write(files);
+  } catch (const std::bad_alloc&) {
+    ending = StreamEnding{};
+    ending.writeError = "out of memory";
+  }
   if (close(fd) != 0 && ending.fWritten) {
     ending.fWritten = false;
     ending.writeError = std::strerror(errno);
