@@ -45,7 +45,8 @@ ExitCode Run(const std::vector<std::string>& arguments) {
   std::string warning;
   settings.memoryBudget =
       BudgetWithin(MemoryBudget(std::getenv("TALYZIP_MEMORY"), warning), host::MemoryLimit());
-  settings.mostWorkers = WorkersWithin(host::MemoryLimit(), kDeflaterBytes);
+  settings.mostWorkers = WorkersWithin(
+      host::MemoryLimit(), settings.level == kLevelMaximum ? kStrongDeflaterBytes : kDeflaterBytes);
   host::ShareOneHeapWhenLimited();
   if (!warning.empty()) std::cerr << "talyzip: warning: " << warning << "\n";
   host::Listings listings;

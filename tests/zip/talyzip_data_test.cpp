@@ -148,6 +148,22 @@ TEST_F(Talyzip, ALargeFileIsDeflatedInBlocksThatJoinIntoItsBytes) {
   }
   EXPECT_TRUE(FileBytes(Path("B64.ZIP")) == FileBytes(Path("B1.ZIP")))
       << "the budget changes when blocks are compressed, not what they become";
+
+  // A block deflate cannot shrink, between two that it can: the middle one
+  // comes out as stored deflate blocks, which end on a byte boundary, the
+  // others end anywhere in a byte; every level joins them.
+  const std::string mixed =
+      TextBytes(1u << 20, 3) + NoiseBytes(1u << 20, 4) + TextBytes((3u << 19) + 5, 5);
+  WriteAt("mixed.bin", mixed, t0);
+  for (const char* level : {"-ex", "-en", "-es"}) {
+    SCOPED_TRACE(level);
+    const std::string zip = std::string("M") + (level + 2) + ".ZIP";
+    const e2e::RunResult run = RunWithMessages({level, zip, "mixed.bin"});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(EntryMethod(Path(zip), "mixed.bin"), "stor");
+    EXPECT_TRUE(EntryBytes(Path(zip), "mixed.bin") == mixed);
+    ExpectTestsClean(zip);
+  }
 }
 
 // Beyond the counts and sizes of the first ZIP format: more than 65,535
