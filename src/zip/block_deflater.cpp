@@ -42,8 +42,9 @@ libdeflate_compressor* BlockDeflater::Whole() {
 
 libdeflate_compressor* BlockDeflater::Strong() {
   // At level 12 the text of bench/talyzip_scale.sh's 200 MiB file comes
-  // out as small as 7z's at -mx9; the near-optimal levels cost 3.5 to 5
-  // times level 9's time, spread over every processor on one large file.
+  // out within 0.1 % of 7z's at -mx9, where zlib's level 9 leaves it 4 %
+  // above; the near-optimal levels cost 3.5 to 5 times level 9's time,
+  // spread over every processor on one large file.
   if (!fStrongTried_ && level_ == 9) {
     strong_ = libdeflate_alloc_compressor(12);
     fReaderReady_ = strong_ != nullptr && inflateInit2(&reader_, -MAX_WBITS) == Z_OK;
