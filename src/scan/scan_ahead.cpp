@@ -64,13 +64,12 @@ struct ScanAhead::Slot {
 ScanAhead::~ScanAhead() { Stop(); }
 
 std::size_t ScanAhead::MemoryFor(int workers) const {
-  return kWindow * sizeof(Slot) + static_cast<std::size_t>(workers + 1) * kBufferBytes;
+  return kWindow * sizeof(Slot) + static_cast<std::size_t>(workers) * kBufferBytes;
 }
 
-void ScanAhead::Begin(void* memory, int workers) {
+void ScanAhead::Begin(void* memory, int) {
   // The memory goes back without a word to the slots.
   static_assert(std::is_trivially_destructible_v<Slot>);
-  plannedWorkers_ = workers;
   slots_ = static_cast<Slot*>(memory);
   for (std::size_t i = 0; i < kWindow; ++i) new (&slots_[i]) Slot;
   buffers_ = static_cast<char*>(memory) + kWindow * sizeof(Slot);
@@ -295,20 +294,6 @@ ScanAhead::Taken ScanAhead::Take(std::string_view dosName, ScanRecord& record) {
   return fScanned ? Taken::kScanned : Taken::kRunScans;
 }
 
-bool ScanAhead::HelpOrSpin() {
-  std::uint64_t index = taken_;
-  if (!Running() || index == hinted_.load(std::memory_order_relaxed)) return true;
-  const Slot& slot = slots_[index % kWindow];
-  auto fBusy = [&] { return Pending(slot.mark.load(std::memory_order_acquire), index); };
-  // While a worker scans it and every other worker is reading too, the run
-  // scans one behind it that no one has begun, as a worker does.
-  if (std::uint64_t ahead = 0; fBusy() && !WorkerIsFree() && TryClaim(ahead)) {
-    ScanSlot(BufferOf(plannedWorkers_), ahead);
-    return true;
-  }
-  return SpinFor([&] { return !fBusy(); });
-}
-
 bool ScanAhead::SpinWhileNextPending() {
   std::uint64_t index = taken_;
   if (!Running() || index == hinted_.load(std::memory_order_relaxed)) return true;
@@ -337,10 +322,12 @@ bool TakeScanned(Context& context, ScanAhead& ahead, std::string_view dosName, S
       case ScanAhead::Taken::kBusy: break;
     }
     // Most waits end within a spin; a longer one, which a slow file may
-    // make, sends out what is gathered first.
+    // make, sends out what is gathered first. The run reads no file behind
+    // the one it waits for: that file too may be slow, and the run's thread
+    // is the one a break must reach.
     if (ahead.SpinWhileNextPending()) continue;
     FlushConsole(context);
-    if (!ahead.HelpOrSpin()) ahead.Await();
+    ahead.Await();
   }
 }
 

@@ -9,10 +9,10 @@
 // The hand-off is a ring of kWindow slots, each marked with the sequence
 // number of the hint it holds and its state. A worker claims the next hint
 // with a compare-and-swap and then its slot with another. The run waits for
-// a file a worker is scanning or is free to scan, and scans one itself only
-// when every worker is reading: then the next slot that no worker has begun
-// (it never waits for a file no one reads), or while it waits, one behind
-// it. Both spin briefly before they sleep; a sleeping worker is woken
+// a file a worker is scanning or is free to scan, and reads the next one
+// itself, through its own open, only when every worker is reading (it never
+// waits for a file no one reads); it reads no file behind the one it waits
+// for. Both spin briefly before they sleep; a sleeping worker is woken
 // only when several hints wait or the run waits for one, and a woken worker
 // wakes the next while work remains, so a file costs no wake-up of its own.
 //
@@ -47,8 +47,8 @@ class ScanAhead final : public dos::WorkerTask {
  public:
   static constexpr std::size_t kWindow = 512;
   static constexpr std::size_t kBufferBytes = 1024 * 1024;
-  // A sleeping worker is woken once this many hints wait unclaimed; fewer,
-  // the run scans them itself unless a worker is awake.
+  // A sleeping worker is woken once this many hints wait unclaimed; for
+  // fewer, when the run comes to one of them.
   static constexpr std::uint64_t kWakeBatch = 8;
 
   explicit ScanAhead(dos::Machine& machine) : machine_(machine) {}
@@ -71,14 +71,10 @@ class ScanAhead final : public dos::WorkerTask {
   enum class Taken : std::uint8_t { kScanned, kRunScans, kBusy };
   // The record of the name when it is the next hinted one and was scanned
   // (kScanned); kRunScans when the run is to open and scan it itself; kBusy
-  // while a worker is still at it: then HelpOrSpin, or Await, and ask
-  // again. Each hinted name is to be asked for once, in the order of the
-  // hints; another name takes nothing.
+  // while a worker is still at it or free to begin it: then
+  // SpinWhileNextPending, or Await, and ask again. Each hinted name is to be asked for once, in the
+  // order of the hints; another name takes nothing.
   Taken Take(std::string_view dosName, ScanRecord& record);
-  // While the next file is being scanned: scans one hinted file that no
-  // worker has begun, on the run's thread, or else spins briefly. No when
-  // the next file is still being scanned after the spin.
-  bool HelpOrSpin();
   // Spins briefly while the next file is still to be scanned or being
   // scanned; no when it still is after the spin.
   bool SpinWhileNextPending();
@@ -118,9 +114,8 @@ class ScanAhead final : public dos::WorkerTask {
   // What the run knows of the workers: as many as run (0 once they are
   // ended), as many as the memory was laid out for, and where it lies.
   int workers_ = 0;
-  int plannedWorkers_ = 0;
   Slot* slots_ = nullptr;
-  char* buffers_ = nullptr;  // one per worker, and last the run's own
+  char* buffers_ = nullptr;  // one per worker
 
   // Hints published, claimed by a worker or the run, and taken, counted from
   // 0: taken <= claimed, and hinted - taken <= kWindow. The run alone writes

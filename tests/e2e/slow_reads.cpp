@@ -24,7 +24,9 @@ bool EndsWith(int fd, const char* fileVariable) {
   const char* suffix = std::getenv(fileVariable);
   if (suffix == nullptr || fd <= 2) return false;
   char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  // The calling thread's own table: a worker of the tool has one of its
+  // own, and /proc/self shows the first thread's.
+  std::snprintf(link, sizeof link, "/proc/thread-self/fd/%d", fd);
   char path[4096];
   ssize_t length = readlink(link, path, sizeof path - 1);
   std::size_t wanted = std::strlen(suffix);
