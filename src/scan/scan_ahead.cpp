@@ -294,6 +294,20 @@ ScanAhead::Taken ScanAhead::Take(std::string_view dosName, ScanRecord& record) {
   return fScanned ? Taken::kScanned : Taken::kRunScans;
 }
 
+void ScanAhead::LeaveOneBehindToTheRun() {
+  std::uint64_t index = taken_ + 1;
+  if (!Running() || index >= hinted_.load(std::memory_order_relaxed) || WorkerIsFree()) return;
+  Slot& slot = slots_[index % kWindow];
+  std::uint64_t mark = Mark(index, kQueued);
+  // Taken back from the workers as Take takes a slot no worker has begun:
+  // no worker claims it after.
+  if (slot.mark.compare_exchange_strong(mark, Mark(index, kRunScans))) {
+    std::uint64_t claimed = claimed_.load();
+    while (claimed <= index && !claimed_.compare_exchange_weak(claimed, index + 1)) {
+    }
+  }
+}
+
 bool ScanAhead::SpinWhileNextPending() {
   std::uint64_t index = taken_;
   if (!Running() || index == hinted_.load(std::memory_order_relaxed)) return true;
@@ -322,9 +336,12 @@ bool TakeScanned(Context& context, ScanAhead& ahead, std::string_view dosName, S
       case ScanAhead::Taken::kBusy: break;
     }
     // Most waits end within a spin; a longer one, which a slow file may
-    // make, sends out what is gathered first. The run reads no file behind
-    // the one it waits for: that file too may be slow, and the run's thread
-    // is the one a break must reach.
+    // make, sends out what is gathered first. While every worker reads,
+    // the file behind is left to the run's own open, made in its turn, so
+    // that the run reads beside the workers; it reads nothing while it
+    // waits, since that file too may be slow, and the run's thread is the
+    // one a break must reach.
+    ahead.LeaveOneBehindToTheRun();
     if (ahead.SpinWhileNextPending()) continue;
     FlushConsole(context);
     ahead.Await();

@@ -9,12 +9,12 @@
 // The hand-off is a ring of kWindow slots, each marked with the sequence
 // number of the hint it holds and its state. A worker claims the next hint
 // with a compare-and-swap and then its slot with another. The run waits for
-// a file a worker is scanning or is free to scan, and reads the next one
-// itself, through its own open, only when every worker is reading (it never
-// waits for a file no one reads); it reads no file behind the one it waits
-// for. Both spin briefly before they sleep; a sleeping worker is woken
-// only when several hints wait or the run waits for one, and a woken worker
-// wakes the next while work remains, so a file costs no wake-up of its own.
+// a file a worker is scanning or is free to scan, and reads a file itself,
+// through its own open, only when every worker was reading as it came to
+// it or waited for the one before (it never waits for a file no one
+// reads); it reads nothing while it waits. Both spin briefly before they sleep; a sleeping worker
+// is woken only when several hints wait or the run waits for one, and a woken worker wakes the next
+// while work remains, so a file costs no wake-up of its own.
 //
 // Bounded: the slots and the buffers are the workers' memory, had from the
 // machine with them, and the machine may end them and take it back at any
@@ -78,6 +78,10 @@ class ScanAhead final : public dos::WorkerTask {
   // Spins briefly while the next file is still to be scanned or being
   // scanned; no when it still is after the spin.
   bool SpinWhileNextPending();
+  // While the next file is being scanned and every worker reads: the one
+  // behind it, when no worker has begun it, is left to the run, which opens
+  // and scans it itself in its turn (Take gives kRunScans).
+  void LeaveOneBehindToTheRun();
   // Sleeps a while, at most until the next file is scanned.
   void Await();
 
