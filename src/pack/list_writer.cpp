@@ -1,10 +1,8 @@
 #include "pack/list_writer.h"
 
-#include <string>
-#include <string_view>
-
 #include "base/console.h"
 #include "base/console_texts.h"
+#include "pack/directory_search.h"
 
 namespace talypack {
 
@@ -70,15 +68,6 @@ std::string_view CompanionDirOf(const FileNode& node) {
 }
 
 }  // namespace
-
-bool EntryExists(dos::Machine& machine, const ShortText& name, ShortText* entryName) {
-  std::string found;
-  std::size_t searchLength = static_cast<std::size_t>(machine.Capacities().searchName);
-  std::string_view searched = name.View().substr(0, searchLength);
-  if (machine.FindFirst(searched, dos::kAnyAttribute, found) != dos::kOk) return false;
-  if (entryName != nullptr) *entryName = found;
-  return true;
-}
 
 int EmitAllEntries(Context& context, FileList& list, TextFile& listFile) {
   // The main source was opened, or the run would have ended.

@@ -6,19 +6,9 @@
 #include "base/context.h"
 #include "base/short_text.h"
 #include "base/text_file.h"
-#include "platform/dos.h"
 #include "scan/file_list.h"
 
 namespace talypack {
-
-// Whether a name is on the disk, asked as a directory search for entries of
-// every kind, so hidden and system files and directories count as present,
-// and a name with "*" or "?" counts when anything matches it. The search
-// takes at most the first characters of the name that the machine's search
-// holds (79 on DOS). Every error of the search (no such file or directory,
-// invalid drive, device not ready) counts as absent. On success entryName,
-// when given, holds the matched entry's name as the directory lists it.
-bool EntryExists(dos::Machine& machine, const ShortText& name, ShortText* entryName = nullptr);
 
 // Emits the main source file, then every node of the list in order, each
 // under its path, and marks the nodes that are not on disk. The list file

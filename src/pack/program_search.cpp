@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "pack/list_writer.h"
+#include "pack/directory_search.h"
 
 namespace talypack {
 

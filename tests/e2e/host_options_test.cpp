@@ -24,7 +24,15 @@ RunResult RunBoth(const std::string& program, const std::string& cwd,
 TEST(HostOptions, HelpAndVersionAloneAnswerAndEndWith0) {
   TempTree tree;
   RunResult help = RunBoth(TALYPACK_BINARY, tree.Path(), {"--help"});
-  EXPECT_EQ(help.out, CrLf(UsageLines()));
+  std::vector<std::string> helpLines = UsageLines();
+  helpLines.insert(
+      helpLines.end(),
+      {"On this host:", "  talypack main /t -- -ex -p   everything after -- is the zip parms",
+       "  TALYPACK_DIRS=..\\UNITS;INC   folders where units and includes are",
+       "                               also looked for, as the compiler's /U and /I",
+       "Hints on standard error tell what a build from the archive would still",
+       "miss and how to add it (2>/dev/null leaves them out): man talypack."});
+  EXPECT_EQ(help.out, CrLf(helpLines));
   EXPECT_EQ(help.exitCode, 0);
   RunResult version = RunBoth(TALYPACK_BINARY, tree.Path(), {"--version"});
   EXPECT_EQ(version.out, CrLf({"talypack " TALYPACK_VERSION}));

@@ -235,7 +235,12 @@ Error PosixMachine::ListDirectory(std::string_view directory, std::size_t limit,
     KeepAmongFirst(entries, {UpperName(name), fDirectory}, limit);
   };
   if (!listings_.ListedWithKinds(hostPath, take)) {
-    if (Error error = ReadDirectory(hostPath, limit, entries); error != kOk) return error;
+    // Read once, into the listing the name lookup keeps, so that opening a
+    // file found there later reads the directory no second time.
+    listings_.FindFolded(hostPath, "");
+    if (!listings_.ListedWithKinds(hostPath, take)) {
+      if (Error error = ReadDirectory(hostPath, limit, entries); error != kOk) return error;
+    }
   }
   KeepFirstInByteOrder(entries, limit);
   return kOk;
