@@ -19,6 +19,7 @@
 
 #include "base/exit_codes.h"
 #include "fuzz_check.h"
+#include "support/settings_echo.h"
 #include "support/simulated_dos.h"
 #include "support/whole_run.h"
 #include "text_lines.h"
@@ -117,7 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Context() = "exit code " + std::to_string(code) + ", console:\n" + machine.ConsoleBytes();
   fuzz::Check(kExitCodes.count(code) == 1, "the run ends with a code of the table");
   CheckLineTotal(machine.ConsoleLines(), sources);
-  fuzz::Check(machine.ConsoleBytes().find("talypack: ") == std::string::npos,
+  // The echo of the parameters may hold any text, a hint's among it.
+  fuzz::Check(dos::sim::WithoutEchoedSettings(machine.ConsoleBytes()).find("talypack: ") ==
+                  std::string::npos,
               "hints never reach the console");
   std::string_view errors = machine.ErrorBytes();
   for (std::size_t end = errors.find("\r\n"); !errors.empty(); end = errors.find("\r\n")) {
