@@ -7,11 +7,10 @@
 namespace talypack {
 
 void AnswerHostOption(Context& context, dos::HostOption option) {
-  switch (option) {
-    case dos::HostOption::kNone: return;
-    case dos::HostOption::kHelp: ShowUsage(context); break;
-    case dos::HostOption::kVersion: WriteLine(context, "talypack " TALYPACK_VERSION); break;
-  }
+  if (option == dos::HostOption::kNone) return;
+  context.consoleLine.end = "\n";
+  if (option == dos::HostOption::kHelp) ShowUsage(context);
+  if (option == dos::HostOption::kVersion) WriteLine(context, "talypack " TALYPACK_VERSION);
   EndRun(context, kExitNormal);
 }
 

@@ -12,8 +12,8 @@ namespace dos::sim {
 // "ZIP parms : ", "ZipName   : ") left out, up to the "<<<" that closes it;
 // the rest of a line cut before its "<<<" is left out too.
 inline std::string WithoutEchoedSettings(std::string_view console) {
-  static constexpr std::string_view kEchoLabels[] = {"SOURCE    : ", "ZIP parms : ",
-                                                     "ZipName   : "};
+  static constexpr std::string_view kEchoLabels[] = {
+      "SOURCE    : ", "ZIP parms : ", "ZipName   : "};
   std::string written;
   while (!console.empty()) {
     std::size_t end = console.find("\r\n");
