@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <new>
 
 #include "base/exit_path.h"
 
@@ -64,7 +65,18 @@ void WriteLine(Context& context, std::string_view text) {
 void WriteErrorLines(Context& context, const std::vector<std::string>& lines) {
   if (lines.empty()) return;
   std::string bytes;
-  for (const std::string& line : lines) bytes.append("talypack: ").append(line).append("\r\n");
+  try {
+    for (const std::string& line : lines) bytes.append("talypack: ").append(line).append("\r\n");
+  } catch (const std::bad_alloc&) {
+    // No room to gather them: the same bytes go out piece by piece.
+    for (const std::string& line : lines) {
+      for (std::string_view piece :
+           {std::string_view("talypack: "), std::string_view(line), std::string_view("\r\n")}) {
+        context.machine.WriteStandardError(piece);
+      }
+    }
+    return;
+  }
   context.machine.WriteStandardError(bytes);
 }
 

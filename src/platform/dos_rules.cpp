@@ -16,6 +16,11 @@ std::string UpperName(std::string_view name) {
   return upper;
 }
 
+std::size_t DriveLength(std::string_view name) {
+  bool fLetter = name.size() >= 2 && UpperChar(name[0]) >= 'A' && UpperChar(name[0]) <= 'Z';
+  return fLetter && name[1] == ':' ? 2 : 0;
+}
+
 std::size_t LastPartStart(std::string_view name) {
   std::size_t separator = name.find_last_of("\\/:");
   return separator == std::string_view::npos ? 0 : separator + 1;
@@ -27,13 +32,24 @@ bool HasWildcard(std::string_view name) {
 
 bool NamesDosDevice(std::string_view name) {
   name = CutAtNul(name);
-  std::string_view base = name.substr(LastPartStart(name));
-  base = base.substr(0, base.find('.'));
+  std::size_t separator = name.find_last_of("\\/");
+  name.remove_prefix(separator != std::string_view::npos ? separator + 1 : DriveLength(name));
+  // Windows takes the device name up to a "." or ":", without the blanks
+  // before it.
+  std::string_view base = name.substr(0, name.find_first_of(".:"));
   while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
   std::string upper = UpperName(base);
-  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL" || upper == "CONIN$" ||
+      upper == "CONOUT$") {
+    return true;
+  }
   return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
          upper[3] >= '1' && upper[3] <= '9';
+}
+
+bool NamesNetworkPath(std::string_view name) {
+  name = CutAtNul(name);
+  return name.size() >= 2 && IsPathSeparator(name[0]) && IsPathSeparator(name[1]);
 }
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {

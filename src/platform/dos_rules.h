@@ -21,18 +21,31 @@ constexpr char UpperChar(char c) {
 // ASCII letters in upper case; every other byte as it is.
 std::string UpperName(std::string_view name);
 
+// "\" and "/" both part the directories of a DOS name.
+constexpr bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The length of the drive ("C:") the name begins with: 2, or 0 for none.
+std::size_t DriveLength(std::string_view name);
+
 // Where the last part of a name begins: just after its last "\", "/" or
 // ":", or 0 when it has none.
 std::size_t LastPartStart(std::string_view name);
 
 bool HasWildcard(std::string_view name);
 
-// Yes when the last part of the name, before its first "." and without the
-// blanks that end it, names a DOS device: CON, PRN, AUX, NUL, COM1 to COM9,
-// LPT1 to LPT9, in any letter case, with any extension. Windows opens the
-// device for such a name in every directory, so a host that has them never
-// opens or lists one: it is not found.
+// Yes when the last part of the name (after its last "\" or "/", or after a
+// drive "X:") names a DOS device: CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to
+// LPT9, CONIN$ or CONOUT$, in any letter case, alone or followed by blanks,
+// a ":" or a "." and anything after them ("AUX:", "COM1 .PAS", "NUL.."):
+// Windows reads each of them as the device, in every directory. A host that
+// has them never opens or lists one: it is not found.
 bool NamesDosDevice(std::string_view name);
+
+// Yes when the name begins with two separators ("\\SERVER\SHARE\X.PAS",
+// "//.PAS"), as a network path does, and on Windows a pipe or a raw path
+// ("\\.\PIPE\X", "\\?\C:\X"). DOS without a network has no such path,
+// and no host looks one up: the path is not found (3).
+bool NamesNetworkPath(std::string_view name);
 
 // "*" matches any run of characters (also none), "?" exactly one, without
 // regard to ASCII letter case, against the whole name.

@@ -1,5 +1,9 @@
 #include "run/driver.h"
 
+#include <new>
+#include <string>
+#include <vector>
+
 #include "base/console.h"
 #include "base/console_texts.h"
 #include "base/exit_path.h"
@@ -48,9 +52,32 @@ void EchoSettings(Context& context) {
   EndRun(context, kExitSourceNotOpened);
 }
 
-}  // namespace
+// Memory that runs out outside the list, which ends the run on its own, ends
+// it the same way: the message on a line of its own, 203, and nothing half
+// done left behind. A run that was ending already (a break, a console that
+// failed) and ran out in its exit steps says nothing more.
+[[noreturn]] void EndOutOfMemory(Context& context) {
+  if (!context.fCutShort) {
+    if (context.consoleLine.size != 0) EndLine(context);
+    WriteLine(context, "TALYPACK: Not enough memory!");
+  }
+  CutRunShort(context, kExitOutOfMemory);
+}
 
-void RunTalypack(Run& run) {
+// The hints are advice: when they do not fit in the memory left they are
+// dropped, one line says so, and the run goes on as without them.
+std::vector<std::string> HintsThatFit(Context& context, const FileList& list, int missing) {
+  try {
+    return MakeBuildHints(context, list, missing);
+  } catch (const std::bad_alloc&) {
+    // Out of memory in the exit steps of a run that ended meanwhile (a
+    // break, a console that failed): that run is not the hints' to go on.
+    if (context.fCutShort) throw;
+    return {"not enough memory for the hints: they are left out"};
+  }
+}
+
+[[noreturn]] void RunSteps(Run& run) {
   Context& context = run.context;
   Settings& settings = context.settings;
   ClaimMemory(context, run.memory, run.FileList);
@@ -96,7 +123,7 @@ void RunTalypack(Run& run) {
   }
   int missing = EmitAllEntries(context, run.FileList, run.ListFile);
   // Made while the list still lives: the archiver gets its memory.
-  std::vector<std::string> hints = MakeBuildHints(context, run.FileList, missing);
+  std::vector<std::string> hints = HintsThatFit(context, run.FileList, missing);
   WriteErrorLines(context, hints);
   bool fArchiverSucceeded = true;
   if (!settings.fLog) {
@@ -111,6 +138,20 @@ void RunTalypack(Run& run) {
   if (!settings.fLog) WriteErrorLines(context, hints);
   // An archiver that failed or was killed made no archive: say so in the code.
   EndRun(context, fArchiverSucceeded ? kExitNormal : kExitArchiverFailed);
+}
+
+}  // namespace
+
+void RunTalypack(Run& run) {
+  try {
+    RunSteps(run);
+  } catch (const std::bad_alloc&) {
+    // Nothing reads the list or the workers' scans any more: their memory
+    // goes first, so that the exit steps have room to erase the list file.
+    run.FileList.Release();
+    run.context.machine.ScanAheadWith(nullptr);
+    EndOutOfMemory(run.context);
+  }
 }
 
 }  // namespace talypack

@@ -154,6 +154,23 @@ TEST(Discovery, ThousandsOfFilesNamingEachOtherAreEachScannedOnce) {
   EXPECT_EQ(scan.back(), "Total Lines read=" + std::to_string(1 + 2 * kCount + 1));
 }
 
+// The total is a 16-bit count, as on DOS: a tree of 68,954 lines shows
+// 68,954 - 65,536.
+TEST(Discovery, TheLineTotalCountsModulo65536) {
+  TempTree tree;
+  std::string main = "uses Part;\r\n";
+  for (int i = 1; i < 40000; ++i) main += "x := 1;\r\n";
+  std::string part = "unit Part;\r\n";
+  for (int i = 1; i < 28954; ++i) part += "y := 2;\r\n";
+  tree.Write("MAIN.PAS", main);
+  tree.Write("PART.PAS", part);
+  RunResult run = RunTalypack(tree.Path(), {"MAIN", "/L"});
+  EXPECT_EQ(run.exitCode, 0);
+  std::vector<std::string> scan = ScanLines(run);
+  ASSERT_FALSE(scan.empty()) << run.out;
+  EXPECT_EQ(scan.back(), "Total Lines read=3418");
+}
+
 // The list takes memory as it grows; when the system has no more to give,
 // the run ends at once with 203 after a line of its own.
 TEST(Discovery, AListThatOutgrowsMemoryEndsTheRunWith203) {

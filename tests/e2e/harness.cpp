@@ -64,6 +64,10 @@ std::vector<std::string> WrapperWords() {
   return words;
 }
 
+bool MemoryLimited(const RunOptions& options) {
+  return options.addressSpaceLimit.has_value() || options.dataLimit.has_value();
+}
+
 [[noreturn]] void ExecChild(const RunOptions& options, const std::vector<std::string>& env,
                             int outFd, int errFd) {
   // The child starts as from an interactive shell, whatever this process
@@ -100,7 +104,7 @@ std::vector<std::string> WrapperWords() {
     // A checker writes files of its own as it starts, before the program
     // under it can say how it takes the limit.
     const bool checked =
-        options.program.empty() && !options.addressSpaceLimit && !WrapperWords().empty();
+        options.program.empty() && !MemoryLimited(options) && !WrapperWords().empty();
     if (checked) signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {*options.fileSizeLimit, *options.fileSizeLimit};
     setrlimit(RLIMIT_FSIZE, &limit);
@@ -120,13 +124,17 @@ std::vector<std::string> WrapperWords() {
     struct rlimit limit = {*options.addressSpaceLimit, *options.addressSpaceLimit};
     setrlimit(RLIMIT_AS, &limit);
   }
+  if (options.dataLimit) {
+    struct rlimit limit = {*options.dataLimit, *options.dataLimit};
+    setrlimit(RLIMIT_DATA, &limit);
+  }
   std::vector<std::string> argv;
   if (options.fAsNobody) {
     argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
   }
-  // A checker such as valgrind cannot start under an address-space limit:
-  // such a run goes without it.
-  if (options.program.empty() && !options.addressSpaceLimit) {
+  // A checker such as valgrind cannot start under an address-space or data
+  // limit: such a run goes without it.
+  if (options.program.empty() && !MemoryLimited(options)) {
     std::vector<std::string> wrapper = WrapperWords();
     argv.insert(argv.end(), wrapper.begin(), wrapper.end());
   }
@@ -203,11 +211,12 @@ RunResult RunProgram(const RunOptions& options) {
   if (pid == 0) ExecChild(options, env, pipeFds[1], errFds[1]);
   close(pipeFds[1]);
   close(errFds[1]);
-  bool fErrOpen = true;
+  bool fErrOpen = !options.fStderrUnread;
 
   // A checker slows the tool down many times over.
   int timeoutSeconds = options.timeoutSeconds * (WrapperInUse() ? 20 : 1);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  if (options.fStderrUnread) StallAndInterrupt(pid, options, deadline, result);
   bool interrupted = options.interruptWhenOutputHas.empty();
   bool paused = options.pauseReadingWhenOutputHas.empty();
   char buffer[65536];

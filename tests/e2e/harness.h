@@ -35,6 +35,7 @@ struct RunOptions {
   bool fStderrClosed = false;                      // no descriptor 2 at all
   std::optional<unsigned long> fileSizeLimit;      // RLIMIT_FSIZE in bytes
   std::optional<unsigned long> addressSpaceLimit;  // RLIMIT_AS in bytes
+  std::optional<unsigned long> dataLimit;          // RLIMIT_DATA in bytes
   bool fAsNobody = false;                          // run as uid/gid 65534 through setpriv
   // Runs on the first this many cores it may run on (all when 0 or more
   // than there are); on one core the tool scans every file itself, without
@@ -52,6 +53,10 @@ struct RunOptions {
   // once the child waits to write to the full pipe, send interruptSignal:
   // a console that nobody reads.
   std::string stallReadingWhenOutputHas;
+  // Standard error a pipe that nobody reads; once the child waits to write
+  // to it, interruptSignal is sent. Standard output should then go to a
+  // file (stdoutPath), so that the child waits on no other pipe.
+  bool fStderrUnread = false;
   int timeoutSeconds = 120;
 };
 
@@ -62,15 +67,15 @@ struct RunResult {
   int signal = 0;
   bool fTimedOut = false;
   long peakResidentKiB = 0;  // of the child, as the kernel counts it from the fork on
-  // With stallReadingWhenOutputHas: the child was seen waiting on the full
-  // pipe, and how long it took to end after the signal.
+  // With stallReadingWhenOutputHas or fStderrUnread: the child was seen
+  // waiting on the full pipe, and how long it took to end after the signal.
   bool fSeenWaitingOnConsole = false;
   long msFromSignalToEnd = -1;
 };
 
 // Runs the program. When TALYPACK_WRAPPER is set (e.g. "/usr/bin/valgrind -q
 // --error-exitcode=99"), the built talypack runs under that command, except
-// under an address-space limit; the timeout then grows twentyfold.
+// under an address-space or data limit; the timeout then grows twentyfold.
 RunResult RunProgram(const RunOptions& options);
 bool WrapperInUse();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -167,6 +168,44 @@ TEST(PackList, NamesEndingInABackslashAreNotFound) {
                       ".TPU not found.", "..\\LIB\\.PAS not found.", ".TPU not found.",
                       cutName + " not found.", "X.TPU not found."}));
   EXPECT_EQ(tree.Read("work/pkzip.list"), CrLf({"MAIN.PAS"}));
+}
+
+// A name that begins with two separators is a network path, as on Windows:
+// it is never looked up, not even as the absolute path Linux would read it
+// as ("//TMP/X" as "/TMP/X"), and is a missing directory (3). A "//"
+// comment inside a uses clause gives such a name.
+TEST(PackList, NetworkPathsAreNeverLookedUp) {
+  TempTree tree;
+  tree.Write("work/UNIT.PAS", "unit U;\r\n");
+  tree.Write("work/README.DOC", "read me\r\n");
+  std::string fromRoot = tree.PathOf("work");
+  std::replace(fromRoot.begin(), fromRoot.end(), '/', '\\');
+  for (char& c : fromRoot) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_EQ(fromRoot.front(), '\\');
+  const std::string unit = "\\" + fromRoot + "\\UNIT.PAS";
+  const std::string readme = "/" + fromRoot + "\\README.DOC";
+  tree.Write("work/MAIN.PAS", "uses A, //\r\n  Util;\r\n{$I " + unit +
+                                  "}\r\n{TALLYPACK INCLUDE: " + readme + "}\r\n");
+  InstallRecordingPkzip(tree);
+  RunResult run = RunTalypack(tree.PathOf("work"), {"MAIN"}, {PathWithBin(tree)});
+  EXPECT_EQ(run.exitCode, 0) << run.out;
+  LineList lines = Lines(run.out);
+  LineList scan(std::find(lines.begin(), lines.end(), "PROCESSING: MAIN.PAS"), lines.end());
+  scan.resize(std::min<std::size_t>(scan.size(), 5));
+  EXPECT_EQ(scan, (LineList{"PROCESSING: MAIN.PAS", "PROCESSING: A.PAS not found.",
+                            "PROCESSING: //.PAS IOErr=3", "PROCESSING: UTIL.PAS not found.",
+                            "PROCESSING: " + unit + " IOErr=3"}));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), readme + " not found."), 1) << run.out;
+  EXPECT_EQ(tree.Read("work/pkzip.list"), CrLf({"MAIN.PAS"}));
+  EXPECT_FALSE(tree.Exists("work/TALYPACK.DAT"));
+
+  // Nor is the main source looked up by such a name.
+  RunResult named =
+      RunTalypack(tree.PathOf("work"), {"\\" + fromRoot + "\\MAIN"}, {PathWithBin(tree)});
+  EXPECT_EQ(named.exitCode, 7) << named.out;
+  EXPECT_NE(named.out.find("MAIN.PASIOErr of 3 while opening source.\r\n"), std::string::npos)
+      << named.out;
+  EXPECT_FALSE(tree.Exists("work/TALYPACK.DAT"));
 }
 
 TEST(PackList, AReadOnlyDirectoryEndsWithIOErr5) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -301,6 +302,49 @@ TEST(Endings, ABreakEndsWith255AndLeavesNoListFile) {
       EXPECT_NE(run.out.find("0 not found."), std::string::npos);
     }
     EXPECT_EQ(run.out.find("Calling PKZIP"), std::string::npos);
+    EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
+    EXPECT_FALSE(tree.Exists("ARGS.TXT"));
+    EXPECT_EQ(tree.Read("MAIN.ZIP"), kOldArchive);
+  }
+}
+
+// Standard error is a console as well: with nobody reading it and more
+// hints than a pipe holds, one break ends the run while it waits to write
+// them, at once, and the list file made by then is erased.
+TEST(Endings, ABreakWhileNobodyReadsStandardErrorEndsWith255) {
+  TempTree tree;
+  // Each unit lies in a folder below, which the hints tell, a line each.
+  std::string source;
+  for (int i = 0; i < 3000; ++i) {
+    std::string unit = "UNIT" + std::to_string(i);
+    source += "USES " + unit + ";\r\n";
+    tree.Write("SUB/" + unit + ".PAS", "{ }\r\n");
+  }
+  tree.Write("MAIN.PAS", source);
+  tree.Write("MAIN.ZIP", kOldArchive);
+  WriteStandIn(tree);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    RunOptions options;
+    options.cwd = tree.Path();
+    options.args = {"MAIN"};
+    options.env = kNoPath;
+    options.stdoutPath = tree.PathOf("OUT.LOG");
+    options.fStderrUnread = true;
+    options.interruptSignal = signal;
+    // Far beyond what a break takes to end the run: only a run that waits
+    // for standard error meets it.
+    options.timeoutSeconds = 30;
+    RunResult run = RunProgram(options);
+    ASSERT_TRUE(run.fSeenWaitingOnConsole);
+    ASSERT_FALSE(run.fTimedOut);
+    EXPECT_EQ(run.exitCode, 255);
+    RecordProperty(std::string("msFromSignalToEnd: ") + strsignal(signal),
+                   std::to_string(run.msFromSignalToEnd));
+    // The hints come once every entry is told: after the last one, nothing.
+    std::vector<std::string> out = Lines(tree.Read("OUT.LOG"));
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), "UNIT2999.TPU not found.");
     EXPECT_FALSE(tree.Exists("TALYPACK.DAT"));
     EXPECT_FALSE(tree.Exists("ARGS.TXT"));
     EXPECT_EQ(tree.Read("MAIN.ZIP"), kOldArchive);

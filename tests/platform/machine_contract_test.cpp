@@ -228,6 +228,29 @@ TEST_P(MachineContract, ListsADirectoryWithItsSubdirectoriesMarked) {
   EXPECT_THAT(Listed(machine(), "MAIN.PAS"), ElementsAre("<error 3>"));
 }
 
+// A name that begins with two separators is a network path, or on Windows
+// a pipe or a raw path: DOS without a network has none, and no machine looks
+// one up, not even where the host would read it from its root, as POSIX
+// reads "//WORK" as "/WORK".
+TEST_P(MachineContract, NetworkPathsAreNeverLookedUp) {
+  world().MakeFile("Lib\\Defs.Inc", "x");
+  std::string below;
+  ASSERT_EQ(machine().CurrentDirectory(machine().CurrentDrive(), below), dos::kOk);
+  const std::string fromRoot = "\\" + below + (below.empty() ? "" : "\\") + "LIB\\DEFS.INC";
+  ASSERT_EQ(ReadThrough(machine(), fromRoot), "x");
+  const std::string names[] = {"\\" + fromRoot, "/" + fromRoot,   "\\\\SERVER\\SHARE\\X.PAS",
+                               "//.PAS",        "\\\\.\\PIPE\\X", "\\\\?\\C:\\X.PAS"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    dos::Handle handle = -1;
+    EXPECT_EQ(machine().OpenForRead(name, handle), dos::kPathNotFound);
+    EXPECT_EQ(FindError(machine(), name), dos::kPathNotFound);
+    EXPECT_FALSE(machine().IsSameFile(name, name));
+  }
+  const std::string directory = "\\" + fromRoot.substr(0, fromRoot.rfind('\\'));
+  EXPECT_THAT(Listed(machine(), directory), testing::ElementsAre("<error 3>"));
+}
+
 TEST_P(MachineContract, CurrentDirectoryNamesTheDirectoryBelowTheRoot) {
   char drive = machine().CurrentDrive();
   ASSERT_GE(drive, 'A');

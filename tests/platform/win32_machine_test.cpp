@@ -135,7 +135,10 @@ TEST(Win32Names, DosDeviceNamesAreNeverOpenedNorFound) {
       {"COM1.INC", true},     {"com9", true},     {"LPT1", true},        {"Lpt9.txt", true},
       {"SUB\\AUX.PAS", true}, {"CON .PAS", true}, {"NUL.A.B", true},     {"COM10.PAS", false},
       {"COM0.PAS", false},    {"LPT.PAS", false}, {"CONFIG.PAS", false}, {"AUXX.PAS", false},
-      {"NULL", false},
+      {"NULL", false},        {"AUX:", true},     {"com1:", true},       {"AUX:.PAS", true},
+      {"SUB\\CON:", true},    {"NUL..", true},    {"LPT1.", true},       {"PRN :", true},
+      {"C:AUX", true},        {"CONIN$", true},   {"conout$.pas", true}, {"CONIN.PAS", false},
+      {"CONOUT", false},      {"AUX$", false},
   };
   Win32World world;
   world.MakeDirectory("Sub");
@@ -155,6 +158,62 @@ TEST(Win32Names, DosDeviceNamesAreNeverOpenedNorFound) {
       EXPECT_EQ(world.Machine().EraseFile(c.name), dos::kFileNotFound);
     }
   }
+}
+
+// Windows drops the dots and blanks that end a part of a name, reads a ":"
+// as a stream, takes pipes and raw paths after "\\\\" and folds letters
+// beyond ASCII: each such name finds what it finds on Linux, nothing, with
+// Linux's error: 3 for a directory on the way, 2 for a last part in a
+// directory that is there.
+TEST(Win32Names, NamesWindowsReadsOtherwiseFindNothing) {
+  Win32World world;
+  world.MakeFile("a.pas", "unit A;");
+  world.MakeFile("Sub\\a.pas", "unit A;");
+  world.MakeFile("\xC3\xA9t\xC3\xA9.pas", "unit Ete;");  // "été.pas"
+  const std::string e = dos::win32::OemFromWide(L"\u00E9");
+  const std::string bigE = dos::win32::OemFromWide(L"\u00C9");
+  struct Case {
+    std::string name;
+    dos::Error error;
+  } cases[] = {
+      {"A.PAS.", dos::kFileNotFound},
+      {"A.PAS ", dos::kFileNotFound},
+      {"A.PAS. .", dos::kFileNotFound},
+      {"SUB\\A.PAS.", dos::kFileNotFound},
+      {"NOSUB\\A.PAS.", dos::kPathNotFound},
+      {"SUB.\\A.PAS", dos::kPathNotFound},
+      {"SUB \\A.PAS", dos::kPathNotFound},
+      {"A.PAS:STREAM", dos::kFileNotFound},
+      {"A<B.PAS", dos::kFileNotFound},
+      {"A|B.PAS", dos::kFileNotFound},
+      {"NOSUB\\CON", dos::kPathNotFound},
+      {"AUX\\A.PAS", dos::kPathNotFound},
+      {"\\\\.\\PIPE\\X", dos::kPathNotFound},
+      {"\\\\?\\C:\\WINDOWS\\WIN.INI", dos::kPathNotFound},
+      {"\\\\.\\C:\\WINDOWS\\WIN.INI", dos::kPathNotFound},
+      {bigE + "T" + bigE + ".PAS", dos::kFileNotFound},
+      {"SUB\\" + bigE + "\\A.PAS", dos::kPathNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dos::Handle handle = -1;
+    EXPECT_EQ(world.Machine().OpenForRead(c.name, handle), c.error);
+    std::string entry;
+    EXPECT_EQ(world.Machine().FindFirst(c.name, dos::kAnyAttribute, entry),
+              c.error == dos::kFileNotFound ? dos::kNoMoreFiles : c.error);
+    EXPECT_FALSE(world.Machine().IsSameFile(c.name, c.name));
+    EXPECT_EQ(world.Machine().EraseFile(c.name), c.error);
+  }
+  // The names Linux finds are found.
+  for (const std::string& name : {std::string("A.PAS"), std::string("SUB\\A.PAS"),
+                                  e + "T" + e + ".PAS", e + "t" + e + ".pas"}) {
+    SCOPED_TRACE(name);
+    dos::Handle handle = -1;
+    ASSERT_EQ(world.Machine().OpenForRead(name, handle), dos::kOk);
+    EXPECT_EQ(world.Machine().CloseFile(handle), dos::kOk);
+    EXPECT_TRUE(world.Machine().IsSameFile(name, name));
+  }
+  EXPECT_EQ(world.ReadBack("a.pas"), "unit A;");
 }
 
 TEST(Win32Files, ACreatedFileIsHeldUntilErasedAndNeverWrittenThroughALink) {

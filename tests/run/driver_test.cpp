@@ -103,5 +103,45 @@ TEST(RunTalypack, BreakEndsTheRunWith255) {
   EXPECT_EQ(dos::sim::RunWholeTool(machine), 255);
 }
 
+// Memory that runs out in a name lookup: in the hints' search the hints are
+// left out with one line and the run is the one with room to spare; while
+// the list is written the run ends with 203 and its message, the list erased.
+TEST(RunTalypack, MemoryThatRunsOutLeavesTheHintsOutOrEndsWith203) {
+  auto layOut = [](dos::sim::SimulatedDos& machine) {
+    machine.AddFile("C:\\MAIN.PAS", "USES UTIL, GONE;\r\n");
+    machine.AddFile("C:\\UTIL.PAS", "{ util }\r\n");
+    machine.AddFile("C:\\UTIL\\PKZIP.EXE", "MZ");
+    machine.SetEnvironment({"PATH=C:\\UTIL"});
+    machine.SetParameters({"MAIN"});
+  };
+  dos::sim::SimulatedDos roomy;
+  layOut(roomy);
+  ASSERT_EQ(dos::sim::RunWholeTool(roomy), 0);
+  ASSERT_EQ(roomy.ErrorLines().size(), 2u);
+
+  dos::sim::SimulatedDos inHints;
+  layOut(inHints);
+  inHints.RunOutOfMemoryAt("");  // the tree search's first listing
+  EXPECT_EQ(dos::sim::RunWholeTool(inHints), 0);
+  EXPECT_EQ(inHints.ConsoleBytes(), roomy.ConsoleBytes());
+  EXPECT_EQ(inHints.ErrorLines(),
+            Lines(2, "talypack: not enough memory for the hints: they are left out"));
+  EXPECT_EQ(inHints.ChildRuns().size(), 1u);
+  EXPECT_FALSE(inHints.Exists("C:\\TALYPACK.DAT"));
+
+  dos::sim::SimulatedDos inList;
+  layOut(inList);
+  inList.RunOutOfMemoryAt("GONE.PAS");  // its test on disk, once the list exists
+  EXPECT_EQ(dos::sim::RunWholeTool(inList), kExitOutOfMemory);
+  Lines lines = inList.ConsoleLines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "ADDING: UTIL.PAS");
+  EXPECT_EQ(lines.back(), "TALYPACK: Not enough memory!");
+  EXPECT_TRUE(inList.ErrorLines().empty());
+  EXPECT_TRUE(inList.ChildRuns().empty());
+  EXPECT_FALSE(inList.Exists("C:\\TALYPACK.DAT"));
+  EXPECT_TRUE(inList.Defects().empty()) << inList.Defects().front();
+}
+
 }  // namespace
 }  // namespace talypack

@@ -21,8 +21,10 @@ Drive& Disk::AddDrive(char letter) {
 }
 
 Error Disk::ResolveName(std::string_view name, Location& where, bool ignoreReady) {
-  NameParts parts = SplitName(CutAtNul(name));
   where = Location();
+  // DOS without a network redirector has no such path.
+  if (NamesNetworkPath(name)) return kPathNotFound;
+  NameParts parts = SplitName(CutAtNul(name));
   where.drive = parts.drive != 0 ? parts.drive : currentDrive;
   where.driveState = FindDrive(where.drive);
   if (where.driveState == nullptr) return kPathNotFound;

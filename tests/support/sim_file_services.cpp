@@ -171,6 +171,7 @@ bool SimulatedDos::IsSameFile(std::string_view name, std::string_view other) {
 Error SimulatedDos::FindFirst(std::string_view name, std::uint8_t attributes,
                               std::string& entryName) {
   Service();
+  RunOutOfMemoryIfAt(name);
   if (!fInChild_) searches_.emplace_back(name);
   // A name that names no entry finds nothing.
   if (std::optional<Error> error = disk_.NoEntryError(name)) {
@@ -199,6 +200,7 @@ Error SimulatedDos::FindFirst(std::string_view name, std::uint8_t attributes,
 Error SimulatedDos::ListDirectory(std::string_view directory, std::size_t limit,
                                   std::vector<ListedEntry>& entries) {
   Service();
+  RunOutOfMemoryIfAt(directory);
   entries.clear();
   Location where;
   // "X" and "X\" both name the directory; "" is the current one.

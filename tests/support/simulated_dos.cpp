@@ -159,6 +159,12 @@ void SimulatedDos::BreakAtServiceCall(int n) { breakAt_ = serviceCalls_ + n; }
 
 void SimulatedDos::SetMaxOpenFiles(int count) { maxOpenFiles_ = count; }
 
+void SimulatedDos::RunOutOfMemoryIfAt(std::string_view name) {
+  if (fInChild_ || outOfMemoryAt_ != name) return;
+  outOfMemoryAt_.reset();
+  throw std::bad_alloc();
+}
+
 void SimulatedDos::HoldForAnotherRun(std::string_view name) {
   heldByOthers_.push_back(NodeForSetUp(name));
 }

@@ -121,6 +121,10 @@ class SimulatedDos final : public Machine {
   // original handling is in force (see SwapHandlers) the break passes by;
   // while no handler is set it waits for one, as on the host.
   void BreakAtServiceCall(int n);
+  // The next FindFirst or ListDirectory of the name ("" for the current
+  // directory) throws std::bad_alloc, as the host's name lookup does when
+  // there is no memory for a directory's listing.
+  void RunOutOfMemoryAt(std::string_view name) { outOfMemoryAt_ = std::string(name); }
   // Opening or creating fails with 4 while this many files are open.
   void SetMaxOpenFiles(int count);
   // Another run holds the file: creating it fails with 5 and changes nothing.
@@ -210,6 +214,8 @@ class SimulatedDos final : public Machine {
 
   // Counts a service call and delivers a break due at it.
   void Service();
+  // Throws std::bad_alloc when name is where RunOutOfMemoryAt asked for it.
+  void RunOutOfMemoryIfAt(std::string_view name);
   void Defect(std::string what);
   // Where a set-up name leads (its drive made when missing), by the name
   // alone; fails the test when it leads nowhere.
@@ -243,6 +249,7 @@ class SimulatedDos final : public Machine {
   std::size_t blockBytes_ = 0;
   std::size_t peakBlockBytes_ = 0;
   std::optional<std::size_t> memoryBudget_;
+  std::optional<std::string> outOfMemoryAt_;
   int trimHeapCalls_ = 0;
 
   bool fOwnHandlers_ = true;

@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -18,13 +16,6 @@ namespace wine {
 namespace {
 
 using e2e::TempTree;
-
-std::string LinuxStandIn() {
-  std::ifstream in(std::string(TALYPACK_SOURCE_DIR) + "/tests/e2e/fixtures/recording_pkzip.sh");
-  std::ostringstream script;
-  script << in.rdbuf();
-  return script.str();
-}
 
 // A program with a unit (with LF-only line ends), an include, a file that
 // is missing, a name that ends in a backslash and an extra file, with names
@@ -45,27 +36,6 @@ std::string FailLine(const std::string& out) {
   std::vector<std::string> lines = e2e::Lines(out);
   return lines.size() >= 9 ? lines[lines.size() - 9] : "<too short>";
 }
-
-// One tree laid out twice, each with its host's archiver stand-in, and the
-// runs of talypack on Linux and of talypack.exe under wine on it.
-struct SideBySide {
-  TempTree onLinux;
-  TempTree onWine;
-  e2e::RunResult linux;
-  e2e::RunResult windows;
-
-  SideBySide(void (*layOut)(const TempTree&), const std::string& tail, int timeoutSeconds = 120) {
-    layOut(onLinux);
-    onLinux.Write("PKZIP.EXE", LinuxStandIn());
-    onLinux.Chmod("PKZIP.EXE", 0755);
-    layOut(onWine);
-    InstallStandIn(onWine.PathOf("PKZIP.EXE"));
-    linux = e2e::RunTalypack(onLinux.Path(), Words(tail));
-    e2e::RunOptions options = TalypackOptions(onWine.Path(), tail);
-    options.timeoutSeconds = timeoutSeconds;
-    windows = e2e::RunProgram(options);
-  }
-};
 
 TEST(WineEndings, TheSameAsOnLinux) {
   struct Case {
@@ -92,28 +62,6 @@ TEST(WineEndings, TheSameAsOnLinux) {
     EXPECT_EQ(both.onWine.Read("pkzip.list"), both.onLinux.Read("pkzip.list"));
     EXPECT_FALSE(both.onWine.Exists("TALYPACK.DAT"));
   }
-}
-
-// A name whose last part is a DOS device is a device in every directory on
-// Windows: such a name is never opened (a read from AUX or COM1 would never
-// end) and never listed, but not found, as on Linux, where it is a name
-// like any other.
-TEST(WineEndings, DosDeviceNamesAreNotFoundAsOnLinux) {
-  auto layOut = [](const TempTree& tree) {
-    tree.Write("main.pas",
-               "program Main;\r\nuses NUL, PRN, COM9, Lpt1, Util;\r\n{$I AUX}\r\n{$I com1.inc}\r\n"
-               "{TALLYPACK INCLUDE: CON.TXT,README.DOC}\r\nbegin end.\r\n");
-    tree.Write("Util.Pas", "unit Util;\r\n");
-    tree.Write("README.DOC", "read me\r\n");
-  };
-  SideBySide both(layOut, "main", 60);  // a device opened would be read for ever
-  ASSERT_FALSE(both.windows.fTimedOut) << both.windows.out;
-  EXPECT_EQ(both.linux.exitCode, 0) << both.linux.out;
-  EXPECT_EQ(both.windows.exitCode, 0) << both.windows.out;
-  EXPECT_EQ(both.windows.out, both.linux.out);
-  EXPECT_NE(both.windows.out.find("PRN.PAS not found.\r\n"), std::string::npos);
-  EXPECT_EQ(both.onWine.Read("pkzip.list"), "MAIN.PAS\r\nUTIL.PAS\r\nREADME.DOC\r\n");
-  EXPECT_EQ(both.onWine.Read("pkzip.list"), both.onLinux.Read("pkzip.list"));
 }
 
 // Windows users put a PATH directory in double quotes; the command

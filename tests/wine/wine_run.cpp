@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace wine {
@@ -69,6 +70,34 @@ void InstallStandIn(const std::string& path) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::filesystem::copy_file(WindowsBuild() + "/tests/wine/PKZIP.EXE", path,
                              std::filesystem::copy_options::overwrite_existing);
+}
+
+namespace {
+
+std::string LinuxStandIn() {
+  std::ifstream in(std::string(TALYPACK_SOURCE_DIR) + "/tests/e2e/fixtures/recording_pkzip.sh");
+  std::ostringstream script;
+  script << in.rdbuf();
+  return script.str();
+}
+
+}  // namespace
+
+SideBySide::SideBySide(const std::function<void(const e2e::TempTree&)>& layOut,
+                       const std::string& tail, int timeoutSeconds) {
+  layOut(onLinux);
+  onLinux.Write("PKZIP.EXE", LinuxStandIn());
+  onLinux.Chmod("PKZIP.EXE", 0755);
+  layOut(onWine);
+  InstallStandIn(onWine.PathOf("PKZIP.EXE"));
+  e2e::RunOptions onLinuxOptions;
+  onLinuxOptions.cwd = onLinux.Path();
+  onLinuxOptions.args = Words(tail);
+  onLinuxOptions.timeoutSeconds = timeoutSeconds;
+  linux = e2e::RunProgram(onLinuxOptions);
+  e2e::RunOptions onWineOptions = TalypackOptions(onWine.Path(), tail);
+  onWineOptions.timeoutSeconds = timeoutSeconds;
+  windows = e2e::RunProgram(onWineOptions);
 }
 
 }  // namespace wine

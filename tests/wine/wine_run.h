@@ -4,6 +4,7 @@
 // stand-in, installed as PKZIP.EXE where a test wants it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,18 @@ e2e::RunResult RunTalypackExe(const std::string& cwd, const std::string& tail,
 
 // Copies the stand-in to the Linux path.
 void InstallStandIn(const std::string& path);
+
+// One tree laid out twice, each with its host's archiver stand-in, and the
+// runs of talypack on Linux and of talypack.exe under wine on it with the
+// tail, each ended when it takes longer than the time out.
+struct SideBySide {
+  e2e::TempTree onLinux;
+  e2e::TempTree onWine;
+  e2e::RunResult linux;
+  e2e::RunResult windows;
+
+  SideBySide(const std::function<void(const e2e::TempTree&)>& layOut, const std::string& tail,
+             int timeoutSeconds = 120);
+};
 
 }  // namespace wine

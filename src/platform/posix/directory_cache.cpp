@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <new>
 #include <shared_mutex>
 #include <utility>
 
@@ -82,16 +83,19 @@ void SortListing(std::vector<std::string>& listing) {
   listing.swap(sorted);
 }
 
-// Reads the names of the directory, and those of its subdirectories where
-// the file system tells each entry's kind as it lists it (kinds.fTold).
+// Reads the names of the directory that keep takes (all of them when it is
+// empty), and those of its subdirectories where the file system tells each
+// entry's kind as it lists it (kinds.fTold).
 bool ReadListing(const std::string& directory, std::vector<std::string>& listing,
-                 DirectoryCache::Kinds& kinds) {
+                 DirectoryCache::Kinds& kinds,
+                 const std::function<bool(std::string_view)>& keep = {}) {
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return false;
   kinds.fTold = true;
   while (const dirent* entry = readdir(dir)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
+    if (keep && !keep(name)) continue;
     listing.emplace_back(name);
     if (entry->d_type == DT_DIR) kinds.subdirectories.emplace_back(name);
     // A link may lead to a directory: only a look at it would tell.
@@ -141,6 +145,21 @@ DirectoryCache::Listing* DirectoryCache::ListingOf(const std::string& directory)
   return &found->second;
 }
 
+DirectoryCache::Listing* DirectoryCache::ListingOrCandidates(
+    const std::string& directory, Listing& candidates,
+    const std::function<bool(std::string_view)>& keep) {
+  try {
+    return ListingOf(directory);
+  } catch (const std::bad_alloc&) {
+    // A directory whose listing does not fit in the memory left is read
+    // again for the names this lookup can take alone, and nothing of it is
+    // kept: the answer is the one the whole listing gives.
+    candidates.clear();
+    Kinds kinds;
+    return ReadListing(directory, candidates, kinds, keep) ? &candidates : nullptr;
+  }
+}
+
 DirectoryCache::Listing* DirectoryCache::SpeltListingOf(const std::string& directory) {
   auto spelt = bySpelling_.find(directory);
   return spelt == bySpelling_.end() ? nullptr : spelt->second;
@@ -161,7 +180,10 @@ std::optional<std::string> DirectoryCache::FindFolded(const std::string& directo
     if (Listing* listing = SpeltListingOf(directory)) return LookUp(*listing, name);
   }
   std::lock_guard<std::shared_mutex> hold(lock_);
-  Listing* listing = ListingOf(directory);
+  Listing candidates;
+  Listing* listing = ListingOrCandidates(directory, candidates, [name](std::string_view entry) {
+    return CompareFolded(entry, name) == 0;
+  });
   if (listing == nullptr) return std::nullopt;
   return LookUp(*listing, name);
 }
@@ -179,7 +201,10 @@ bool DirectoryCache::MatchListing(const std::string& directory, std::string_view
                                   std::vector<std::string>& names) {
   std::lock_guard<std::shared_mutex> hold(lock_);
   names.clear();
-  Listing* listing = ListingOf(directory);
+  Listing candidates;
+  Listing* listing = ListingOrCandidates(directory, candidates, [pattern](std::string_view entry) {
+    return WildcardMatch(pattern, entry);
+  });
   if (listing == nullptr) return false;
   std::string_view prefix = pattern.substr(0, pattern.find_first_of("*?"));
   auto entry = LowerFolded(*listing, prefix);
@@ -197,7 +222,20 @@ void DirectoryCache::AddEntry(const std::string& directory, const std::string& n
   Listing* listing = ReadListingOf(directory);
   if (listing == nullptr) return;
   auto at = std::lower_bound(listing->begin(), listing->end(), name, InListingOrder);
-  if (at == listing->end() || *at != name) listing->insert(at, name);
+  if (at != listing->end() && *at == name) return;
+  try {
+    listing->insert(at, name);
+  } catch (const std::bad_alloc&) {
+    // No room for the entry: the listing is dropped rather than left
+    // without it, and the directory is read again when it is next needed.
+    Forget(listing);
+  }
+}
+
+void DirectoryCache::Forget(const Listing* listing) {
+  std::erase_if(bySpelling_, [listing](const auto& spelt) { return spelt.second == listing; });
+  kinds_.erase(listing);
+  std::erase_if(listings_, [listing](const auto& read) { return &read.second == listing; });
 }
 
 void DirectoryCache::RemoveEntry(const std::string& directory, const std::string& name) {

@@ -84,10 +84,17 @@ class DirectoryCache {
   // The listing of a directory, read on first use; nullptr with errno set
   // when it cannot be read.
   Listing* ListingOf(const std::string& directory);
+  // The listing of a directory, as ListingOf; where it does not fit in
+  // memory, the names of the directory that keep takes, in candidates, the
+  // directory left unread for later lookups.
+  Listing* ListingOrCandidates(const std::string& directory, Listing& candidates,
+                               const std::function<bool(std::string_view)>& keep);
   // The listing of a directory read already through this spelling of it.
   Listing* SpeltListingOf(const std::string& directory);
   // The listing of a directory read already through any spelling of it.
   Listing* ReadListingOf(const std::string& directory);
+  // Drops one listing with its kinds and spellings; asks for no memory.
+  void Forget(const Listing* listing);
 
   // Every use of the maps holds this lock: the run and the workers ahead of
   // it look names up at the same time. A lookup in a listing read already

@@ -190,6 +190,7 @@ Error OpenHostFile(DirectoryCache& cache, std::string_view dosName, int flags, i
 }
 
 Error NoEntryError(DirectoryCache& cache, std::string_view dosName) {
+  if (NamesNetworkPath(dosName)) return kPathNotFound;
   std::string name = Normalise(dosName);
   if (name.empty() || name.back() != '/') return kOk;
   std::string hostPath = MapNormalised(cache, name);

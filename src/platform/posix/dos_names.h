@@ -33,9 +33,11 @@ Error OpenHostFile(DirectoryCache& cache, std::string_view dosName, int flags, i
 // A DOS name whose last component is empty ("SUB\", "..\LIB\") names no
 // directory entry, as on DOS, though the host would take it for the
 // directory itself: a search finds nothing for it and it cannot be opened.
+// Nor does a network path ("\\SERVER\SHARE\X", "//.PAS"), which the host
+// would read from its root: it is never looked up.
 // The error for such a name: 2 when the directory before its last "\"
-// exists, 3 when not (or the DOS error of the failure); kOk for any other
-// name.
+// exists, 3 when not (or the DOS error of the failure), 3 for a network
+// path; kOk for any other name.
 Error NoEntryError(DirectoryCache& cache, std::string_view dosName);
 
 struct DirectoryMatch {

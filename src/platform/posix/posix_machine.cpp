@@ -64,8 +64,8 @@ void PosixMachine::PollBreakInConsoleWait() {
   if (SignalState::BreakPending()) fBreakCame_ = true;
 }
 
-bool PosixMachine::ConsoleTakesAtOnce() {
-  struct pollfd console = {kConsole, POLLOUT, 0};
+bool PosixMachine::TakesAtOnce(int fd) {
+  struct pollfd console = {fd, POLLOUT, 0};
   return poll(&console, 1, 0) == 1 && (console.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0 &&
          (console.revents & POLLOUT) != 0;
 }
@@ -76,7 +76,8 @@ Error PosixMachine::WriteAll(int fd, const char* bytes, std::size_t size) {
 }
 
 Error PosixMachine::WriteFrom(int fd, const char* bytes, std::size_t size, std::size_t& done) {
-  const bool fConsole = fd == kConsole;
+  // Standard error is a console too: nobody may read it either.
+  const bool fConsole = fd == kConsole || fd == kStandardError;
   while (done < size) {
     // A signal during a write that has moved some bytes ends it early
     // without EINTR: a break is looked for before every write.
@@ -86,7 +87,7 @@ Error PosixMachine::WriteFrom(int fd, const char* bytes, std::size_t size, std::
       // The run ends on the break whatever the console does: it gets what
       // it takes at once, and the rest is dropped, not waited for. A pipe
       // that polls writable takes PIPE_BUF bytes without a wait.
-      if (!ConsoleTakesAtOnce()) {
+      if (!TakesAtOnce(fd)) {
         done = size;
         return kOk;
       }
@@ -120,7 +121,7 @@ void PosixMachine::AwaitReady(int fd, short events) {
   struct pollfd waiting = {fd, events, 0};
   // An error or a hang-up shows at the next read or write.
   while (poll(&waiting, 1, -1) < 0 && errno == EINTR) {
-    if (fd != kConsole) {
+    if (fd != kConsole && fd != kStandardError) {
       PollBreak();
       continue;
     }
@@ -295,6 +296,7 @@ Error PosixMachine::EraseFile(std::string_view name) {
 
 bool PosixMachine::IsSameFile(std::string_view name, std::string_view other) {
   PollBreak();
+  if (NamesNetworkPath(name) || NamesNetworkPath(other)) return false;
   struct stat first;
   struct stat second;
   return stat(HostPath(listings_, name).c_str(), &first) == 0 &&
@@ -328,6 +330,7 @@ Error PosixMachine::ListDirectory(std::string_view directory, std::size_t limit,
   PollBreak();
   FlushBeforeWaiting();
   entries.clear();
+  if (NamesNetworkPath(directory)) return kPathNotFound;
   std::string hostPath = CutAtNul(directory).empty() ? "." : HostPath(listings_, directory);
   // A directory the name lookup has read already is not read a second time.
   auto take = [&entries](const std::string& name, bool fDirectory) {

@@ -68,8 +68,9 @@ class PosixMachine final : public Machine {
   // The same, for a console write or wait that a signal interrupted: a break
   // ends the wait even when no handler takes it.
   void PollBreakInConsoleWait();
-  // Yes when the console can take bytes now without a wait.
-  bool ConsoleTakesAtOnce();
+  // Yes when the console on fd (standard output or error) can take bytes
+  // now without a wait.
+  bool TakesAtOnce(int fd);
   Error WriteAll(int fd, const char* bytes, std::size_t size);
   // Writes bytes[done..size), counting in done what is written: a break that
   // ends the run during the write finds there where the rest begins.

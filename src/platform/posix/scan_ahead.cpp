@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <utility>
 
 #include "platform/posix/readable_file.h"
 
@@ -44,9 +45,9 @@ constexpr long kAwaitNanoseconds = 50'000'000;
 // checker keeps its own thread state on the stack, some 900 KiB. A whole
 // number of pages; only what is used takes memory.
 constexpr std::size_t kStackBytes = 1024 * 1024;
-// Under an address-space limit, the workers' block is at most this part of
-// what the limit leaves.
-constexpr std::size_t kShareOfAddressSpace = 16;
+// Under a memory limit, the workers' block is at most this part of what the
+// limit leaves.
+constexpr std::size_t kShareOfMemoryLeft = 16;
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -113,29 +114,44 @@ std::size_t ScanAhead::BlockBytes(int workers) const {
          static_cast<std::size_t>(workers + 1) * (sizeof(Worker) + kBufferBytes);
 }
 
-// The address space the process may still map: what its limit leaves
-// above what is mapped now; the largest value when it has no limit.
-std::size_t AddressSpaceLeft() {
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+// The memory the process may still map: what the lower of its two limits
+// leaves, the address-space limit above all it maps and the data limit
+// above its private writable mappings (the heap, the list's blocks, the
+// workers' block); the largest value when it has neither.
+std::size_t MemoryLeft() {
+  std::size_t left = SIZE_MAX;
   std::size_t mappedPages = 0;
+  std::size_t dataPages = 0;
   if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%zu", &mappedPages) != 1) mappedPages = 0;
+    // size resident shared text lib data: all pages mapped, and in data
+    // the private writable ones with the stack.
+    std::size_t unused = 0;
+    if (std::fscanf(statm, "%zu %zu %zu %zu %zu %zu", &mappedPages, &unused, &unused, &unused,
+                    &unused, &dataPages) != 6) {
+      mappedPages = dataPages = 0;
+    }
     std::fclose(statm);
   }
-  std::size_t mapped = mappedPages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  return limit.rlim_cur > mapped ? limit.rlim_cur - mapped : 0;
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  for (auto [resource, pages] : {std::pair{RLIMIT_AS, mappedPages}, {RLIMIT_DATA, dataPages}}) {
+    struct rlimit limit;
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) continue;
+    std::size_t used = pages * page;
+    left = std::min<std::size_t>(left, limit.rlim_cur > used ? limit.rlim_cur - used : 0);
+  }
+  return left;
 }
 
 void ScanAhead::Start(FileScanner scanner) {
   if (plannedWorkers_ == 0 || block_ != nullptr || fStopped_) return;
   scanner_ = scanner;
-  // Under an address-space limit the workers take a small part of what it
-  // leaves, or do not start: close to the limit, the heap's own reserves
-  // would differ from those of a run without them. What the list needs
-  // later still has the workers' memory first (Stop).
-  std::size_t left = AddressSpaceLeft();
-  while (plannedWorkers_ > 0 && BlockBytes(plannedWorkers_) > left / kShareOfAddressSpace)
+  // Under a limit of the address space or of the data the workers take a
+  // small part of what it leaves, or do not start: close to the limit, the
+  // heap's own reserves would differ from those of a run without them, and
+  // so would the run's ending. What the list needs later still has the
+  // workers' memory first (Stop).
+  std::size_t left = MemoryLeft();
+  while (plannedWorkers_ > 0 && BlockBytes(plannedWorkers_) > left / kShareOfMemoryLeft)
     --plannedWorkers_;
   // As many workers as there is memory for, fewer when there is not.
   for (int workers = plannedWorkers_; workers > 0 && block_ == nullptr; --workers) {

@@ -4,6 +4,7 @@
 
 #include "platform/dos_rules.h"
 #include "platform/win32/host_errors.h"
+#include "platform/win32/listing.h"
 #include "platform/win32/oem_text.h"
 #include "platform/win32/windows_api.h"
 
@@ -12,27 +13,6 @@ namespace dos::win32 {
 namespace {
 
 bool IsDotEntry(std::wstring_view name) { return name == L"." || name == L".."; }
-
-// Owns a search handle of FindFirstFileW.
-class Listing {
- public:
-  explicit Listing(const std::wstring& pattern)
-      : handle_(FindFirstFileW(pattern.c_str(), &data_)) {}
-  ~Listing() {
-    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
-  }
-  Listing(const Listing&) = delete;
-  Listing& operator=(const Listing&) = delete;
-
-  bool Opened() const { return handle_ != INVALID_HANDLE_VALUE; }
-  const wchar_t* Name() const { return data_.cFileName; }
-  bool IsDirectory() const { return (data_.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
-  bool Next() { return FindNextFileW(handle_, &data_) != FALSE; }
-
- private:
-  WIN32_FIND_DATAW data_{};
-  HANDLE handle_;
-};
 
 Error MatchPlain(std::string_view dosName, std::vector<DirectoryEntry>& entries) {
   std::wstring hostPath = WideFromOem(dosName);
@@ -76,12 +56,18 @@ Error MatchPattern(std::string_view directory, std::string_view pattern,
 Error NoEntryError(std::string_view dosName) {
   dosName = CutAtNul(dosName);
   if (dosName.empty() || (dosName.back() != '\\' && dosName.back() != '/')) return kOk;
-  std::size_t end = dosName.find_last_not_of("\\/");
-  if (end == std::string_view::npos) return kFileNotFound;  // the root
-  DWORD attributes = GetFileAttributesW(WideFromOem(dosName.substr(0, end + 1)).c_str());
-  bool directory =
+  return MissingEntryError(dosName);
+}
+
+Error MissingEntryError(std::string_view directory) {
+  directory = CutAtNul(directory);
+  std::size_t end = directory.find_last_not_of("\\/");
+  // The current directory, or the root.
+  if (end == std::string_view::npos) return kFileNotFound;
+  DWORD attributes = GetFileAttributesW(WideFromOem(directory.substr(0, end + 1)).c_str());
+  bool fDirectory =
       attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  return directory ? kFileNotFound : kPathNotFound;
+  return fDirectory ? kFileNotFound : kPathNotFound;
 }
 
 Error MatchEntries(std::string_view dosName, std::vector<DirectoryEntry>& entries) {

@@ -30,6 +30,11 @@ Error MatchEntries(std::string_view dosName, std::vector<DirectoryEntry>& entrie
 // any other name.
 Error NoEntryError(std::string_view dosName);
 
+// The error for a name that finds nothing in the directory (a DOS name,
+// with or without its closing "\", "" for the current one): 2 when the
+// directory exists, 3 when not.
+Error MissingEntryError(std::string_view directory);
+
 // The entries of the directory (a DOS name, "" for the current one) with
 // their DOS names, "." and ".." aside, at most limit of them; 3 when it is
 // missing.

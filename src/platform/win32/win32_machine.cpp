@@ -10,6 +10,7 @@
 #include "platform/win32/dos_environment.h"
 #include "platform/win32/file_identity.h"
 #include "platform/win32/host_errors.h"
+#include "platform/win32/literal_names.h"
 #include "platform/win32/oem_text.h"
 #include "platform/win32/windows_api.h"
 
@@ -118,10 +119,12 @@ void Win32Machine::WriteStandardError(std::string_view bytes) {
 }
 
 Error Win32Machine::Open(std::string_view name, bool forWriting, Handle& handle) {
-  if (Error error = NoEntryError(name); error != kOk) return error;
-  // Windows would open the device, in any directory: a read that never ends.
-  if (NamesDosDevice(name)) return kFileNotFound;
-  std::wstring path = WideFromOem(CutAtNul(name));
+  // A device, a pipe or a network path is never opened: a read from AUX or
+  // COM1 would never end.
+  std::string literal;
+  if (Error error = LiteralName(name, false, literal); error != kOk) return error;
+  if (Error error = NoEntryError(literal); error != kOk) return error;
+  std::wstring path = WideFromOem(literal);
   // Others may read and even erase a file the tool reads, as on DOS without
   // SHARE; a file it creates others may read but not write, so that another
   // run's create of it fails while this run holds it (and this run may
@@ -232,10 +235,11 @@ Error Win32Machine::CloseFile(Handle handle) {
 
 Error Win32Machine::EraseFile(std::string_view name) {
   PollBreak();
-  if (NamesDosDevice(name)) return kFileNotFound;
-  std::wstring path = WideFromOem(CutAtNul(name));
+  std::string literal;
+  if (Error error = LiteralName(name, false, literal); error != kOk) return error;
+  std::wstring path = WideFromOem(literal);
   FileIdentity erased;
-  bool known = IdentityOf(name, erased);
+  bool known = IdentityOf(literal, erased);
   if (!DeleteFileW(path.c_str())) return NameError(GetLastError());
   // The file goes once the run's hold on it is let go.
   for (auto it = holds_.begin(); known && it != holds_.end();) {
@@ -252,24 +256,32 @@ Error Win32Machine::EraseFile(std::string_view name) {
 
 bool Win32Machine::IsSameFile(std::string_view name, std::string_view other) {
   PollBreak();
-  if (NamesDosDevice(name) || NamesDosDevice(other)) return false;
+  std::string literal;
+  std::string otherLiteral;
   FileIdentity first;
   FileIdentity second;
-  return IdentityOf(name, first) && IdentityOf(other, second) && first == second;
+  return LiteralName(name, false, literal) == kOk &&
+         LiteralName(other, false, otherLiteral) == kOk && IdentityOf(literal, first) &&
+         IdentityOf(otherLiteral, second) && first == second;
 }
 
 Error Win32Machine::FindFirst(std::string_view name, std::uint8_t, std::string& entryName) {
   PollBreak();
   // Windows lists a device in every directory: DOS names no such entry.
-  if (NamesDosDevice(name)) return kNoMoreFiles;
+  std::string literal;
+  Error error = LiteralName(name, true, literal);
+  if (error != kOk) return error == kFileNotFound ? kNoMoreFiles : error;
   // Entries of every kind are found, as with the mask the tool uses.
-  return FindFirstEntry(name, entryName);
+  return FindFirstEntry(literal, entryName);
 }
 
 Error Win32Machine::ListDirectory(std::string_view directory, std::size_t limit,
                                   std::vector<ListedEntry>& entries) {
   PollBreak();
-  return ListEntries(directory, limit, entries);
+  entries.clear();
+  std::string literal;
+  if (LiteralName(directory, false, literal) != kOk) return kPathNotFound;
+  return ListEntries(literal, limit, entries);
 }
 
 PathCapacities Win32Machine::Capacities() const { return kHostCapacities; }
