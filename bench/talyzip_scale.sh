@@ -5,13 +5,16 @@
 #   delete   `-d` of 5,000 names from the archive of those 70,000
 #   small    a new archive of 200,000 files of ten bytes (peak memory)
 #   large    a new archive of 16 files of 64 MiB of text (peak memory)
-#   one      one 200 MiB text file, talyzip -ex against zip -9 (time, size)
+#   one      one 200 MiB text file, talyzip -ex against zip -9 and 7z -mx9
+#            (time, size)
 # Each archive is tested with unzip -t afterwards. The 70,000 files lie in a
 # directory of their own: -r looks for a name in every directory below the
 # current one, as PKZIP does.
 # Usage: bench/talyzip_scale.sh [build-dir] [rounds] [names|data|all]
 #   TALYZIP_BENCH_DIR  where the trees are made (kept for reuse); a fresh
 #                      temporary directory, removed afterwards, if unset
+#   TALYZIP_BEFORE     another talyzip (an earlier build) to time beside this
+#                      one on the small files and the 200 MiB text
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-bench}")
@@ -91,7 +94,14 @@ fi
 [ "$part" = names ] && exit 0
 
 small_rounds=$(( rounds < 3 ? rounds : 3 ))
-"$interleave" "$small_rounds" 1 \
+before=()
+if [ -n "${TALYZIP_BEFORE:-}" ]; then
+  before=(--command before-small "$work" sh -c "rm -f BS.ZIP && exec $TALYZIP_BEFORE -rp BS small"
+    --command before-ex-one "$work" sh -c "rm -f B1.ZIP && exec $TALYZIP_BEFORE -ex B1 one.txt")
+fi
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+"$interleave" "$small_rounds" 1 "${before[@]}" \
+  --command 7z-mx9-one "$work" sh -c 'rm -f s1.zip && exec 7z a -tzip -mx9 -mmt=on s1.zip one.txt' \
   --command zip-small "$work" sh -c 'rm -f zs.zip && exec zip -q -r zs.zip small' \
   --command talyzip-small "$work" sh -c "rm -f TS.ZIP && exec $talyzip -rp TS small" \
   --command zip-large "$work" sh -c 'rm -f zl.zip && exec zip -q -r zl.zip big' \
@@ -99,9 +109,15 @@ small_rounds=$(( rounds < 3 ? rounds : 3 ))
   --command zip9-one "$work" sh -c 'rm -f z1.zip && exec zip -q -9 z1.zip one.txt' \
   --command talyzip-ex-one "$work" sh -c "rm -f T1.ZIP && exec $talyzip -ex T1 one.txt"
 
-for archive in zs.zip TS.ZIP zl.zip TL.ZIP z1.zip T1.ZIP; do
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+for archive in zs.zip TS.ZIP zl.zip TL.ZIP z1.zip T1.ZIP s1.zip; do
   unzip -tq "$archive" > /dev/null || { echo "$archive fails unzip -t" >&2; exit 1; }
 done
-z1=$(stat -c %s z1.zip); t1=$(stat -c %s T1.ZIP)
-echo "one 200 MiB file: zip -9 $z1 bytes, talyzip -ex $t1 bytes" \
-  "($(awk -v t="$t1" -v z="$z1" 'BEGIN { printf "%+.3f", (t - z) * 100 / z }') %)"
+for archive in TS.ZIP TL.ZIP T1.ZIP; do
+  { zipinfo "$archive" && python3 -m zipfile -t "$archive" && 7z t "$archive"; } > /dev/null \
+    || { echo "$archive fails zipinfo, zipfile -t or 7z t" >&2; exit 1; }
+done
+z1=$(stat -c %s z1.zip); t1=$(stat -c %s T1.ZIP); s1=$(stat -c %s s1.zip)
+echo "one 200 MiB file: zip -9 $z1 bytes, 7z -mx9 $s1 bytes, talyzip -ex $t1 bytes" \
+  "($(awk -v t="$t1" -v s="$s1" 'BEGIN { printf "%+.3f", (t - s) * 100 / s }') % against 7z)"
+[ -f B1.ZIP ] && echo "before: talyzip -ex $(stat -c %s B1.ZIP) bytes"

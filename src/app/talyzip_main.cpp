@@ -1,12 +1,14 @@
 // talyzip: a PKZIP-compatible archiver for talypack's list files.
 #include <cstdlib>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/host.h"
 #include "zip/archive_update.h"
 #include "zip/archive_view.h"
+#include "zip/block_deflater.h"
 #include "zip/command_line.h"
 #include "zip/host_files.h"
 #include "zip/interruption.h"
@@ -39,8 +41,13 @@ ExitCode Run(const std::vector<std::string>& arguments) {
   CatchInterruptions();
   host::SettleTimeZone();
   Settings settings = parsed.settings;
+  settings.zipName = host::ArchiveName(settings.zipName);
   std::string warning;
-  settings.memoryBudget = MemoryBudget(std::getenv("TALYZIP_MEMORY"), warning);
+  settings.memoryBudget =
+      BudgetWithin(MemoryBudget(std::getenv("TALYZIP_MEMORY"), warning), host::MemoryLimit());
+  settings.mostWorkers = WorkersWithin(
+      host::MemoryLimit(), settings.level == kLevelMaximum ? kStrongDeflaterBytes : kDeflaterBytes);
+  host::ShareOneHeapWhenLimited();
   if (!warning.empty()) std::cerr << "talyzip: warning: " << warning << "\n";
   host::Listings listings;
   ExitCode code = kSuccess;
@@ -59,5 +66,12 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = talyzip::host::StartProgram(argc, argv);
   const dos::HostOption option = dos::HostOptionOf(argc, argv);
   if (option != dos::HostOption::kNone) return talyzip::AnswerHostOption(option);
-  return talyzip::Run(arguments);
+  try {
+    return talyzip::Run(arguments);
+  } catch (const std::bad_alloc&) {
+    // Outside the library's calls, which hand nothing back by exceptions;
+    // an archive being written is abandoned on the way here.
+    std::cerr << "talyzip: out of memory; the archive is unchanged\n";
+    return talyzip::kWriteFailed;
+  }
 }

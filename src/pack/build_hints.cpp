@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
-#include <unordered_set>
 
-#include "pack/directory_search.h"
+#include "pack/archive_hints.h"
+#include "pack/compiler_folders.h"
+#include "pack/folder_advice.h"
+#include "pack/linked_hints.h"
+#include "pack/listed_names.h"
 #include "pack/tree_search.h"
 #include "platform/dos_rules.h"
 #include "scan/unit_folders.h"
@@ -14,187 +17,184 @@ namespace talypack {
 
 namespace {
 
-// A special include comment longer than this is split, so that each stays
-// well inside a source line of 255 characters.
-constexpr std::size_t kIncludeCommentLength = 200;
-constexpr std::string_view kIncludeOpener = "{TALLYPACK INCLUDE: ";
+// The directory part of a name with its closing "\" or ":", or "".
+std::string DirOf(std::string_view name) {
+  return std::string(name.substr(0, dos::LastPartStart(name)));
+}
 
-std::string_view LastPart(std::string_view name) { return name.substr(dos::LastPartStart(name)); }
+std::string WithoutClosingSeparator(std::string dir) {
+  if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+  return dir;
+}
 
-// An entry with wildcards takes in a name of the same directory part whose
-// last part it matches, as the archiver's expansion of it does.
-bool PatternTakesIn(std::string_view pattern, std::string_view name) {
-  std::size_t patternDir = dos::LastPartStart(pattern);
-  std::size_t nameDir = dos::LastPartStart(name);
-  return pattern.substr(0, patternDir) == name.substr(0, nameDir) &&
-         dos::WildcardMatch(pattern.substr(patternDir), name.substr(nameDir));
+// The name as the command line takes it: ".PAS" is added to a name
+// without extension.
+std::string AsTyped(std::string_view lastPart) {
+  if (lastPart.ends_with(".PAS")) lastPart.remove_suffix(4);
+  return std::string(lastPart);
 }
 
 class HintMaker {
  public:
-  HintMaker(Context& context, const FileList& list) : context_(context), list_(list) {
+  HintMaker(Context& context, const FileList& list, int missing)
+      : context_(context), list_(list), listed_(list), missing_(missing), tree_(context.machine) {
+    folders_ = context.UnitFolders;
+    sourceDir_ = DirOf(context.settings.SourceName);
     for (const FileNode* node = list.Head; node != nullptr; node = node->Next) {
-      ++listed_;
-      if (node->fExplicit && dos::HasWildcard(node->Name)) patterns_.push_back(node);
-    }
-  }
-
-  void TellLinkedFiles() {
-    std::vector<std::string> present;
-    for (const LinkedFile* linked = list_.LinkedHead; linked != nullptr; linked = linked->Next) {
-      if (InList(linked->Name)) continue;
-      ++linkedNotListed_;
-      std::string what = linked->Name.Str() +
-                         (linked->kind == LinkedKind::kObject ? " ({$L} in " : " ({$R} in ") +
-                         NamerOf(*linked) + ")";
-      ShortText path;
-      if (FindLinked(linked->Name, path)) {
-        lines_.push_back(what + " is on disk but not in the list" +
-                         (TextEqual(path, linked->Name) ? "" : ", as " + path.Str()));
-        present.push_back(path.Str());
-      } else {
-        lines_.push_back(what + " is missing");
+      if (node->fMissing && !dos::HasWildcard(node->Name)) ++sought_;
+      if (node->Found != nullptr && IsRootedName(node->Name)) {
+        rootedFound_.push_back({node->Name.Str(), node->Found->Str()});
       }
     }
-    TellIncludeLines(present);
+    for (const LinkedFile* linked = list.LinkedHead; linked != nullptr; linked = linked->Next) {
+      linked_.push_back({linked->Name.Str(), linked->kind,
+                         linked->namedIn != nullptr ? PathOf(*linked->namedIn).Str()
+                                                    : context.settings.SourceName.Str()});
+    }
   }
 
-  void TellWhereMissingFilesLie() {
-    std::unordered_set<std::string> wanted;
-    for (const FileNode* node = list_.Head; node != nullptr; node = node->Next) {
-      if (IsSought(*node)) wanted.emplace(LastPart(node->Name));
+  BuildHints Make() {
+    if (sought_ > 0 && !sourceDir_.empty()) {
+      TellRunFromSourceFolder();
+    } else if (sought_ > 0) {
+      TellWhereMissingFilesLie();
     }
-    if (wanted.empty()) return;
-    tree_.emplace(context_.machine, wanted);
-    for (const FileNode* node = list_.Head; node != nullptr; node = node->Next) {
-      if (IsSought(*node)) TellWhereItLies(*node);
+    LinkedHints linked = MakeLinkedHints(context_, listed_, linked_, folders_, tree_);
+    lines_.insert(lines_.end(), linked.lines.begin(), linked.lines.end());
+    linkedNotListed_ = linked.notListed;
+    TellBuildScripts();
+    TellRootedIncludes();
+    if (std::optional<std::string> layout = MakePathLayoutHint(context_, list_)) {
+      lines_.push_back(*layout);
     }
-    if (tree_->fCut) {
-      lines_.push_back("the search below this directory stopped after " +
-                       std::to_string(TreeSearch::kEntryBudget) + " entries");
+    BuildHints hints;
+    std::optional<std::string> kept = MakeKeptEntriesHint(context_, listed_);
+    if (lines_.empty() && missing_ == 0 && linkedNotListed_ == 0 && !kept) return hints;
+    std::string count = CountLine();
+    if (!lines_.empty() || missing_ > 0 || linkedNotListed_ > 0) {
+      hints.beforeArchiver = lines_;
+      hints.beforeArchiver.push_back(count);
     }
-    if (advised_.empty()) return;
-    std::string value;
-    for (const std::string& folder : context_.UnitFolders) value += folder + ";";
-    for (const std::string& folder : advised_) value += folder + ";";
-    value.pop_back();
-    lines_.push_back("TALYPACK_DIRS=" + value + " would find them");
-  }
-
-  std::vector<std::string> Lines(int missing) {
-    if (missing == 0 && linkedNotListed_ == 0) return {};
-    int listed = listed_ + 1;  // the main source
-    lines_.push_back(std::to_string(listed) + " files listed, " + std::to_string(listed - missing) +
-                     " found, " + std::to_string(missing) + " not found; " +
-                     std::to_string(linkedNotListed_) +
-                     " object and resource files not in the list");
-    return std::move(lines_);
+    hints.afterArchiver = lines_;
+    if (kept) hints.afterArchiver.push_back(*kept);
+    hints.afterArchiver.push_back(count);
+    return hints;
   }
 
  private:
-  // A file not on disk, under a name that can lie elsewhere.
-  static bool IsSought(const FileNode& node) {
-    return node.fMissing && !dos::HasWildcard(node.Name);
+  // A main source named with its folder: the files it names are looked for
+  // here, not beside it, and naming its folder in TALYPACK_DIRS would
+  // archive them under paths the compiler does not use.
+  void TellRunFromSourceFolder() {
+    std::string_view source = context_.settings.SourceName;
+    lines_.push_back(std::string(source) +
+                     " is named with its folder, so the files it uses are looked for here: run "
+                     "talypack " +
+                     AsTyped(dos::LastPart(source)) + " from " +
+                     WithoutClosingSeparator(sourceDir_));
   }
 
-  bool InList(const ShortText& name) const {
-    if (list_.IsListed(name)) return true;
-    return std::any_of(patterns_.begin(), patterns_.end(), [&](const FileNode* pattern) {
-      return PatternTakesIn(pattern->Name, name);
-    });
-  }
-
-  std::string NamerOf(const LinkedFile& linked) const {
-    return linked.namedIn != nullptr ? PathOf(*linked.namedIn).Str()
-                                     : context_.settings.SourceName.Str();
-  }
-
-  // Where the linked file is: as named, else in a unit folder.
-  bool FindLinked(const ShortText& name, ShortText& path) {
-    path = name;
-    if (EntryExists(context_.machine, path)) return true;
-    for (const std::string& folder : context_.UnitFolders) {
-      if (NameInFolder(folder, name, path) && EntryExists(context_.machine, path)) return true;
+  void TellWhereMissingFilesLie() {
+    const TreeSearch& tree = tree_.Get();
+    std::vector<std::string> scripts;
+    for (const dos::ListedEntry& entry : tree.CurrentEntries()) {
+      if (!entry.fDirectory && IsBuildScript(entry.name)) scripts.push_back(entry.name);
     }
-    return false;
+    FolderAdvice advice =
+        AdviseFolders(context_, list_, tree, ReadCompilerFolders(context_.machine, "", scripts));
+    lines_.insert(lines_.end(), advice.lines.begin(), advice.lines.end());
+    for (const std::string& root : tree.cutRoots) {
+      lines_.push_back("the search below " + (root.empty() ? std::string("this directory") : root) +
+                       " stopped after " + std::to_string(TreeSearch::kEntryBudget) + " entries");
+    }
+    folders_ = advice.folders;
+    for (const LinkedInClosure& linked : advice.linked) {
+      bool fKnown = std::any_of(linked_.begin(), linked_.end(),
+                                [&](const LinkedRef& ref) { return ref.name == linked.name; });
+      if (!fKnown) linked_.push_back({linked.name, linked.kind, linked.namedIn});
+    }
+    rootedFound_.insert(rootedFound_.end(), advice.rootedFound.begin(), advice.rootedFound.end());
   }
 
-  // The special include comments that would add the files, each short
-  // enough for one source line.
-  void TellIncludeLines(const std::vector<std::string>& names) {
-    std::string comment;
-    for (const std::string& name : names) {
-      if (!comment.empty() && comment.size() + 1 + name.size() + 1 > kIncludeCommentLength) {
-        lines_.push_back("add them with " + comment + "}");
-        comment.clear();
-      }
-      comment += (comment.empty() ? std::string(kIncludeOpener) : ",") + name;
+  // The build scripts and notes beside the main source that the list does
+  // not hold: one special include that adds them.
+  void TellBuildScripts() {
+    const std::vector<dos::ListedEntry>* entries = nullptr;
+    std::vector<dos::ListedEntry> listing;
+    if (sourceDir_.empty() && tree_.IfRead() != nullptr) {
+      entries = &tree_.IfRead()->CurrentEntries();
+    } else if (context_.machine.ListDirectory(sourceDir_, TreeSearch::kEntryBudget, listing) ==
+               dos::kOk) {
+      entries = &listing;
     }
-    if (!comment.empty()) lines_.push_back("add them with " + comment + "}");
+    if (entries == nullptr) return;
+    std::vector<std::string> scripts;
+    for (const dos::ListedEntry& entry : *entries) {
+      if (entry.fDirectory || entry.name.empty() || entry.name.front() == '.') continue;
+      if (!IsBuildScript(entry.name) && !entry.name.starts_with("READ")) continue;
+      if (entry.name.starts_with("PKZIP.")) continue;  // the archiver's, not the program's
+      std::string path = sourceDir_ + entry.name;
+      if (!listed_.Holds(path)) scripts.push_back(path);
+    }
+    std::sort(scripts.begin(), scripts.end());
+    std::vector<std::string> include =
+        IncludeLines("build scripts and notes not in the list: add them with ", scripts);
+    lines_.insert(lines_.end(), include.begin(), include.end());
   }
 
-  // The folder TALYPACK_DIRS would name so that the folder given (where the
-  // file lies) finds the node's name; none when it cannot: an explicit name
-  // is never searched, and a name with a directory part needs a folder that
-  // ends in that part.
-  std::optional<std::string> FolderToName(const FileNode& node, const std::string& folder) const {
-    std::string_view name = node.Name;
-    if (node.fExplicit) return std::nullopt;
-    if (IsRootedName(name)) return folder.empty() ? "." : folder;
-    std::string_view dir = name.substr(0, dos::LastPartStart(name));
-    if (dir.empty()) return folder.empty() ? std::nullopt : std::optional<std::string>(folder);
-    dir.remove_suffix(1);  // its "\"
-    if (folder.size() <= dir.size() || !std::string_view(folder).ends_with(dir) ||
-        folder[folder.size() - dir.size() - 1] != '\\') {
-      return std::nullopt;
+  // An include by an absolute path found through a folder is archived, but
+  // the compiler still opens the path: once per folder the sources name.
+  void TellRootedIncludes() {
+    std::vector<std::string> told;
+    for (const auto& [name, found] : rootedFound_) {
+      std::string folder = WithoutClosingSeparator(DirOf(name));
+      if (folder.empty() || std::find(told.begin(), told.end(), folder) != told.end()) continue;
+      told.push_back(folder);
+      lines_.push_back(name + " is archived as " + found + ", but the compiler opens it in " +
+                       folder + ": where the archive is built, make " + folder +
+                       ", SUBST a drive for it, or change the include to name " +
+                       std::string(dos::LastPart(name)) + " alone");
     }
-    return folder.substr(0, folder.size() - dir.size() - 1);
   }
 
-  void TellWhereItLies(const FileNode& node) {
-    std::string_view last = LastPart(node.Name);
-    const std::vector<std::string>& folders = tree_->FoldersHolding(last);
-    if (folders.empty()) return;
-    // The first folder that TALYPACK_DIRS could name, else the shallowest.
-    const std::string* where = &folders.front();
-    std::optional<std::string> toName;
-    for (const std::string& folder : folders) {
-      if ((toName = FolderToName(node, folder))) {
-        where = &folder;
-        break;
-      }
-    }
-    std::string path = where->empty() ? std::string(last) : *where + "\\" + std::string(last);
-    // The current directory's own file is the one the name missed only for
-    // a name with a directory part; then it is no help to name it.
-    if (path == node.Name.View()) return;
-    std::string line = node.Name.Str() + " not found, but " + path + " is on disk";
-    if (toName) {
-      line += ": name " + *toName + " in TALYPACK_DIRS";
-      if (std::find(advised_.begin(), advised_.end(), *toName) == advised_.end()) {
-        advised_.push_back(*toName);
-      }
-    }
-    lines_.push_back(line);
+  std::string CountLine() const {
+    int listed = listed_.count + 1;  // the main source
+    return std::to_string(listed) + " files listed, " + std::to_string(listed - missing_) +
+           " found, " + std::to_string(missing_) + " not found; " +
+           std::to_string(linkedNotListed_) + " object and resource files not in the list";
   }
 
   Context& context_;
   const FileList& list_;
-  int listed_ = 0;
-  std::vector<const FileNode*> patterns_;
-  std::optional<TreeSearch> tree_;
+  ListedNames listed_;
+  int missing_;
+  int sought_ = 0;
+  std::string sourceDir_;
+  std::vector<std::string> folders_;
+  std::vector<LinkedRef> linked_;
+  std::vector<std::pair<std::string, std::string>> rootedFound_;
+  TreeAround tree_;
   std::vector<std::string> lines_;
-  std::vector<std::string> advised_;
   int linkedNotListed_ = 0;
 };
 
 }  // namespace
 
-std::vector<std::string> MakeBuildHints(Context& context, const FileList& list, int missing) {
-  HintMaker maker(context, list);
-  maker.TellLinkedFiles();
-  maker.TellWhereMissingFilesLie();
-  return maker.Lines(missing);
+BuildHints MakeBuildHints(Context& context, const FileList& list, int missing) {
+  return HintMaker(context, list, missing).Make();
+}
+
+std::vector<std::string> MakeSourceHints(Context& context) {
+  std::string_view source = context.settings.SourceName;
+  std::string_view last = dos::LastPart(source);
+  TreeSearch tree(context.machine, false);
+  std::vector<std::string> folders = tree.FoldersHolding(last);
+  if (folders.empty()) return {};
+  std::string where = folders.front().empty() ? "this directory" : folders.front();
+  std::string line = std::string(last) + " lies in " + where + ": run talypack " + AsTyped(last) +
+                     (folders.front().empty() ? " here" : " from " + folders.front());
+  line += AlsoIn(folders);
+  return {line};
 }
 
 }  // namespace talypack

@@ -14,4 +14,11 @@ bool EntryExists(dos::Machine& machine, const ShortText& name, ShortText* entryN
   return true;
 }
 
+bool PathExists(dos::Machine& machine, std::string_view path) {
+  if (path.size() > static_cast<std::size_t>(ShortText::kMaxLength)) return false;
+  ShortText text(ShortText::kMaxLength);
+  text = path;
+  return EntryExists(machine, text);
+}
+
 }  // namespace talypack

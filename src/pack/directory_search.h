@@ -3,6 +3,8 @@
 // and a name with "*" or "?" counts when anything matches it.
 #pragma once
 
+#include <string_view>
+
 #include "base/short_text.h"
 #include "platform/dos.h"
 
@@ -14,5 +16,9 @@ namespace talypack {
 // counts as absent. On success entryName, when given, holds the matched
 // entry's name as the directory lists it.
 bool EntryExists(dos::Machine& machine, const ShortText& name, ShortText* entryName = nullptr);
+
+// The same for a path of any length; one longer than a text holds is not
+// there.
+bool PathExists(dos::Machine& machine, std::string_view path);
 
 }  // namespace talypack

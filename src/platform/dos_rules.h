@@ -30,6 +30,8 @@ std::size_t DriveLength(std::string_view name);
 // Where the last part of a name begins: just after its last "\", "/" or
 // ":", or 0 when it has none.
 std::size_t LastPartStart(std::string_view name);
+// The last part of a name: what follows its directory and drive.
+inline std::string_view LastPart(std::string_view name) { return name.substr(LastPartStart(name)); }
 
 bool HasWildcard(std::string_view name);
 

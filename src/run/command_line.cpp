@@ -1,10 +1,35 @@
 #include "run/command_line.h"
 
 #include "base/console_texts.h"
+#include "pack/directory_search.h"
+#include "platform/dos_rules.h"
 
 namespace talypack {
 
 namespace {
+
+// A source named with "/" between its folders (as a POSIX shell would
+// complete it) reads as a switch: when the name with "\" is a file, the
+// hint says how to name it, and better, where to run the tool from.
+std::string SlashedSourceHint(Context& context, const ShortText& cmdLine) {
+  std::string name(cmdLine.View());
+  std::size_t slash = name.find('/');
+  if (slash == 0 || slash == std::string::npos) return "";
+  for (char& c : name) {
+    if (c == '/') c = '\\';
+  }
+  ShortText path;
+  path = name;
+  PathParts parts = SplitPath(path);
+  if (parts.Ext.Empty()) path = TextConcat({path, ".PAS"});
+  if (!EntryExists(context.machine, path)) return "";
+  std::string dir = parts.Dir.Str();
+  dir.pop_back();
+  std::string typed = name.substr(dos::LastPartStart(name));
+  // A POSIX shell takes a bare backslash for itself: there the name is quoted.
+  return "a folder is written with \\ here ('" + name +
+         "' to a POSIX shell); better, run talypack " + typed + " from " + dir;
+}
 
 // Removes the first two characters of the switch when the text holds it.
 bool TakeSwitch(ShortText& text, std::string_view switchText) {
@@ -54,7 +79,9 @@ void ParseCommandLine(Context& context) {
   if (TextFind("/H", cmdLine) != 0 || TextFind("/?", cmdLine) != 0) Fail(context, kFailHelp);
   settings.fTPU = TakeSwitch(cmdLine, "/T");
   settings.fLog = TakeSwitch(cmdLine, "/L");
-  if (TextFind("/", cmdLine) != 0) Fail(context, kFailTooManyParameters);
+  if (TextFind("/", cmdLine) != 0) {
+    Fail(context, kFailTooManyParameters, SlashedSourceHint(context, cmdLine));
+  }
 
   settings.SourceName = cmdLine;
   if (settings.SourceName.Empty()) Fail(context, kFailNoSourceName);

@@ -39,19 +39,6 @@ void EchoSettings(Context& context) {
   WriteLine(context, "<<<");
 }
 
-// A main source that cannot be opened ends the run on its progress line,
-// without usage text or notice.
-[[noreturn]] void EndWithoutSource(Context& context) {
-  if (context.IOErr == dos::kFileNotFound) {
-    WriteLine(context, "Source file not found.");
-  } else {
-    WriteText(context, "IOErr of ");
-    WriteNumber(context, context.IOErr);
-    WriteLine(context, " while opening source.");
-  }
-  EndRun(context, kExitSourceNotOpened);
-}
-
 // Memory that runs out outside the list, which ends the run on its own, ends
 // it the same way: the message on a line of its own, 203, and nothing half
 // done left behind. A run that was ending already (a break, a console that
@@ -66,15 +53,44 @@ void EchoSettings(Context& context) {
 
 // The hints are advice: when they do not fit in the memory left they are
 // dropped, one line says so, and the run goes on as without them.
-std::vector<std::string> HintsThatFit(Context& context, const FileList& list, int missing) {
+BuildHints HintsThatFit(Context& context, const FileList& list, int missing) {
   try {
     return MakeBuildHints(context, list, missing);
   } catch (const std::bad_alloc&) {
     // Out of memory in the exit steps of a run that ended meanwhile (a
     // break, a console that failed): that run is not the hints' to go on.
     if (context.fCutShort) throw;
+    std::vector<std::string> dropped = {"not enough memory for the hints: they are left out"};
+    return {dropped, dropped};
+  }
+}
+
+// The same for the hints of a main source that cannot be opened.
+std::vector<std::string> SourceHintsThatFit(Context& context) {
+  try {
+    return MakeSourceHints(context);
+  } catch (const std::bad_alloc&) {
+    if (context.fCutShort) throw;
     return {"not enough memory for the hints: they are left out"};
   }
+}
+
+// A main source that cannot be opened ends the run on its progress line,
+// without usage text or notice.
+[[noreturn]] void EndWithoutSource(Context& context) {
+  if (context.IOErr == dos::kFileNotFound) {
+    WriteLine(context, "Source file not found.");
+  } else {
+    WriteText(context, "IOErr of ");
+    WriteNumber(context, context.IOErr);
+    WriteLine(context, " while opening source.");
+  }
+  // A source not where it is named, also in a folder that is not there: a
+  // file of its name may lie below.
+  if (context.IOErr == dos::kFileNotFound || context.IOErr == dos::kPathNotFound) {
+    WriteErrorLines(context, SourceHintsThatFit(context));
+  }
+  EndRun(context, kExitSourceNotOpened);
 }
 
 [[noreturn]] void RunSteps(Run& run) {
@@ -123,8 +139,8 @@ std::vector<std::string> HintsThatFit(Context& context, const FileList& list, in
   }
   int missing = EmitAllEntries(context, run.FileList, run.ListFile);
   // Made while the list still lives: the archiver gets its memory.
-  std::vector<std::string> hints = HintsThatFit(context, run.FileList, missing);
-  WriteErrorLines(context, hints);
+  BuildHints hints = HintsThatFit(context, run.FileList, missing);
+  WriteErrorLines(context, hints.beforeArchiver);
   bool fArchiverSucceeded = true;
   if (!settings.fLog) {
     context.IOErr = CloseTextFile(context, run.ListFile);
@@ -135,7 +151,7 @@ std::vector<std::string> HintsThatFit(Context& context, const FileList& list, in
   EndLine(context);
   ShowNotice(context);
   // Said again below what the archiver printed, as the last thing of the run.
-  if (!settings.fLog) WriteErrorLines(context, hints);
+  if (!settings.fLog) WriteErrorLines(context, hints.afterArchiver);
   // An archiver that failed or was killed made no archive: say so in the code.
   EndRun(context, fArchiverSucceeded ? kExitNormal : kExitArchiverFailed);
 }

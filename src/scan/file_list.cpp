@@ -99,27 +99,40 @@ void FileList::Append(const ShortText& name, bool fExplicit) {
   GrowIndexIfCrowded();
 }
 
-void FileList::AddFile(const ShortText& name, bool fExplicit) {
+bool NormaliseListedName(const ShortText& name, bool fExplicit, ShortText& stored) {
   ShortText text = name;
   RemoveSpaces(text);
-  if (text.Empty() || IsStandardUnit(text)) return;
+  if (text.Empty() || IsStandardUnit(text)) return false;
   PathParts parts = SplitPath(text);
   if (parts.Ext.Empty() && !fExplicit) text = TextConcat({parts.Dir, parts.Name, ".PAS"});
   text.SetLength(kStoredNameLength);
-  if (IsListed(text)) return;
+  stored = text;
+  return true;
+}
+
+void FileList::AddFile(const ShortText& name, bool fExplicit) {
+  ShortText text(kStoredNameLength);
+  if (!NormaliseListedName(name, fExplicit, text) || IsListed(text)) return;
   Append(text, fExplicit);
 }
 
-void FileList::AddLinked(LinkedKind kind, const ShortText& name) {
+bool NormaliseLinkedName(LinkedKind kind, const ShortText& name, ShortText& stored) {
   ShortText text = name;
   RemoveSpaces(text);
   // "+" and "-" behind the letter make a switch, not a file.
-  if (text.Empty() || text.At(1) == '+' || text.At(1) == '-') return;
+  if (text.Empty() || text.At(1) == '+' || text.At(1) == '-') return false;
   PathParts parts = SplitPath(text);
   if (parts.Ext.Empty()) {
     text = TextConcat({parts.Dir, parts.Name, kind == LinkedKind::kObject ? ".OBJ" : ".RES"});
   }
   text.SetLength(kStoredNameLength);
+  stored = text;
+  return true;
+}
+
+void FileList::AddLinked(LinkedKind kind, const ShortText& name) {
+  ShortText text(kStoredNameLength);
+  if (!NormaliseLinkedName(kind, name, text)) return;
   // A program links few files: a walk finds one noted before.
   for (const LinkedFile* linked = LinkedHead; linked != nullptr; linked = linked->Next) {
     if (TextEqual(linked->Name, text)) return;

@@ -39,6 +39,17 @@ struct LinkedFile {
   LinkedFile* Next = nullptr;
 };
 
+// The name a source line gives, as the list would store it: without spaces,
+// ".PAS" added to a name without extension that is not explicit, its first
+// 80 characters. No for a name the list never holds: empty or a standard
+// unit.
+bool NormaliseListedName(const ShortText& name, bool fExplicit, ShortText& stored);
+
+// The name of a linked file as the list notes it: without spaces, ".OBJ"
+// or ".RES" added to a name without extension, its first 80 characters. No
+// for a switch ("{$L+}", "{$R-}") or an empty name.
+bool NormaliseLinkedName(LinkedKind kind, const ShortText& name, ShortText& stored);
+
 class FileList final : public NameSink {
  public:
   // An empty list whose memory comes from the run's machine, and which ends

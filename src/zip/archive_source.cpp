@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -16,6 +17,11 @@ namespace talyzip {
 namespace {
 
 constexpr std::size_t kBufferBytes = 64 * 1024;
+// What the new archive gathers before it is written: libzip writes each
+// entry's header, its data and the header again once the sizes are known,
+// a few system calls per entry, which for many small files make the
+// writing, not the compression, what the run waits for.
+constexpr std::size_t kGatherBytes = 1 << 20;
 
 struct Layer {
   zip_source_t* file = nullptr;  // libzip's source over the path: its writing and its status
@@ -26,9 +32,14 @@ struct Layer {
   std::vector<char> buffer;  // the bytes from bufferStart on, as last read
   std::uint64_t bufferStart = 0;
   bool fFileReading = false;  // the file source is open for reading, to clone from
-  // Where the file source writes next, kept here too: asking the file
-  // source costs a system call, and libzip asks for every entry.
+  // Where libzip writes next. Its writes are gathered: the bytes from
+  // gatheredAt on are held in gathered and not yet given to the file
+  // source, whose own position is fileAt; a write into or right after them
+  // joins them, one elsewhere writes them first.
   zip_int64_t writeAt = 0;
+  std::vector<char> gathered;
+  zip_int64_t gatheredAt = 0;
+  zip_int64_t fileAt = 0;
 };
 
 // The file source's error as this source's, and -1.
@@ -45,6 +56,11 @@ zip_int64_t Result(Layer& layer, zip_int64_t result) {
 void EndFileReading(Layer& layer) {
   if (layer.fFileReading) zip_source_close(layer.file);
   layer.fFileReading = false;
+}
+
+void StartWriting(Layer& layer, zip_int64_t at) {
+  layer.writeAt = layer.gatheredAt = layer.fileAt = at;
+  layer.gathered.clear();
 }
 
 zip_int64_t Seek(Layer& layer, void* data, zip_uint64_t length) {
@@ -115,7 +131,7 @@ zip_int64_t BeginCloning(Layer& layer, zip_uint64_t keptBytes) {
   if (zip_source_open(layer.file) < 0) return FailedBelow(layer);
   layer.fFileReading = true;
   if (zip_source_begin_write_cloning(layer.file, keptBytes) == 0) {
-    layer.writeAt = static_cast<zip_int64_t>(keptBytes);
+    StartWriting(layer, static_cast<zip_int64_t>(keptBytes));
     return 0;
   }
   FailedBelow(layer);
@@ -132,18 +148,82 @@ zip_int64_t Remove(Layer& layer) {
   return -1;
 }
 
-zip_int64_t Write(Layer& layer, const void* data, zip_uint64_t length) {
+// Gives the gathered bytes to the file source: 0, or -1 with the error set.
+zip_int64_t WriteGathered(Layer& layer) {
+  if (layer.gathered.empty()) return 0;
+  if (layer.fileAt != layer.gatheredAt &&
+      zip_source_seek_write(layer.file, layer.gatheredAt, SEEK_SET) < 0) {
+    return FailedBelow(layer);
+  }
+  const auto size = static_cast<zip_int64_t>(layer.gathered.size());
+  const zip_int64_t written =
+      zip_source_write(layer.file, layer.gathered.data(), layer.gathered.size());
+  if (written < 0) return FailedBelow(layer);
+  if (written != size) {
+    zip_error_set(&layer.error, ZIP_ER_WRITE, 0);
+    return -1;
+  }
+  layer.fileAt = layer.gatheredAt + size;
+  layer.gatheredAt = layer.fileAt;
+  layer.gathered.clear();
+  return 0;
+}
+
+// Writes straight through to the file source, at writeAt.
+zip_int64_t WriteThrough(Layer& layer, const void* data, zip_uint64_t length) {
+  if (layer.fileAt != layer.writeAt &&
+      zip_source_seek_write(layer.file, layer.writeAt, SEEK_SET) < 0) {
+    return FailedBelow(layer);
+  }
   const zip_int64_t written = zip_source_write(layer.file, data, length);
   if (written < 0) return FailedBelow(layer);
   layer.writeAt += written;
+  layer.fileAt = layer.gatheredAt = layer.writeAt;
   return written;
+}
+
+zip_int64_t Write(Layer& layer, const void* data, zip_uint64_t length) {
+  const zip_int64_t gatheredEnd =
+      layer.gatheredAt + static_cast<zip_int64_t>(layer.gathered.size());
+  const bool fJoins = layer.writeAt >= layer.gatheredAt && layer.writeAt <= gatheredEnd;
+  const std::size_t from = fJoins ? static_cast<std::size_t>(layer.writeAt - layer.gatheredAt) : 0;
+  if (!fJoins || from + length > kGatherBytes) {
+    if (WriteGathered(layer) < 0) return -1;
+    layer.gatheredAt = layer.writeAt;
+    if (length >= kGatherBytes) return WriteThrough(layer, data, length);
+    return Write(layer, data, length);
+  }
+  // Taken once, whole, so that gathering never allocates again; without
+  // the memory for it the bytes go straight through.
+  if (layer.gathered.capacity() < kGatherBytes) {
+    try {
+      layer.gathered.reserve(kGatherBytes);
+    } catch (const std::bad_alloc&) {
+      return WriteThrough(layer, data, length);
+    }
+  }
+  if (layer.gathered.size() < from + length) layer.gathered.resize(from + length);
+  std::memcpy(layer.gathered.data() + from, data, length);
+  layer.writeAt += static_cast<zip_int64_t>(length);
+  return static_cast<zip_int64_t>(length);
 }
 
 zip_int64_t SeekWrite(Layer& layer, void* data, zip_uint64_t length) {
   auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &layer.error);
   if (args == nullptr) return -1;
+  if (args->whence == SEEK_SET || args->whence == SEEK_CUR) {
+    const zip_int64_t to = (args->whence == SEEK_SET ? 0 : layer.writeAt) + args->offset;
+    if (to < 0) {
+      zip_error_set(&layer.error, ZIP_ER_INVAL, 0);
+      return -1;
+    }
+    layer.writeAt = to;
+    return 0;
+  }
+  // From the end: the file source knows it once it has every byte.
+  if (WriteGathered(layer) < 0) return -1;
   if (zip_source_seek_write(layer.file, args->offset, args->whence) < 0) return FailedBelow(layer);
-  layer.writeAt = zip_source_tell_write(layer.file);
+  layer.writeAt = layer.fileAt = layer.gatheredAt = zip_source_tell_write(layer.file);
   return layer.writeAt < 0 ? FailedBelow(layer) : 0;
 }
 
@@ -161,16 +241,18 @@ zip_int64_t Serve(void* state, void* data, zip_uint64_t length, zip_source_cmd_t
         return FailedBelow(layer);
       return sizeof(zip_stat_t);
     case ZIP_SOURCE_BEGIN_WRITE:
-      layer.writeAt = 0;
+      StartWriting(layer, 0);
       return Result(layer, zip_source_begin_write(layer.file));
     case ZIP_SOURCE_BEGIN_WRITE_CLONING: return BeginCloning(layer, length);
     case ZIP_SOURCE_WRITE: return Write(layer, data, length);
     case ZIP_SOURCE_SEEK_WRITE: return SeekWrite(layer, data, length);
     case ZIP_SOURCE_TELL_WRITE: return layer.writeAt;
     case ZIP_SOURCE_COMMIT_WRITE:
+      if (WriteGathered(layer) < 0) return -1;
       layer.fFileReading = false;  // the commit ends the file source's reading itself
       return Result(layer, zip_source_commit_write(layer.file));
     case ZIP_SOURCE_ROLLBACK_WRITE:
+      layer.gathered.clear();
       zip_source_rollback_write(layer.file);
       EndFileReading(layer);
       return 0;

@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "zip/archive_names.h"
 #include "zip/archive_source.h"
+#include "zip/archive_stream.h"
 #include "zip/dos_time.h"
 #include "zip/entry_names.h"
 #include "zip/file_collection.h"
@@ -64,7 +67,10 @@ ExitCode CommitArchive(
     const std::string& zipName, Archive& archive, std::ostream& messages,
     const std::string& fileFailure = std::string(),
     const std::function<void()>& beforeMessage = [] {}) {
-  if (Interrupted()) return TellInterrupted(zipName, messages);
+  if (Interrupted()) {
+    beforeMessage();
+    return TellInterrupted(zipName, messages);
+  }
   if (zip_close(archive.zip) == 0) {
     archive.zip = nullptr;
     return kSuccess;
@@ -125,7 +131,12 @@ class ProgressReport : public EntryObserver {
     if (oldName != nullptr && std::strcmp(plan.file->EntryName(), oldName) != 0) {
       progress_ << " in place of " << oldName;
     }
-    progress_ << std::flush;  // seen at once, also when the output is a pipe
+    // A large file takes a while: its line is seen before.
+    if (plan.file->size >= kBlockSize) {
+      Flush();
+    } else {
+      FlushIfDue();
+    }
     lineOpen_ = true;
   }
 
@@ -135,9 +146,10 @@ class ProgressReport : public EntryObserver {
     } else {
       progress_ << " (deflated " << 100 - totals.packed * 100 / totals.size << "%)\n";
     }
-    progress_ << std::flush;
     lineOpen_ = false;
+    FlushIfDue();
     if (totals.sizeChanged) {
+      Flush();  // the warning follows its line
       const SourceFile& file = *plans_[entry].file;
       messages_ << "talyzip: warning: " << file.HostPath()
                 << " changed size while it was read: " << totals.size << " bytes stored of "
@@ -154,8 +166,21 @@ class ProgressReport : public EntryObserver {
 
   // A line begun for an entry that was not written.
   void EndOpenLine() {
-    if (lineOpen_) progress_ << "\n" << std::flush;
+    if (lineOpen_) progress_ << "\n";
+    Flush();
     lineOpen_ = false;
+  }
+
+  // The lines are seen as they are made, also when the output is a pipe:
+  // written at the latest 100 ms after they are made, and whenever the
+  // writer waits for an entry's data, but not one write per line, which
+  // for many small files would be the most of the writer's work.
+  void Flush() {
+    progress_.flush();
+    lastFlush_ = std::chrono::steady_clock::now();
+  }
+  void FlushIfDue() {
+    if (std::chrono::steady_clock::now() - lastFlush_ >= std::chrono::milliseconds(100)) Flush();
   }
 
   const std::string& Failure() const { return failure_; }
@@ -167,6 +192,7 @@ class ProgressReport : public EntryObserver {
   std::ostream& progress_;
   std::ostream& messages_;
   bool lineOpen_ = false;
+  std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();
   std::string failure_;  // the first file that could not be read
   ExitCode code_ = kSuccess;
 };
@@ -232,6 +258,10 @@ ExitCode UpdateArchive(const Settings& settings, host::Listings& listings, std::
     return kNothingToDo;
   }
   const std::string hostPath = host::HostPath(listings, settings.zipName);
+  // A new archive is written as a stream; the library changes one that is
+  // there.
+  host::FileStatus existing;
+  const bool fNew = !host::Status(hostPath, existing) && errno == ENOENT;
   Archive archive;
   if (ExitCode code = OpenArchive(settings.zipName, hostPath, settings.action == Action::kFreshen,
                                   archive, messages)) {
@@ -264,9 +294,36 @@ ExitCode UpdateArchive(const Settings& settings, host::Listings& listings, std::
   std::vector<FileToPack> files;
   files.reserve(plans.size());
   for (const Planned& plan : plans) files.push_back({plan.file->HostPath(), plan.file->size});
-  PackingPipeline pipeline(files, settings.level, settings.memoryBudget);
+  PackingPipeline pipeline(files, settings.level, settings.memoryBudget, settings.mostWorkers);
   std::vector<FileToPack>().swap(files);
+  if (!plans.empty() && pipeline.Workers() == 0) {
+    messages << "talyzip: cannot start a thread to read the files; " << settings.zipName
+             << " is unchanged\n";
+    return kWriteFailed;
+  }
   ProgressReport report(plans, archive.zip, progress, messages);
+  pipeline.BeforeWaiting([&report] { report.Flush(); });
+  if (fNew) {
+    std::vector<const SourceFile*> stored;
+    stored.reserve(plans.size());
+    for (const Planned& plan : plans) stored.push_back(plan.file);
+    const StreamEnding ending = WriteNewArchive(hostPath, stored, pipeline, settings.level, report);
+    if (!ending.fWritten) {
+      report.EndOpenLine();
+      if (ending.fInterrupted) return TellInterrupted(settings.zipName, messages);
+      if (ending.fFileFailed) {
+        messages << "talyzip: " << report.Failure() << "; " << settings.zipName
+                 << " is unchanged\n";
+        return kFileUnreadable;
+      }
+      messages << "talyzip: cannot write " << settings.zipName << ": " << ending.writeError << "; "
+               << settings.zipName << " is unchanged\n";
+      return kWriteFailed;
+    }
+    progress << settings.zipName << ": " << plans.size() << " added, 0 replaced, " << unchanged
+             << " unchanged; " << plans.size() << " entries\n";
+    return Worse(collection.code, report.Code());
+  }
   EntryWriting writing{&pipeline,
                        &report,
                        settings.level,

@@ -1,5 +1,6 @@
 #include "zip/command_line.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/dos_rules.h"
@@ -104,7 +105,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument.empty()) {
       continue;
     } else if (!zipNameGiven) {
-      settings.zipName = WithZipExtension(dos::UpperName(argument));
+      settings.zipName = WithZipExtension(argument);
       zipNameGiven = true;
     } else if (argument[0] == '@') {
       if (argument.size() == 1) {
@@ -140,6 +141,16 @@ std::uint64_t MemoryBudget(const char* value, std::string& warning) {
     return kDefaultMemoryBudget;
   }
   return mebibytes << 20;
+}
+
+std::uint64_t BudgetWithin(std::uint64_t budget, std::uint64_t memoryLimit) {
+  return std::max<std::uint64_t>(std::min(budget, memoryLimit / 4), 1ull << 20);
+}
+
+unsigned WorkersWithin(std::uint64_t memoryLimit, std::uint64_t workerBytes) {
+  if (memoryLimit == UINT64_MAX) return kAnyNumberOfWorkers;
+  return static_cast<unsigned>(
+      std::clamp<std::uint64_t>(memoryLimit / 4 / workerBytes, 1, kAnyNumberOfWorkers));
 }
 
 const char* UsageText() {

@@ -15,7 +15,13 @@ std::vector<std::string_view> PathParts(std::string_view name) {
     std::size_t end = name.find_first_of("\\/", start);
     if (end == std::string_view::npos) end = name.size();
     const std::string_view part = name.substr(start, end - start);
-    if (!part.empty() && part != "." && part != "..") parts.push_back(part);
+    // ".." takes back the part before it, so that the entry lies where the
+    // name points; one that would climb above the first part is dropped.
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
     start = end + 1;
   }
   return parts;

@@ -13,8 +13,10 @@ namespace talyzip {
 // The entry name of a file by its names on disk (see host::NamesOnDisk),
 // letter case kept so that the unpacked tree has the names it had, with
 // "/" between directories. Without paths only the last part is kept. With
-// paths the drive, the root and every "." and ".." part are dropped, so an
-// entry can never point outside the directory it is extracted into.
+// paths the drive, the root and every "." part are dropped and each ".."
+// takes back the part before it ("sub/../x.inc" is "x.inc"); a ".." with
+// nothing before it is dropped, so an entry can never point outside the
+// directory it is extracted into.
 std::string EntryName(std::string_view namesOnDisk, bool fPaths);
 
 // Whether a name from the command line (wildcards allowed) selects an entry:

@@ -11,6 +11,7 @@
 #include "zip/entry_names.h"
 #include "zip/host_files.h"
 #include "zip/interruption.h"
+#include "zip/name_encoding.h"
 
 namespace talyzip {
 namespace {
@@ -48,10 +49,22 @@ class Collector {
     }
   }
 
-  Collection Take() { return std::move(collection_); }
+  // Once, after every warning: files left out that the folders of -p
+  // would have kept apart.
+  Collection Take() {
+    if (fFoldersWouldHelp_ && settings_.fRecurse) {
+      messages_ << "talyzip: files of one name in different folders were left out: -p keeps "
+                   "the folders\n";
+    }
+    return std::move(collection_);
+  }
 
  private:
   using FileId = std::pair<std::uint64_t, std::uint64_t>;
+  struct Holder {
+    FileId id;
+    bool fConverted;  // its entry name is not UTF-8: the key is its form as read
+  };
 
   // Matches pattern in the directory, and with recursion in every directory
   // below it as well. Directories are entered by their names on disk, so
@@ -133,21 +146,38 @@ class Collector {
     const FileId id{info.volume, info.index};
     if (fArchiveExists_ && id == archiveId_) return false;
     const std::string entryName = EntryName(host::NamesOnDisk(hostPath), settings_.fPaths);
-    const auto known = entryFiles_.find(entryName);
+    // Names are told apart as readers read them; a name of other bytes
+    // than UTF-8 is kept in its UTF-8 form beside it.
+    const bool fUtf8 = LooksLikeUtf8(entryName);
+    std::string asRead = fUtf8 ? std::string() : NameAsRead(entryName);
+    const std::string_view key = fUtf8 ? std::string_view(entryName) : asRead;
+    const auto known = entryFiles_.find(key);
     if (known != entryFiles_.end()) {
-      if (known->second != id) {
-        messages_ << "talyzip: warning: " << hostPath << " not stored: " << entryName
-                  << " is already taken by another file\n";
-        NotStored();
-      }
+      if (known->second.id != id) TellTaken(hostPath, entryName, key, known->second.fConverted);
       return false;
     }
     const SourceFile& file = collection_.files.emplace_back(
         SourceFile{collection_.names.Keep(hostPath, entryName),
                    static_cast<std::uint32_t>(hostPath.size() + 1), info.unixMode, info.mtime,
                    info.size, info.fReadOnly});
-    entryFiles_.emplace(file.EntryName(), id);
+    if (fUtf8) {
+      entryFiles_.emplace(file.EntryName(), Holder{id, false});
+    } else {
+      entryFiles_.emplace(namesAsRead_.emplace_back(std::move(asRead)), Holder{id, true});
+    }
     return false;
+  }
+
+  // A second file for an entry name, left out.
+  void TellTaken(const std::string& hostPath, const std::string& entryName, std::string_view key,
+                 bool fHolderConverted) {
+    messages_ << "talyzip: warning: " << hostPath << " not stored: " << entryName;
+    if (key != entryName) messages_ << " reads as " << key << ", which";
+    messages_ << " is already taken by another file\n";
+    NotStored();
+    // Alike in their bytes, the two lie in different folders.
+    const bool fSameBytes = key == entryName && !fHolderConverted;
+    fFoldersWouldHelp_ = fFoldersWouldHelp_ || (fSameBytes && !settings_.fPaths);
   }
 
   void NotStored() { collection_.code = Worse(collection_.code, kFilesNotFound); }
@@ -159,8 +189,11 @@ class Collector {
   bool fFound_ = false;  // the current name denotes something on disk
   FileId archiveId_{};
   bool fArchiveExists_ = false;
-  // By entry name, as the collected file holds it.
-  std::unordered_map<std::string_view, FileId> entryFiles_;
+  bool fFoldersWouldHelp_ = false;
+  // By entry name as read (NameAsRead), as the collected file holds it or
+  // as namesAsRead_ does.
+  std::unordered_map<std::string_view, Holder> entryFiles_;
+  std::deque<std::string> namesAsRead_;
   // By the directory's name as searched, ending in "\\".
   std::unordered_map<std::string, std::vector<std::string>> subdirectories_;
 };

@@ -43,6 +43,12 @@ class Listings {
   std::unique_ptr<Kept> kept_;
 };
 
+// The archive's DOS name as this host makes it: as typed on POSIX, where
+// a name in another letter case is another file (and, like every DOS name,
+// found in any case when only that exists); upper-cased on Windows, as DOS
+// names are.
+std::string ArchiveName(const std::string& typed);
+
 // A host path is text: libzip takes it as it is (UTF-8 on Windows).
 std::string HostPath(Listings& listings, std::string_view dosName);
 std::filesystem::path FileSystemPath(const std::string& hostPath);
@@ -91,6 +97,26 @@ std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset
 // that a pipe can be read too: the count, or -1 with errno set (EINTR when
 // a signal came first).
 std::int64_t ReadOn(int fd, void* buffer, std::size_t size);
+
+// The most memory the process may map (the lower of its address-space and
+// data limits), the largest value when it has no limit.
+std::uint64_t MemoryLimit();
+
+// Under a memory limit, has every thread allocate from one heap: glibc
+// otherwise reserves 64 MiB of address space for each thread's own heap,
+// which a limit of a few hundred MiB cannot hold for every processor.
+void ShareOneHeapWhenLimited();
+
+// A new file beside the path, named after it with six more characters
+// (NAME.ZIP.a1B2c3), open for writing in binary and readable as a file
+// made by the user (umask); -1 with errno set.
+int CreateBeside(const std::string& hostPath, std::string& createdPath);
+// Writes all the bytes at the offset, again where a write is cut short;
+// false with errno set.
+bool WriteAt(int fd, const void* data, std::size_t size, std::uint64_t offset);
+// Puts the file in the place of another, replacing it whole; false with
+// errno set.
+bool MoveOver(const std::string& fromHostPath, const std::string& toHostPath);
 
 // The local time of the moment, false when the host cannot tell it.
 bool LocalTime(std::time_t moment, std::tm& local);

@@ -3,12 +3,8 @@
 #include "zip/command_line.h"
 
 namespace talyzip {
-namespace {
 
-using Reader = PackedReader;
-
-// The compression bits of the general purpose flags of a deflated entry.
-zip_uint16_t LevelBits(int level) {
+std::uint16_t DeflateLevelBits(int level) {
   switch (level) {
     case kLevelMaximum: return 0x0002;
     case kLevelFast: return 0x0004;
@@ -16,6 +12,10 @@ zip_uint16_t LevelBits(int level) {
     default: return 0;
   }
 }
+
+namespace {
+
+using Reader = PackedReader;
 
 zip_int64_t Fail(Reader& reader, const std::string& reason, bool interrupted) {
   zip_error_set(&reader.writing->error, interrupted ? ZIP_ER_CANCELLED : ZIP_ER_READ, 0);
@@ -95,7 +95,7 @@ zip_int64_t ReadPacked(void* state, void* data, zip_uint64_t length, zip_source_
       attributes->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
       attributes->general_purpose_bit_mask = 0x0006;
       attributes->general_purpose_bit_flags =
-          reader.deflated ? LevelBits(reader.writing->level) : 0;
+          reader.deflated ? DeflateLevelBits(reader.writing->level) : 0;
       return 0;
     }
     case ZIP_SOURCE_ERROR: return zip_error_to_data(&reader.writing->error, data, length);

@@ -14,7 +14,11 @@
 
 namespace talyzip {
 
-// Told what happens to the entries as the library writes them, in order.
+// The compression bits of the general purpose flags of an entry deflated
+// at the level.
+std::uint16_t DeflateLevelBits(int level);
+
+// Told what happens to the entries as they are written, in order.
 class EntryObserver {
  public:
   virtual ~EntryObserver() = default;

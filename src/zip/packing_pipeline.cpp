@@ -6,6 +6,7 @@
 #include <cassert>
 #include <chrono>
 #include <cstring>
+#include <new>
 
 #include "zip/file_part.h"
 #include "zip/interruption.h"
@@ -46,7 +47,7 @@ int DeflateLevel(int level) { return level == 0 ? 1 : level; }
 }  // namespace
 
 PackingPipeline::PackingPipeline(const std::vector<FileToPack>& files, int level,
-                                 std::uint64_t budget)
+                                 std::uint64_t budget, unsigned mostWorkers)
     : level_(level), budget_(budget), bounds_(DeflateLevel(level)), entries_(files.size()) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     Entry& entry = entries_[i];
@@ -55,9 +56,11 @@ PackingPipeline::PackingPipeline(const std::vector<FileToPack>& files, int level
         std::max<std::uint64_t>(1, (files[i].size + kBlockSize - 1) / kBlockSize));
     if (level_ == 0) entry.judgement = Judgement::kStored;
   }
-  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  for (unsigned t = 0; t < threads && !entries_.empty(); ++t)
-    workers_.emplace_back([this] { Work(); });
+  std::uint64_t blocks = 0;
+  for (const Entry& entry : entries_) blocks += entry.blockCount;
+  const auto threads = static_cast<unsigned>(
+      std::min<std::uint64_t>({host::UsableProcessors(), blocks, mostWorkers}));
+  workerCount_ = workers_.Start(threads, [this] { Work(); });
 }
 
 PackingPipeline::~PackingPipeline() {
@@ -67,7 +70,7 @@ PackingPipeline::~PackingPipeline() {
   }
   workCv_.notify_all();
   roomCv_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
+  workers_.JoinAll();
 }
 
 std::uint64_t PackingPipeline::Reservation(const Entry& entry, std::uint32_t block) const {
@@ -89,6 +92,7 @@ bool PackingPipeline::TakeJob(std::unique_lock<std::mutex>& lock, std::size_t& e
     // moves on.
     if (blocksAhead_ < kMostBlocksAhead && (held_ == 0 || held_ + need <= budget_)) break;
     ++stalledWorkers_;
+    ++readyChanges_;
     readyCv_.notify_all();
     roomCv_.wait(lock);
     --stalledWorkers_;
@@ -116,6 +120,22 @@ void PackingPipeline::SumBlocks(const Entry& entry, std::uint32_t blocks, std::u
 }
 
 void PackingPipeline::Work() {
+  try {
+    TakeAndFillBlocks();
+  } catch (const std::bad_alloc&) {
+    // Whatever lock the worker held is released by now. The blocks it held
+    // stay as they are: the writer fails at the first it waits for.
+    std::lock_guard<std::mutex> lock(mutex_);
+    outOfMemory_ = true;
+    stopping_ = true;
+    workCv_.notify_all();
+    roomCv_.notify_all();
+    ++readyChanges_;
+    readyCv_.notify_all();
+  }
+}
+
+void PackingPipeline::TakeAndFillBlocks() {
   BlockDeflater deflater(DeflateLevel(level_));
   std::unique_lock<std::mutex> lock(mutex_);
   std::size_t entryIndex = 0;
@@ -136,6 +156,7 @@ void PackingPipeline::Work() {
     } else {
       Trim(block, entry.judgement);  // drops what this block no longer needs
     }
+    ++readyChanges_;
     readyCv_.notify_all();
     WakeStalledIfRoom();
   }
@@ -164,6 +185,16 @@ void PackingPipeline::Fill(Entry& entry, std::uint32_t index, BlockDeflater& def
   block.crc = static_cast<std::uint32_t>(
       crc32(crc32(0, nullptr, 0), block.raw.data(), static_cast<uInt>(block.length)));
 
+  // A file of one block needs no dictionary and gives none; its judgement
+  // does not change while its block is worked on (see Entry), so it goes
+  // on without the lock, which every worker and the writer share.
+  if (index == 0 && last) {
+    if (!block.error.empty() || entry.judgement == Judgement::kStored) return;
+    if (!deflater.Compress({}, {block.raw.data(), block.length}, true, block.packed)) {
+      block.error = "out of memory for deflate";
+    }
+    return;
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   // A stored entry's blocks are not deflated: the next needs no dictionary.
   if (!last && entry.judgement != Judgement::kStored) {
@@ -235,7 +266,17 @@ bool PackingPipeline::JudgeEarlyIfStalled(std::size_t index) {
 
 bool PackingPipeline::WaitFor(std::unique_lock<std::mutex>& lock, std::string& error,
                               bool& interrupted) {
-  readyCv_.wait_for(lock, std::chrono::milliseconds(50));
+  const std::uint64_t seen = readyChanges_;
+  if (beforeWaiting_) {
+    lock.unlock();
+    beforeWaiting_();
+    lock.lock();
+  }
+  readyCv_.wait_for(lock, std::chrono::milliseconds(50), [&] { return readyChanges_ != seen; });
+  if (outOfMemory_) {
+    error = "out of memory";
+    return false;
+  }
   if (!Interrupted()) return true;
   interrupted = true;
   error = "interrupted";

@@ -26,14 +26,15 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "zip/block_deflater.h"
+#include "zip/worker_threads.h"
 
 namespace talyzip {
 
@@ -54,8 +55,11 @@ struct PackedTotals {
 
 class PackingPipeline {
  public:
-  // Starts the workers (level 0 stores every file).
-  PackingPipeline(const std::vector<FileToPack>& files, int level, std::uint64_t budget);
+  // Starts the workers (level 0 stores every file): one per processor the
+  // process may run on, fewer when there are fewer blocks, at most
+  // mostWorkers, and as many of those as the host lets start.
+  PackingPipeline(const std::vector<FileToPack>& files, int level, std::uint64_t budget,
+                  unsigned mostWorkers);
   ~PackingPipeline();  // stops the workers after their current block
   PackingPipeline(const PackingPipeline&) = delete;
   PackingPipeline& operator=(const PackingPipeline&) = delete;
@@ -70,6 +74,12 @@ class PackingPipeline {
   std::int64_t Read(std::size_t entry, std::span<unsigned char> out, std::string& error,
                     bool& interrupted);
   PackedTotals Totals(std::size_t entry) const;
+  // What the writer does before it waits for data that is not there yet,
+  // without the pipeline's lock.
+  void BeforeWaiting(std::function<void()> hook) { beforeWaiting_ = std::move(hook); }
+  // The workers running; with none (the host would start no thread) the
+  // pipeline cannot deliver, and the caller must not begin an entry.
+  unsigned Workers() const { return workerCount_; }
   std::uint64_t SizeOf(std::size_t entry) const { return entries_[entry].file.size; }  // collected
 
  private:
@@ -116,6 +126,7 @@ class PackingPipeline {
   static std::span<Block> BlocksOf(Entry& entry);
 
   void Work();
+  void TakeAndFillBlocks();
   bool TakeJob(std::unique_lock<std::mutex>& lock, std::size_t& entry, std::uint32_t& block);
   void Fill(Entry& entry, std::uint32_t index, BlockDeflater& deflater);
   std::uint64_t Reservation(const Entry& entry, std::uint32_t block) const;
@@ -142,6 +153,10 @@ class PackingPipeline {
   std::condition_variable workCv_;   // a block's dictionary is ready
   std::condition_variable roomCv_;   // a worker waiting for room may start its block
   std::condition_variable readyCv_;  // a block is done or judged
+  // Counts what readyCv_ tells, so that the writer, which lets go of the
+  // lock before it waits, sees what came meanwhile.
+  std::uint64_t readyChanges_ = 0;
+  std::function<void()> beforeWaiting_;
   std::vector<Entry> entries_;
   std::size_t nextEntry_ = 0;  // the next block to start
   std::uint32_t nextBlock_ = 0;
@@ -149,7 +164,11 @@ class PackingPipeline {
   std::size_t blocksAhead_ = 0;  // started and not yet taken by the writer
   unsigned stalledWorkers_ = 0;  // waiting for room in the budget or for the writer
   bool stopping_ = false;
-  std::vector<std::thread> workers_;
+  // A worker ran out of memory: every worker stops, and the writer, once it
+  // waits for what is not there, fails its entry with that reason.
+  bool outOfMemory_ = false;
+  unsigned workerCount_ = 0;
+  host::WorkerThreads workers_;
 };
 
 }  // namespace talyzip

@@ -33,14 +33,14 @@ std::string PathTo(const TempTree& tree, const char* dir) {
 TEST(BuildHints, WithoutFoldersTheHintsSayWhatIsMissingAndWhere) {
   TempTree tree;
   LayOutHintsTree(tree);
-  RunResult unset = RunTalypack(tree.PathOf("WORK"), {"main", "/l"}, {"TALYPACK_DIRS"});
+  RunResult unset = RunTalypack(tree.PathOf("PROJ/WORK"), {"main", "/l"}, {"TALYPACK_DIRS"});
   EXPECT_EQ(unset.exitCode, 0);
   EXPECT_EQ(Lines(unset.err), HintsWithoutFolders());
   EXPECT_EQ(unset.out.find("talypack:"), std::string::npos) << "hints stay off standard output";
   // On one core the run scans every file itself; on more, workers scan
   // ahead and the run replays what they found: the same either way.
   RunOptions oneCore;
-  oneCore.cwd = tree.PathOf("WORK");
+  oneCore.cwd = tree.PathOf("PROJ/WORK");
   oneCore.args = {"main", "/l"};
   oneCore.env = {"TALYPACK_DIRS"};
   oneCore.cores = 1;
@@ -48,7 +48,7 @@ TEST(BuildHints, WithoutFoldersTheHintsSayWhatIsMissingAndWhere) {
   EXPECT_EQ(alone.out, unset.out);
   EXPECT_EQ(alone.err, unset.err);
   // Empty is unset: the same run, byte for byte.
-  RunResult empty = RunTalypack(tree.PathOf("WORK"), {"main", "/l"}, {"TALYPACK_DIRS="});
+  RunResult empty = RunTalypack(tree.PathOf("PROJ/WORK"), {"main", "/l"}, {"TALYPACK_DIRS="});
   EXPECT_EQ(empty.out, unset.out);
   EXPECT_EQ(empty.err, unset.err);
   EXPECT_EQ(empty.exitCode, 0);
@@ -63,15 +63,15 @@ TEST(BuildHints, FoldersFindUnitsAndIncludesAndTheArchiveHoldsThemOnce) {
   for (const char* folders : {kHintsFolders, "TALYPACK_DIRS=../units;UNITS;;Inc"}) {
     SCOPED_TRACE(folders);
     RunResult run =
-        RunTalypack(tree.PathOf("WORK"), {"main", "/t"}, {PathTo(tree, "bin"), folders});
+        RunTalypack(tree.PathOf("PROJ/WORK"), {"main", "/t"}, {PathTo(tree, "bin"), folders});
     EXPECT_EQ(run.exitCode, 0);
     std::vector<std::string> lines = Lines(run.out);
     auto first = std::find(lines.begin(), lines.end(), "PROCESSING: MAIN.PAS");
     auto calling = std::find(lines.begin(), lines.end(), "Calling PKZIP");
     ASSERT_NE(calling, lines.end());
     EXPECT_EQ(std::vector<std::string>(first, calling + 1), ConsoleWithFolders());
-    EXPECT_EQ(tree.Read("WORK/pkzip.list"), ListWithFolders());
-    EXPECT_EQ(tree.Read("WORK/pkzip.args"), "MAIN\n@TALYPACK.DAT\n");
+    EXPECT_EQ(tree.Read("PROJ/WORK/pkzip.list"), ListWithFolders());
+    EXPECT_EQ(tree.Read("PROJ/WORK/pkzip.args"), "MAIN\n@TALYPACK.DAT\n");
     EXPECT_EQ(Lines(run.err), HintsWithFolders());
   }
 }
@@ -84,7 +84,7 @@ TEST(BuildHints, TheHintsComeBeforeTheArchiverAndAgainAtTheEnd) {
   tree.Write("bin/PKZIP.EXE", StandIn());
   tree.Chmod("bin/PKZIP.EXE", 0755);
   RunOptions options;
-  options.cwd = tree.PathOf("WORK");
+  options.cwd = tree.PathOf("PROJ/WORK");
   options.args = {"main", "/t"};
   options.env = {PathTo(tree, "bin"), kHintsFolders};
   options.fStderrToStdout = true;

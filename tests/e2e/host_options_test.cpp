@@ -43,7 +43,15 @@ TEST(HostOptions, HelpAndVersionAloneAnswerInLfLinesAndEndWith0) {
   tree.Write("MAIN.PAS", "{$I DEFS.INC}\r\n");
   tree.Write("DEFS.INC", "");
   RunResult help = RunBoth(TALYPACK_BINARY, tree.Path(), {"--help"});
-  EXPECT_EQ(help.out, Lf(UsageLines()));
+  std::vector<std::string> helpLines = UsageLines();
+  helpLines.insert(
+      helpLines.end(),
+      {"On this host:", "  talypack main /t -- -ex -p   everything after -- is the zip parms",
+       "  TALYPACK_DIRS=..\\UNITS;INC   folders where units and includes are",
+       "                               also looked for, as the compiler's /U and /I",
+       "Hints on standard error tell what a build from the archive would still",
+       "miss and how to add it (2>/dev/null leaves them out): man talypack."});
+  EXPECT_EQ(help.out, Lf(helpLines));
   EXPECT_EQ(help.exitCode, 0);
   RunResult version = RunBoth(TALYPACK_BINARY, tree.Path(), {"--version"});
   EXPECT_EQ(version.out, "talypack " TALYPACK_VERSION "\n");

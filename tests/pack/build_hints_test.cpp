@@ -44,12 +44,13 @@ TEST(BuildHintsRules, WhereAMissingFileLiesAndTheFolderToName) {
         "talypack: TALYPACK_DIRS=A\\B\\C would find them",
         "talypack: 3 files listed, 1 found, 2 not found; 0 object and resource files not in the "
         "list"}},
-      {"the shallowest first; a folder of the parent is not below",
+      {"the nearest first, also in the parent's folders, and the others told",
        {{"MAIN.PAS", "USES UTIL;\r\n"},
         {"X\\Y\\UTIL.PAS", ""},
         {"Z\\UTIL.PAS", ""},
         {"C:\\LIB\\UTIL.PAS", ""}},
-       {"talypack: UTIL.PAS not found, but Z\\UTIL.PAS is on disk: name Z in TALYPACK_DIRS",
+       {"talypack: UTIL.PAS not found, but Z\\UTIL.PAS is on disk: name Z in TALYPACK_DIRS (also "
+        "in X\\Y, ..\\LIB)",
         "talypack: TALYPACK_DIRS=Z would find them",
         "talypack: 2 files listed, 1 found, 1 not found; 0 object and resource files not in the "
         "list"}},
@@ -59,7 +60,7 @@ TEST(BuildHintsRules, WhereAMissingFileLiesAndTheFolderToName) {
         {"SRC\\INC\\DEFS.INC", ""},
         {"ELSE\\X.INC", ""}},
        {"talypack: INC\\DEFS.INC not found, but SRC\\INC\\DEFS.INC is on disk: "
-        "name SRC in TALYPACK_DIRS",
+        "name SRC in TALYPACK_DIRS (also in OTHER)",
         "talypack: SUB\\X.INC not found, but ELSE\\X.INC is on disk",
         "talypack: TALYPACK_DIRS=SRC would find them",
         "talypack: 3 files listed, 1 found, 2 not found; 0 object and resource files not in the "
@@ -68,11 +69,21 @@ TEST(BuildHintsRules, WhereAMissingFileLiesAndTheFolderToName) {
        {{"MAIN.PAS", "{$I \\TP\\DEFS.INC}\r\n"}, {"DEFS.INC", ""}},
        {"talypack: \\TP\\DEFS.INC not found, but DEFS.INC is on disk: name . in TALYPACK_DIRS",
         "talypack: TALYPACK_DIRS=. would find them",
+        "talypack: \\TP\\DEFS.INC is archived as DEFS.INC, but the compiler opens it in \\TP: "
+        "where the archive is built, make \\TP, SUBST a drive for it, or change the include to "
+        "name DEFS.INC alone",
         "talypack: 2 files listed, 1 found, 1 not found; 0 object and resource files not in the "
         "list"}},
       {"an explicit name is never searched: only where it lies",
        {{"MAIN.PAS", "{TALLYPACK INCLUDE: README.DOC,*.TXT}\r\n"}, {"DOC\\README.DOC", ""}},
        {"talypack: README.DOC not found, but DOC\\README.DOC is on disk",
+        "talypack: 3 files listed, 1 found, 2 not found; 0 object and resource files not in the "
+        "list"}},
+      {"each entry is told, also where a folder told before finds it",
+       {{"MAIN.PAS", "USES A, B;\r\n"}, {"Z\\A.PAS", ""}, {"Z\\B.PAS", ""}},
+       {"talypack: A.PAS not found, but Z\\A.PAS is on disk: name Z in TALYPACK_DIRS",
+        "talypack: B.PAS not found, but Z\\B.PAS is on disk: name Z in TALYPACK_DIRS",
+        "talypack: TALYPACK_DIRS=Z would find them",
         "talypack: 3 files listed, 1 found, 2 not found; 0 object and resource files not in the "
         "list"}},
       {"folders whose names begin with a dot are passed over",
@@ -126,7 +137,9 @@ TEST(BuildHintsRules, AnIncludeForManyFilesIsSplitToFitASourceLine) {
   EXPECT_EQ(together, names);
 }
 
-// The search reads no more than its budget of entries, and says so.
+// The search reads no more than its budget of entries below each of the
+// current directory, its parent and its grandparent, and says so: a current
+// directory cut short still leaves the parent's folders searched.
 TEST(BuildHintsRules, TheSearchStopsAtItsBudget) {
   dos::sim::SimulatedDos machine;
   machine.SetCurrentDirectory('C', "WORK");
@@ -135,10 +148,14 @@ TEST(BuildHintsRules, TheSearchStopsAtItsBudget) {
     machine.AddFile("BIG\\F" + std::to_string(i), "");
   }
   machine.AddFile("ZZZ\\UTIL.PAS", "");
+  machine.AddFile("C:\\LIB\\UTIL.PAS", "");
   machine.SetCommandTail("MAIN /L");
   EXPECT_EQ(dos::sim::RunWholeTool(machine), 0);
   EXPECT_THAT(machine.ErrorLines(),
-              ElementsAreArray({"talypack: the search below this directory stopped after 20000 "
+              ElementsAreArray({"talypack: UTIL.PAS not found, but ..\\LIB\\UTIL.PAS is on disk: "
+                                "name ..\\LIB in TALYPACK_DIRS",
+                                "talypack: TALYPACK_DIRS=..\\LIB would find them",
+                                "talypack: the search below this directory stopped after 20000 "
                                 "entries",
                                 "talypack: 2 files listed, 1 found, 1 not found; 0 object and "
                                 "resource files not in the list"}));

@@ -19,10 +19,11 @@ using e2e::TempTree;
 TEST(WineHints, WithoutFoldersAsOnLinux) {
   TempTree tree;
   e2e::LayOutHintsTree(tree);
-  e2e::RunOptions options = TalypackOptions(tree.PathOf("WORK"), "main /L");
+  e2e::RunOptions options = TalypackOptions(tree.PathOf("PROJ/WORK"), "main /L");
   options.env.push_back("TALYPACK_DIRS");
   e2e::RunResult windows = e2e::RunProgram(options);
-  e2e::RunResult linux = e2e::RunTalypack(tree.PathOf("WORK"), {"main", "/l"}, {"TALYPACK_DIRS"});
+  e2e::RunResult linux =
+      e2e::RunTalypack(tree.PathOf("PROJ/WORK"), {"main", "/l"}, {"TALYPACK_DIRS"});
   EXPECT_EQ(windows.exitCode, 0);
   EXPECT_EQ(e2e::Lines(windows.err), e2e::HintsWithoutFolders());
   EXPECT_EQ(windows.out, linux.out);
@@ -31,8 +32,8 @@ TEST(WineHints, WithoutFoldersAsOnLinux) {
 TEST(WineHints, FoldersFindUnitsAndIncludesAsOnLinux) {
   TempTree tree;
   e2e::LayOutHintsTree(tree);
-  InstallStandIn(tree.PathOf("WORK/PKZIP.EXE"));
-  e2e::RunOptions options = TalypackOptions(tree.PathOf("WORK"), "main /T");
+  InstallStandIn(tree.PathOf("PROJ/WORK/PKZIP.EXE"));
+  e2e::RunOptions options = TalypackOptions(tree.PathOf("PROJ/WORK"), "main /T");
   options.env.push_back(e2e::kHintsFolders);
   e2e::RunResult run = e2e::RunProgram(options);
   EXPECT_EQ(run.exitCode, 0);
@@ -41,7 +42,7 @@ TEST(WineHints, FoldersFindUnitsAndIncludesAsOnLinux) {
   auto calling = std::find(lines.begin(), lines.end(), "Calling PKZIP");
   ASSERT_NE(calling, lines.end());
   EXPECT_EQ(std::vector<std::string>(first, calling + 1), e2e::ConsoleWithFolders());
-  EXPECT_EQ(tree.Read("WORK/pkzip.list"), e2e::ListWithFolders());
+  EXPECT_EQ(tree.Read("PROJ/WORK/pkzip.list"), e2e::ListWithFolders());
   EXPECT_EQ(e2e::Lines(run.err), e2e::HintsWithFolders());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "zip/entry_names.h"
+#include "zip/name_encoding.h"
 
 namespace talyzip {
 namespace {
@@ -17,12 +18,13 @@ TEST(TalyzipCommandLine, OptionsAnywhereAndCombined) {
     std::vector<std::string> lists, names;
   };
   const Case cases[] = {
+      // The archive's name as typed; the host decides its letter case.
       {{"calc", "@TALYPACK.DAT"},
        Action::kAdd,
        kLevelNormal,
        false,
        false,
-       "CALC.ZIP",
+       "calc.ZIP",
        {"TALYPACK.DAT"},
        {}},
       // talypack passes its user's parameters after the list file
@@ -39,7 +41,7 @@ TEST(TalyzipCommandLine, OptionsAnywhereAndCombined) {
        kLevelStored,
        false,
        false,
-       "ARC.ZIP",
+       "arc.zip",
        {},
        {"a.pas", "b.pas"}},
       {{"-rp", "SRC", "*.PAS"}, Action::kAdd, kLevelNormal, true, true, "SRC.ZIP", {}, {"*.PAS"}},
@@ -99,6 +101,27 @@ TEST(TalyzipCommandLine, ZipExtensionOnlyWhenTheLastPartHasNone) {
   }
 }
 
+TEST(TalyzipCommandLine, BudgetAndWorkersFitTheMemoryLimit) {
+  constexpr std::uint64_t kMiB = 1 << 20;
+  struct Case {
+    std::uint64_t limit;
+    std::uint64_t budget;
+    unsigned workers;
+  };
+  const Case cases[] = {
+      {UINT64_MAX, 64 * kMiB, kAnyNumberOfWorkers},
+      {1024 * kMiB, 64 * kMiB, 28},
+      {96 * kMiB, 24 * kMiB, 2},
+      {32 * kMiB, 8 * kMiB, 1},
+      {2 * kMiB, 1 * kMiB, 1},  // never below a MiB and one worker
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    EXPECT_EQ(BudgetWithin(kDefaultMemoryBudget, c.limit), c.budget);
+    EXPECT_EQ(WorkersWithin(c.limit, 9 * kMiB), c.workers);
+  }
+}
+
 TEST(TalyzipEntryNames, NamesOnDiskWithAndWithoutPaths) {
   struct Case {
     const char* namesOnDisk;
@@ -114,11 +137,31 @@ TEST(TalyzipEntryNames, NamesOnDiskWithAndWithoutPaths) {
       {"../../etc/passwd", "passwd", "etc/passwd"},
       {"./a/./b.pas", "b.pas", "a/b.pas"},
       {"/abs//dir/f.pas", "f.pas", "abs/dir/f.pas"},
+      {"sub/../x.inc", "x.inc", "x.inc"},
+      {"a/b/../../c/./d/../e.pas", "e.pas", "c/e.pas"},
+      {"sub/../../up.pas", "up.pas", "up.pas"},
+      {"a/../..", "", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EntryName(c.namesOnDisk, false), c.withoutPaths) << c.namesOnDisk;
     EXPECT_EQ(EntryName(c.namesOnDisk, true), c.withPaths) << c.namesOnDisk;
   }
+}
+
+TEST(TalyzipEntryNames, NamesReadAsUtf8OrAsTheDosCodePage) {
+  struct Case {
+    const char* name;
+    const char* asRead;
+  };
+  const Case cases[] = {
+      {"plain.txt", "plain.txt"},
+      {"\xC3\xA9t\xC3\xA9.txt", "\xC3\xA9t\xC3\xA9.txt"},  // UTF-8 stays
+      {"\x82t\x82.txt", "\xC3\xA9t\xC3\xA9.txt"},          // 437's é
+      {"\xC3", "\xE2\x94\x9C"},                            // a lead byte alone is 437's ├
+      {"\xE2\x82.txt", "\xCE\x93\xC3\xA9.txt"},            // a sequence cut short
+      {"\xDB\xB0", "\xDB\xB0"},  // 437's blocks, but UTF-8's ۰: taken as UTF-8
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameAsRead(c.name), c.asRead) << c.name;
 }
 
 TEST(TalyzipEntryNames, NamesSelectEntriesByTheWholeName) {

@@ -148,6 +148,53 @@ TEST_F(Talyzip, ALargeFileIsDeflatedInBlocksThatJoinIntoItsBytes) {
   }
   EXPECT_TRUE(FileBytes(Path("B64.ZIP")) == FileBytes(Path("B1.ZIP")))
       << "the budget changes when blocks are compressed, not what they become";
+
+  // A block deflate cannot shrink, between two that it can: the middle one
+  // comes out as stored deflate blocks, which end on a byte boundary, the
+  // others end anywhere in a byte; every level joins them.
+  const std::string mixed =
+      TextBytes(1u << 20, 3) + NoiseBytes(1u << 20, 4) + TextBytes((3u << 19) + 5, 5);
+  WriteAt("mixed.bin", mixed, t0);
+  for (const char* level : {"-ex", "-en", "-es"}) {
+    SCOPED_TRACE(level);
+    const std::string zip = std::string("M") + (level + 2) + ".ZIP";
+    const e2e::RunResult run = RunWithMessages({level, zip, "mixed.bin"});
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(EntryMethod(Path(zip), "mixed.bin"), "stor");
+    EXPECT_TRUE(EntryBytes(Path(zip), "mixed.bin") == mixed);
+    ExpectTestsClean(zip);
+  }
+}
+
+// Beyond the counts and sizes of the first ZIP format: more than 65,535
+// entries, and a file of more than 4 GiB (deflated, so that the test
+// writes no 4 GiB to disk).
+TEST_F(Talyzip, ArchivesBeyondFourGibibytesAnd65535EntriesAreReadByEveryReader) {
+  if (Sanitized()) GTEST_SKIP() << "reading 4 GiB under the sanitizer takes minutes";
+  std::string list;
+  for (int d = 0; d < 70; ++d) {
+    for (int f = 0; f < 1000; ++f) {
+      const std::string name = "d" + std::to_string(d) + "/f" + std::to_string(f);
+      tree.Write(name, std::to_string(d * 1000 + f));
+      list += name + "\n";
+    }
+  }
+  tree.Write("many.lst", list);
+  e2e::RunResult run = Run({"-p", "MANY", "@many.lst"});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(EntryNames(Path("MANY.ZIP")).size(), 70000u);
+  EXPECT_EQ(EntryBytes(Path("MANY.ZIP"), "d69/f999"), "69999");
+  ExpectTestsClean("MANY.ZIP");
+
+  MakeSparse(Path("huge.bin"), (4ull << 30) + 4096);
+  tree.Write("after.txt", "after the large one");
+  run = Run({"-es", "HUGE", "huge.bin", "after.txt"});
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  EXPECT_EQ(EntryBytes(Path("HUGE.ZIP"), "after.txt"), "after the large one");
+  const CommandResult test = Shell("unzip -tqq '" + Path("HUGE.ZIP") + "'");
+  EXPECT_EQ(test.exitCode, 0) << test.out;
+  const CommandResult seven = Shell("7z t '" + Path("HUGE.ZIP") + "' >/dev/null");
+  EXPECT_EQ(seven.exitCode, 0) << seven.out;
 }
 
 TEST_F(Talyzip, ManySmallFilesAroundLargeOnesComeOutWhole) {
@@ -242,6 +289,41 @@ TEST_F(Talyzip, MemoryStaysNearTheBudgetHoweverMuchDataThereIs) {
   // processor and the program itself.
   EXPECT_LT(run.peakResidentKiB, 48 * 1024) << "peak resident KiB";
   ExpectTestsClean("X.ZIP");
+}
+
+TEST_F(Talyzip, UnderAnAddressSpaceLimitOnOneCoreOrAllTheArchiveIsWhole) {
+  if (Sanitized()) GTEST_SKIP() << "the sanitizer maps far more than any limit here";
+  // A thread per processor with a default stack, and the default budget,
+  // would not fit under these limits on a machine of many processors.
+  WriteAt("tiny.txt", "hello\n", t0);
+  std::string list = "tiny.txt\n";
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "part" + std::to_string(i) + ".txt";
+    WriteAt(name, TextBytes(3u << 19, static_cast<unsigned>(i)), t0);
+    list += name + "\n";
+  }
+  tree.Write("files.lst", list);
+  for (const unsigned long mebibytes : {32ul, 48ul, 96ul}) {
+    for (const int cores : {1, 0}) {
+      SCOPED_TRACE(std::to_string(mebibytes) + " MiB, cores " + std::to_string(cores));
+      for (const char* zip : {"T.ZIP", "A.ZIP"}) std::filesystem::remove(Path(zip));
+      e2e::RunOptions options;
+      options.program = TALYZIP_BINARY;
+      options.cwd = tree.Path();
+      options.addressSpaceLimit = mebibytes << 20;
+      options.cores = cores;
+      options.fStderrToStdout = true;
+      options.args = {"-ex", "T", "tiny.txt"};
+      e2e::RunResult run = e2e::RunProgram(options);
+      ASSERT_EQ(run.exitCode, 0) << run.out;
+      EXPECT_EQ(EntryBytes(Path("T.ZIP"), "tiny.txt"), "hello\n");
+      options.args = {"-ex", "A", "@files.lst"};
+      run = e2e::RunProgram(options);
+      ASSERT_EQ(run.exitCode, 0) << run.out;
+      EXPECT_EQ(EntryNames(Path("A.ZIP")).size(), 13u);
+      ExpectTestsClean("A.ZIP");
+    }
+  }
 }
 
 TEST_F(Talyzip, AFileThatChangesSizeWhileReadIsStoredAsReadAndWarnedAbout) {

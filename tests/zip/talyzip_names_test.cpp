@@ -60,7 +60,54 @@ TEST_F(Talyzip, ANameFindsTheFileOfExactlyItsCaseFirstAndMessagesNameThePathOnDi
                           "already taken by another file\n"),
             std::string::npos)
       << flat.out;
+  // Said once, after the warnings, however many files it kept out.
+  const std::string hint =
+      "talyzip: files of one name in different folders were left out: -p keeps the folders\n";
+  EXPECT_EQ(flat.out.find(hint), flat.out.rfind(hint)) << flat.out;
+  EXPECT_NE(flat.out.find(hint), std::string::npos) << flat.out;
+  EXPECT_EQ(recursive.out.find(hint), std::string::npos) << recursive.out;
   for (const char* zip : {"X.ZIP", "Y.ZIP", "Z.ZIP"}) ExpectTestsClean(zip);
+}
+
+// Readers take a name that is not UTF-8 as code page 437, so "\x82.txt" is
+// "\xC3\xA9.txt" (é) to them: the second of the two is left out, whichever
+// comes first, and the rest of the archive is written.
+TEST_F(Talyzip, NamesThatReadAlikeAreOneEntryWhateverTheirBytes) {
+  const std::string utf8 = "\xC3\xA9.txt", dos = "\x82.txt";
+  WriteAt(utf8, "utf-8", t0);
+  WriteAt(dos, "cp437", t0);
+  WriteAt("other.txt", "other", t0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string stored, warning;
+  };
+  const Case cases[] = {
+      {{"A", utf8, dos, "other.txt"},
+       "utf-8",
+       "talyzip: warning: " + dos + " not stored: " + dos + " reads as " + utf8 +
+           ", which is already taken by another file\n"},
+      {{"B", dos, utf8, "other.txt"},
+       "cp437",
+       "talyzip: warning: " + utf8 + " not stored: " + utf8 +
+           " is already taken by another file\n"},
+      {{"-r", "C", "*.txt"},
+       "cp437",  // in byte order: \x82 first
+       "talyzip: warning: " + utf8 + " not stored: " + utf8 +
+           " is already taken by another file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[c.args[0] == "-r" ? 1 : 0]);
+    const std::string zip = c.args[c.args[0] == "-r" ? 1 : 0] + ".ZIP";
+    const e2e::RunResult run = RunWithMessages(c.args);
+    EXPECT_EQ(run.exitCode, talyzip::kFilesNotFound) << run.out;
+    EXPECT_NE(run.out.find(c.warning), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("-p keeps the folders"), std::string::npos) << run.out;
+    ASSERT_EQ(EntryNames(Path(zip)).size(), 2u);
+    EXPECT_EQ(EntryBytes(Path(zip), "other.txt"), "other");
+    ExpectTestsClean(zip);
+    const CommandResult unpacked = Shell("unzip -p '" + Path(zip) + "' '[!o]*'");
+    EXPECT_EQ(unpacked.out, c.stored);
+  }
 }
 
 // Names typed in any letter case store the names on disk, directories

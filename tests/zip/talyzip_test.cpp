@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -25,9 +26,9 @@ TEST_F(Talyzip, AddStoresNamesOnDiskWithBytesAndTimesFromListFilesOfEitherLineEn
   tree.Write("crlf.lst", "CALC.PAS\r\nPARSER.PAS\r\n\r\n");
   tree.Write("lf.lst", "  errors.inc  \nDATA.BIN");
 
-  const e2e::RunResult run = Run({"-ex", "calc", "@CRLF.LST", "@lf.lst"});
+  const e2e::RunResult run = Run({"-ex", "CALC", "@CRLF.LST", "@lf.lst"});
   ASSERT_EQ(run.exitCode, 0) << run.out;
-  ASSERT_TRUE(tree.Exists("CALC.ZIP")) << "the name gets .ZIP, in DOS form";
+  ASSERT_TRUE(tree.Exists("CALC.ZIP")) << "the name gets .ZIP";
   ExpectTestsClean("CALC.ZIP");
   EXPECT_EQ(EntryNames(Path("CALC.ZIP")),
             (std::set<std::string>{"calc.pas", "Parser.Pas", "errors.inc", "data.bin"}));
@@ -43,6 +44,38 @@ TEST_F(Talyzip, AddStoresNamesOnDiskWithBytesAndTimesFromListFilesOfEitherLineEn
             "  adding: errors.inc (stored 0%)\n"
             "  adding: data.bin (stored 0%)\n"
             "CALC.ZIP: 4 added, 0 replaced, 0 unchanged; 4 entries\n");
+}
+
+// On POSIX the archive is the file the name says, in its letter case; an
+// archive that exists only in another case is found, as every DOS name is.
+TEST_F(Talyzip, TheArchiveKeepsItsNameAsTyped) {
+  WriteAt("work/a.pas", "a", t0);
+  ASSERT_EQ(RunTalyzip(Path("work"), {"../OLD", "a.pas"}).exitCode, 0);
+  const std::vector<std::string> before = Listing(tree.Path());
+  struct Case {
+    std::vector<std::string> args;
+    std::string made;  // the new file in the tree's top directory, if any
+  };
+  const Case cases[] = {
+      {{"../dusty.zip", "a.pas"}, "dusty.zip"},
+      {{"../lower", "a.pas"}, "lower.ZIP"},
+      {{"../Mixed.Zip", "a.pas"}, "Mixed.Zip"},
+      {{"-u", "../old.zip", "a.pas"}, ""},  // OLD.ZIP, updated
+  };
+  std::vector<std::string> expected = before;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[c.args.size() - 2]);
+    const e2e::RunResult run = RunTalyzip(Path("work"), c.args);
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    if (!c.made.empty()) {
+      expected.push_back(c.made);
+      ExpectTestsClean(c.made);
+      EXPECT_EQ(EntryNames(Path(c.made)), std::set<std::string>{"a.pas"});
+      EXPECT_NE(run.out.find(c.args[c.args.size() - 2]), std::string::npos) << run.out;
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(tree.Path()), expected);
 }
 
 TEST_F(Talyzip, WildcardsFindFilesWhateverTheirCaseAndNeverTheArchive) {
@@ -227,6 +260,9 @@ TEST_F(Talyzip, PathsAreStoredRelativeAsOnDiskWithSlashes) {
       {{"-r", "P5", "*.pas"}, "P5.ZIP", {"top.pas", "a.pas", "b.pas"}},
       {{"-r", "-p", "P6", "*.PAS"}, "P6.ZIP", {"top.pas", "src/a.pas", "src/Lib/b.pas"}},
       {{"-p", "P7", "src\\lib\\deep"}, "P7.ZIP", {}},  // a directory needs -r
+      // ".." takes back the directory before it: the entry lies where the name points.
+      {{"-p", "P8", "SRC\\..\\TOP.PAS", "src\\lib\\..\\a.pas"}, "P8.ZIP", {"top.pas", "src/a.pas"}},
+      {{"-p", "P9", "src\\.\\lib\\deep\\..\\..\\..\\src\\lib\\b.pas"}, "P9.ZIP", {"src/Lib/b.pas"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));

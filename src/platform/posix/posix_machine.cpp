@@ -337,6 +337,10 @@ Error PosixMachine::ListDirectory(std::string_view directory, std::size_t limit,
     entries.push_back({UpperName(name), fDirectory});
   };
   if (listings_.ListedWithKinds(hostPath, limit, take)) return kOk;
+  // Read once, into the listing the name lookup keeps, so that opening a
+  // file found there later reads the directory no second time.
+  listings_.FindFolded(hostPath, "");
+  if (listings_.ListedWithKinds(hostPath, limit, take)) return kOk;
   DIR* listing = opendir(hostPath.c_str());
   if (listing == nullptr) {
     // A directory that is missing, or a file where it should be, is a path

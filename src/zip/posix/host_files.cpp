@@ -1,10 +1,15 @@
 #include "zip/host_files.h"
 
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -23,6 +28,8 @@ struct Listings::Kept {
 Listings::Listings() : kept_(std::make_unique<Kept>()) {}
 Listings::~Listings() = default;
 void Listings::Forget() { kept_ = std::make_unique<Kept>(); }
+
+std::string ArchiveName(const std::string& typed) { return typed; }
 
 std::string HostPath(Listings& listings, std::string_view dosName) {
   return dos::posix::HostPath(listings.kept().cache, dosName);
@@ -75,6 +82,58 @@ std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset
 }
 
 std::int64_t ReadOn(int fd, void* buffer, std::size_t size) { return read(fd, buffer, size); }
+
+int CreateBeside(const std::string& hostPath, std::string& createdPath) {
+  std::string pattern = hostPath + ".XXXXXX";
+  const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  const mode_t mask = umask(0);
+  umask(mask);
+  if (fchmod(fd, 0666 & ~mask) != 0) {
+    const int failure = errno;
+    close(fd);
+    unlink(pattern.c_str());
+    errno = failure;
+    return -1;
+  }
+  createdPath = std::move(pattern);
+  return fd;
+}
+
+bool WriteAt(int fd, const void* data, std::size_t size, std::uint64_t offset) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = pwrite(fd, bytes, size, static_cast<off_t>(offset));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      if (written == 0) errno = ENOSPC;
+      return false;
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+    offset += static_cast<std::uint64_t>(written);
+  }
+  return true;
+}
+
+bool MoveOver(const std::string& fromHostPath, const std::string& toHostPath) {
+  return rename(fromHostPath.c_str(), toHostPath.c_str()) == 0;
+}
+
+std::uint64_t MemoryLimit() {
+  std::uint64_t limit = UINT64_MAX;
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit current{};
+    if (getrlimit(resource, &current) == 0 && current.rlim_cur != RLIM_INFINITY) {
+      limit = std::min<std::uint64_t>(limit, current.rlim_cur);
+    }
+  }
+  return limit;
+}
+
+void ShareOneHeapWhenLimited() {
+  if (MemoryLimit() != UINT64_MAX) mallopt(M_ARENA_MAX, 1);
+}
 
 bool LocalTime(std::time_t moment, std::tm& local) {
   return localtime_r(&moment, &local) != nullptr;

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <random>
 
 #include "platform/dos_rules.h"
 #include "platform/win32/directory_search.h"
@@ -61,6 +63,8 @@ struct Listings::Kept {};
 Listings::Listings() : kept_(std::make_unique<Kept>()) {}
 Listings::~Listings() = default;
 void Listings::Forget() { kept_ = std::make_unique<Kept>(); }
+
+std::string ArchiveName(const std::string& typed) { return dos::UpperName(typed); }
 
 std::string HostPath(Listings&, std::string_view dosName) {
   return Utf8(dos::win32::WideFromOem(dos::CutAtNul(dosName)));
@@ -154,6 +158,54 @@ std::int64_t ReadAt(int fd, void* buffer, std::size_t size, std::uint64_t offset
 std::int64_t ReadOn(int fd, void* buffer, std::size_t size) {
   return _read(fd, buffer, static_cast<unsigned>(size < kMostPerRead ? size : kMostPerRead));
 }
+
+int CreateBeside(const std::string& hostPath, std::string& createdPath) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = hostPath + ".";
+    for (int i = 0; i < 6; ++i) candidate += kLetters[random() % (sizeof kLetters - 1)];
+    const int fd =
+        _wopen(Wide(candidate).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+               _S_IREAD | _S_IWRITE);
+    if (fd >= 0) {
+      createdPath = std::move(candidate);
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+bool WriteAt(int fd, const void* data, std::size_t size, std::uint64_t offset) {
+  if (_lseeki64(fd, static_cast<long long>(offset), SEEK_SET) < 0) return false;
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const int written =
+        _write(fd, bytes, static_cast<unsigned>(size < kMostPerRead ? size : kMostPerRead));
+    if (written <= 0) {
+      if (written == 0) errno = ENOSPC;
+      return false;
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+bool MoveOver(const std::string& fromHostPath, const std::string& toHostPath) {
+  if (MoveFileExW(Wide(fromHostPath).c_str(), Wide(toHostPath).c_str(),
+                  MOVEFILE_REPLACE_EXISTING) != 0) {
+    return true;
+  }
+  errno = EACCES;
+  return false;
+}
+
+// A job object's memory limit is not looked at: the budget is the user's.
+std::uint64_t MemoryLimit() { return UINT64_MAX; }
+
+void ShareOneHeapWhenLimited() {}
 
 bool LocalTime(std::time_t moment, std::tm& local) { return localtime_s(&local, &moment) == 0; }
 
