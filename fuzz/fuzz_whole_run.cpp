@@ -22,6 +22,7 @@
 
 #include "base/exit_codes.h"
 #include "fuzz_check.h"
+#include "support/settings_echo.h"
 #include "support/simulated_dos.h"
 #include "support/whole_run.h"
 #include "text_lines.h"
@@ -47,20 +48,23 @@ std::string FileName(FuzzedDataProvider& input) {
 // A run whose scan came to its end, and whose every scanned file is one of
 // the sources by its exact name, reports as its line total the lines of
 // those files by the reference rules, summed as the 16-bit total is. Other
-// runs are not checked here.
-void CheckLineTotal(const std::vector<std::string>& console,
-                    const std::map<std::string, std::string>& sources) {
+// runs are not checked here, nor a line the console took only in part
+// before it failed.
+void CheckLineTotal(std::string_view console, const std::map<std::string, std::string>& sources) {
   constexpr std::string_view kProcessing = "PROCESSING: ";
   constexpr std::string_view kTotal = "Total Lines read=";
   std::uint16_t total = 0;
-  for (const std::string& line : console) {
+  for (std::size_t end = console.find("\r\n"); end != std::string_view::npos;
+       end = console.find("\r\n")) {
+    std::string_view line = console.substr(0, end);
+    console.remove_prefix(end + 2);
     if (line.starts_with(kTotal)) {
       fuzz::Check(line.substr(kTotal.size()) == std::to_string(total),
                   "the line total counts the lines by the DOS rules");
       return;
     }
     if (!line.starts_with(kProcessing)) continue;
-    auto source = sources.find(line.substr(kProcessing.size()));
+    auto source = sources.find(std::string(line.substr(kProcessing.size())));
     if (source == sources.end()) return;
     total = static_cast<std::uint16_t>(total + fuzz::ExpectedLines(source->second).size());
   }
@@ -119,8 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int code = dos::sim::RunWholeTool(machine);
   fuzz::Context() = "exit code " + std::to_string(code) + ", console:\n" + machine.ConsoleBytes();
   fuzz::Check(kExitCodes.count(code) == 1, "the run ends with a code of the table");
-  CheckLineTotal(machine.ConsoleLines(), sources);
-  fuzz::Check(machine.ConsoleBytes().find("talypack: ") == std::string::npos,
+  CheckLineTotal(machine.ConsoleBytes(), sources);
+  // The echo of the parameters may hold any text, a hint's among it.
+  fuzz::Check(dos::sim::WithoutEchoedSettings(machine.ConsoleBytes()).find("talypack: ") ==
+                  std::string::npos,
               "hints never reach the console");
   std::string_view errors = machine.ErrorBytes();
   for (std::size_t end = errors.find("\r\n"); !errors.empty(); end = errors.find("\r\n")) {

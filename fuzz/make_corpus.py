@@ -86,7 +86,10 @@ def whole_run_seeds():
             whole_run_seed(road, b"MAIN /x"),
             whole_run_seed(road[:1], b"MAIN /T", read_only=True),
             whole_run_seed([(b"TALYPACK.DAT", b"old\r\n"), road[0]], b"MAIN"),
-            whole_run_seed([], b"")] + [
+            whole_run_seed([], b""),
+            # Archiver parameters that read like a hint, with a hint of the
+            # run's own on standard error: the echo is no hint on the console.
+            whole_run_seed([(b"MAIN.PAS", b"{$L ASM}\r\n")], b'MAIN /L "talypack: ASM.OBJ"')] + [
             # The road with LF-only and with CR-only line ends.
             whole_run_seed([(name, text.replace(b"\r\n", end)) for name, text in road], b"MAIN /T")
             for end in (b"\n", b"\r")]

@@ -1,5 +1,4 @@
 #include "platform/host.h"
-#include "platform/host_options.h"
 #include "run/driver.h"
 #include "run/host_options.h"
 

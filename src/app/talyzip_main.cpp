@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_options.h"
+#include "platform/host.h"
 #include "zip/archive_update.h"
 #include "zip/archive_view.h"
 #include "zip/block_deflater.h"

@@ -53,7 +53,7 @@ void WriteNumber(Context& context, std::uint32_t number) {
 void WriteFlag(Context& context, bool value) { WriteText(context, value ? "TRUE" : "FALSE"); }
 
 void EndLine(Context& context) {
-  Hold(context, "\r\n");
+  Hold(context, context.consoleLine.end);
   WriteOrEnd(context, TakeHeldText(context.consoleLine));
 }
 

@@ -1,7 +1,7 @@
-// Console output: standard output, lines ended by CR LF, numbers in plain
-// decimal. The text of a line is held until the line ends and then written
-// in one piece; a write that fails ends the run with the error number of the
-// write as its exit code.
+// Console output: standard output, lines ended by CR LF (or by the line end
+// the console line is given), numbers in plain decimal. The text of a line is
+// held until the line ends and then written in one piece; a write that fails
+// ends the run with the error number of the write as its exit code.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,7 @@ void WriteText(Context& context, std::string_view text);
 void WriteNumber(Context& context, std::uint32_t number);
 void WriteFlag(Context& context, bool value);  // "TRUE" or "FALSE"
 void EndLine(Context& context);
-void WriteLine(Context& context, std::string_view text);  // the text, then CR LF
+void WriteLine(Context& context, std::string_view text);  // the text, then the line end
 
 // Writes the lines to standard error in one piece, each as "talypack: ",
 // the line and CR LF, after every console line written so far; nothing for

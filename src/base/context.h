@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/short_text.h"
@@ -43,6 +44,9 @@ struct ConsoleLine {
   static constexpr std::size_t kCapacity = 512;
   char bytes[kCapacity];
   std::size_t size = 0;
+  // CR LF, as DOS ends a line; LF for the answers to the host's own options,
+  // which a POSIX user pipes into the host's tools.
+  std::string_view end = "\r\n";
 };
 
 struct Context {

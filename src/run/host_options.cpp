@@ -23,11 +23,10 @@ void ShowHostHelp(Context& context) {
 }  // namespace
 
 void AnswerHostOption(Context& context, dos::HostOption option) {
-  switch (option) {
-    case dos::HostOption::kNone: return;
-    case dos::HostOption::kHelp: ShowHostHelp(context); break;
-    case dos::HostOption::kVersion: WriteLine(context, "talypack " TALYPACK_VERSION); break;
-  }
+  if (option == dos::HostOption::kNone) return;
+  context.consoleLine.end = "\n";
+  if (option == dos::HostOption::kHelp) ShowHostHelp(context);
+  if (option == dos::HostOption::kVersion) WriteLine(context, "talypack " TALYPACK_VERSION);
   EndRun(context, kExitNormal);
 }
 

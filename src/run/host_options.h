@@ -1,9 +1,10 @@
-// The answers to the host's own options (platform/host_options.h): the
-// usage text or the version, each ending the run with 0.
+// The answers to the host's own options (platform/host.h): the usage text or
+// the version, each ending the run with 0. They are the host's, not the
+// tool's DOS console output, so their lines end in LF.
 #pragma once
 
 #include "base/context.h"
-#include "platform/host_options.h"
+#include "platform/host.h"
 
 namespace talypack {
 

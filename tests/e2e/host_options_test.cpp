@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/harness.h"
@@ -21,8 +22,26 @@ RunResult RunBoth(const std::string& program, const std::string& cwd,
   return RunProgram(options);
 }
 
-TEST(HostOptions, HelpAndVersionAloneAnswerAndEndWith0) {
+std::string Lf(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+bool EveryLineEndsInCrLf(std::string_view out) {
+  for (std::size_t at = out.find('\n'); at != std::string_view::npos; at = out.find('\n', at + 1)) {
+    if (at == 0 || out[at - 1] != '\r') return false;
+  }
+  return out.ends_with("\r\n");
+}
+
+// The answers are the host's, so their lines end in LF, as a pipe into the
+// host's tools expects (talypack --version | cut -d' ' -f2); the tool's own
+// console, /H's usage text as much as a whole run's, keeps DOS's CR LF.
+TEST(HostOptions, HelpAndVersionAloneAnswerInLfLinesAndEndWith0) {
   TempTree tree;
+  tree.Write("MAIN.PAS", "{$I DEFS.INC}\r\n");
+  tree.Write("DEFS.INC", "");
   RunResult help = RunBoth(TALYPACK_BINARY, tree.Path(), {"--help"});
   std::vector<std::string> helpLines = UsageLines();
   helpLines.insert(
@@ -32,11 +51,20 @@ TEST(HostOptions, HelpAndVersionAloneAnswerAndEndWith0) {
        "                               also looked for, as the compiler's /U and /I",
        "Hints on standard error tell what a build from the archive would still",
        "miss and how to add it (2>/dev/null leaves them out): man talypack."});
-  EXPECT_EQ(help.out, CrLf(helpLines));
+  EXPECT_EQ(help.out, Lf(helpLines));
   EXPECT_EQ(help.exitCode, 0);
   RunResult version = RunBoth(TALYPACK_BINARY, tree.Path(), {"--version"});
-  EXPECT_EQ(version.out, CrLf({"talypack " TALYPACK_VERSION}));
+  EXPECT_EQ(version.out, "talypack " TALYPACK_VERSION "\n");
   EXPECT_EQ(version.exitCode, 0);
+
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"/H"}, {"MAIN", "/L"}}) {
+    SCOPED_TRACE(args[0]);
+    RunResult run = RunBoth(TALYPACK_BINARY, tree.Path(), args);
+    EXPECT_EQ(run.out.substr(0, CrLf(BannerLines()).size()), CrLf(BannerLines()));
+    EXPECT_TRUE(EveryLineEndsInCrLf(run.out)) << run.out;
+  }
+  EXPECT_NE(RunBoth(TALYPACK_BINARY, tree.Path(), {"/H"}).out.find(CrLf(UsageLines())),
+            std::string::npos);
 
   // talyzip's answer to --help is the usage text it shows with a fault of
   // its command line, on standard output.

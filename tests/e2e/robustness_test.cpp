@@ -540,8 +540,12 @@ std::string UsesClauses(const std::vector<std::string>& names) {
   return source;
 }
 
+// Under a checker (valgrind) a tree of a tenth the size, which goes the same
+// ways through the list's arena, its index and the directory listings in
+// seconds instead of minutes; the plain and the sanitized builds take the
+// whole tree.
 TEST(Robustness, ATreeOf200000ListedFilesIsArchivedWhole) {
-  constexpr int kDirectories = 200;
+  const int kDirectories = WrapperInUse() ? 20 : 200;
   constexpr int kPerDirectory = 1000;
   TempTree tree;
   std::vector<std::string> names;

@@ -94,16 +94,18 @@ const NameCase kNameCases[] = {
 };
 
 // Runs every case side by side, a few at a time: each run of wine takes
-// about a second.
+// about a second. Every tree is laid out before the first run starts.
 std::vector<std::unique_ptr<SideBySide>> RunAll(const NameCase* cases, std::size_t count) {
   std::vector<std::unique_ptr<SideBySide>> runs(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* line = cases[i].line;
+    runs[i] =
+        std::make_unique<SideBySide>([line](const TempTree& tree) { LayOutNames(tree, line); });
+  }
   std::atomic<std::size_t> next{0};
   auto work = [&] {
-    for (std::size_t i = next++; i < count; i = next++) {
-      const NameCase& c = cases[i];
-      runs[i] = std::make_unique<SideBySide>(
-          [&c](const TempTree& tree) { LayOutNames(tree, c.line); }, c.tail, kRunTimeoutSeconds);
-    }
+    for (std::size_t i = next++; i < count; i = next++)
+      runs[i]->Run(cases[i].tail, kRunTimeoutSeconds);
   };
   std::vector<std::thread> workers;
   for (int i = 0; i < 4; ++i) workers.emplace_back(work);

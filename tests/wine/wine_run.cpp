@@ -84,12 +84,20 @@ std::string LinuxStandIn() {
 }  // namespace
 
 SideBySide::SideBySide(const std::function<void(const e2e::TempTree&)>& layOut,
-                       const std::string& tail, int timeoutSeconds) {
+                       const std::string& tail, int timeoutSeconds)
+    : SideBySide(layOut) {
+  Run(tail, timeoutSeconds);
+}
+
+SideBySide::SideBySide(const std::function<void(const e2e::TempTree&)>& layOut) {
   layOut(onLinux);
   onLinux.Write("PKZIP.EXE", LinuxStandIn());
   onLinux.Chmod("PKZIP.EXE", 0755);
   layOut(onWine);
   InstallStandIn(onWine.PathOf("PKZIP.EXE"));
+}
+
+void SideBySide::Run(const std::string& tail, int timeoutSeconds) {
   e2e::RunOptions onLinuxOptions;
   onLinuxOptions.cwd = onLinux.Path();
   onLinuxOptions.args = Words(tail);

@@ -52,8 +52,16 @@ struct SideBySide {
   e2e::RunResult linux;
   e2e::RunResult windows;
 
+  // Lays out both trees and runs both programs.
   SideBySide(const std::function<void(const e2e::TempTree&)>& layOut, const std::string& tail,
              int timeoutSeconds = 120);
+  // Lays out both trees only; Run runs the programs. Several runs may go on
+  // side by side once every tree is laid out: a stand-in written while
+  // another thread starts a program would be open for writing in that
+  // program's child for a moment, and starting it then fails ("text file
+  // busy").
+  explicit SideBySide(const std::function<void(const e2e::TempTree&)>& layOut);
+  void Run(const std::string& tail, int timeoutSeconds);
 };
 
 }  // namespace wine

@@ -1,6 +1,7 @@
 #include "platform/posix/command_tail.h"
 
 #include "platform/dos_rules.h"
+#include "platform/host.h"
 
 namespace dos::posix {
 
@@ -40,3 +41,17 @@ bool ArchiverPartCarried(int argc, char** argv) {
 }
 
 }  // namespace dos::posix
+
+namespace dos {
+
+// The options stand alone on the command line, where no DOS tail could be
+// meant: "talypack --help /L" runs the tool as before.
+HostOption HostOptionOf(int argc, char** argv) {
+  if (argc != 2) return HostOption::kNone;
+  const std::string_view argument = argv[1];
+  if (argument == "--help") return HostOption::kHelp;
+  if (argument == "--version") return HostOption::kVersion;
+  return HostOption::kNone;
+}
+
+}  // namespace dos

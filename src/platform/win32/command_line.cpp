@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/dos_rules.h"
+#include "platform/host.h"
 
 namespace dos::win32 {
 
@@ -30,3 +31,10 @@ bool TailCarried(std::string_view tail) {
 }
 
 }  // namespace dos::win32
+
+namespace dos {
+
+// The command line is the DOS one: "--help" is a source name as on DOS.
+HostOption HostOptionOf(int, char**) { return HostOption::kNone; }
+
+}  // namespace dos
