@@ -60,6 +60,7 @@ Error SimulatedDos::ReadWholeFile(std::string_view name, char* buffer, std::size
   }
   std::unique_lock<std::mutex> hold(wholeReadLock_);
   ++wholeReadsBegun_;
+  wholeReadNames_.emplace_back(name);
   if (!heldRead_.empty() && name == heldRead_) {
     readReleased_.wait(hold, [this] { return fReadReleased_; });
   }
@@ -75,6 +76,16 @@ Error SimulatedDos::ReadWholeFile(std::string_view name, char* buffer, std::size
   std::memcpy(buffer, bytes.data(), bytes.size());
   size = bytes.size();
   return kOk;
+}
+
+bool SimulatedDos::WholeReadBegunOf(std::string_view name) {
+  std::lock_guard<std::mutex> hold(wholeReadLock_);
+  return std::find(wholeReadNames_.begin(), wholeReadNames_.end(), name) != wholeReadNames_.end();
+}
+
+void SimulatedDos::ForgetWholeReadNames() {
+  std::lock_guard<std::mutex> hold(wholeReadLock_);
+  wholeReadNames_.clear();
 }
 
 void SimulatedDos::HoldReadsOf(std::string_view name) {
