@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +37,22 @@ bool AwaitReads(const SimulatedDos& machine, int reads, int seconds = 20) {
   while (machine.WholeReadsBegun() < reads) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::yield();
+  }
+  return true;
+}
+
+// Waits until a worker has begun to read each of the names, so that each
+// is its own to finish and the run's take waits for it; no when they have
+// not within the seconds. (A count of reads would not do: a worker counts
+// its claim of a hint before it begins it, so a read of a later one can
+// come first, and the run takes a hint not yet begun for itself.)
+bool AwaitReadsOf(SimulatedDos& machine, const std::vector<std::string>& names, int seconds = 20) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (const std::string& name : names) {
+    while (!machine.WholeReadBegunOf(name)) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::yield();
+    }
   }
   return true;
 }
@@ -69,24 +87,34 @@ TEST_F(ScanAheadTest, RecordsTakenHoldTheScanOfWhatTheFilesHold) {
     SCOPED_TRACE(workers);
     SimulatedDos& machine = machine_;
     machine.SetWorkers(workers);
+    machine.ForgetWholeReadNames();
     ScanAhead ahead(machine);
     ahead.Start(noFolders_);
     ASSERT_TRUE(ahead.Running());
-    int reads = machine.WholeReadsBegun();
     // In batches of a window: each hinted, read by the workers, then taken.
-    for (int first = 0; first < kFiles; first += static_cast<int>(ScanAhead::kWindow)) {
-      int hinted = first;
-      while (hinted < kFiles && ahead.Hint("F" + std::to_string(hinted) + ".PAS")) ++hinted;
-      ASSERT_EQ(hinted - first, static_cast<int>(ScanAhead::kWindow)) << "the window is full";
-      ASSERT_TRUE(AwaitReads(machine, reads + hinted - first));
-      reads += hinted - first;
-      for (int i = first; i < hinted; ++i) {
+    // The window ends in names of no file, as many as a wake-up's batch less
+    // one: a worker that went to sleep before the last hints came is not
+    // woken for fewer, and those are left to the run.
+    constexpr int kFilesABatch = static_cast<int>(ScanAhead::kWindow - ScanAhead::kWakeBatch + 1);
+    for (int first = 0; first < kFiles; first += kFilesABatch) {
+      int last = std::min(first + kFilesABatch, kFiles);
+      for (int i = first; i < last; ++i) ASSERT_TRUE(ahead.Hint("F" + std::to_string(i) + ".PAS"));
+      int pads = 0;
+      while (ahead.Hint("PAD" + std::to_string(pads) + ".PAS")) ++pads;
+      ASSERT_EQ(last - first + pads, static_cast<int>(ScanAhead::kWindow)) << "the window is full";
+      std::vector<std::string> batch;
+      for (int i = first; i < last; ++i) batch.push_back("F" + std::to_string(i) + ".PAS");
+      ASSERT_TRUE(AwaitReadsOf(machine, batch));
+      for (int i = first; i < last; ++i) {
         ScanRecord taken;
         ScanRecord expected;
         ASSERT_TRUE(TakeFor(ahead, "F" + std::to_string(i) + ".PAS", taken)) << i;
         ASSERT_TRUE(ScanIntoRecord(UnitText(i), expected));
         EXPECT_TRUE(SameRecord(taken, expected)) << i;
       }
+      ScanRecord none;
+      for (int i = 0; i < pads; ++i)
+        EXPECT_FALSE(TakeFor(ahead, "PAD" + std::to_string(i) + ".PAS", none));
     }
     ScanRecord record;
     EXPECT_EQ(ahead.Take("F0.PAS", record), Taken::kRunScans) << "taken once";
@@ -112,7 +140,7 @@ TEST_F(ScanAheadTest, WhatTheWorkersCannotReadWholeOrRecordIsTheRuns) {
   ahead.Start(noFolders_);
   for (const char* name : left) ASSERT_TRUE(ahead.Hint(name));
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(ahead.Hint("NONE" + std::to_string(i)));
-  ASSERT_TRUE(AwaitReads(machine_, 15));
+  ASSERT_TRUE(AwaitReadsOf(machine_, std::vector<std::string>(std::begin(left), std::end(left))));
   ScanRecord record;
   for (const char* name : left) {
     SCOPED_TRACE(name);
@@ -145,10 +173,14 @@ TEST_F(ScanAheadTest, AFileLargerThanTheBufferIsScannedInPieces) {
   ScanAhead ahead(machine_);
   ahead.Start(noFolders_);
   int i = 0;
-  for (const std::string& text : texts) machine_.AddFile("L" + std::to_string(i++) + ".PAS", text);
-  for (int j = 0; j < i; ++j) ASSERT_TRUE(ahead.Hint("L" + std::to_string(j) + ".PAS"));
+  std::vector<std::string> large;
+  for (const std::string& text : texts) {
+    large.push_back("L" + std::to_string(i++) + ".PAS");
+    machine_.AddFile(large.back(), text);
+  }
+  for (const std::string& name : large) ASSERT_TRUE(ahead.Hint(name));
   for (int j = 0; j < 8; ++j) ASSERT_TRUE(ahead.Hint("NONE" + std::to_string(j)));
-  ASSERT_TRUE(AwaitReads(machine_, i + 8));
+  ASSERT_TRUE(AwaitReadsOf(machine_, large));
   for (int j = 0; j < i; ++j) {
     SCOPED_TRACE(j);
     ScanRecord taken;
@@ -205,9 +237,15 @@ TEST_F(ScanAheadTest, AFileNotWhereItIsNamedIsReadInTheFirstFolderThatHoldsIt) {
                       {"C:\\TP\\A.PAS", true, 0, "FROMLIB"},
                       {"NOWHERE.PAS", false, 0, ""}};
   for (const Row& row : rows) ASSERT_TRUE(ahead.Hint(row.name));
+  // Hints enough behind the rows that the worker is woken for the rows even
+  // when it went to sleep after the first of them; the last few of these
+  // may be left to the run, as fewer than a wake-up's batch.
   for (int i = 0; i < 8; ++i) ASSERT_TRUE(ahead.Hint("NONE" + std::to_string(i)));
-  // Each name read where named, then in each folder until one holds it.
-  ASSERT_TRUE(AwaitReads(machine_, 35));
+  // Each row's name read where named, then in each folder until one holds
+  // it.
+  std::vector<std::string> named;
+  for (const Row& row : rows) named.push_back(row.name);
+  ASSERT_TRUE(AwaitReadsOf(machine_, named));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ScanRecord record;

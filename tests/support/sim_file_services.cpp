@@ -60,6 +60,7 @@ Error SimulatedDos::ReadWholeFile(std::string_view name, char* buffer, std::size
   }
   std::unique_lock<std::mutex> hold(wholeReadLock_);
   ++wholeReadsBegun_;
+  wholeReadNames_.emplace_back(name);
   if (!heldRead_.empty() && name == heldRead_) {
     readReleased_.wait(hold, [this] { return fReadReleased_; });
   }
@@ -90,6 +91,16 @@ bool SimulatedDos::ReadFilePiece(std::string_view name, std::uint64_t offset, ch
   if (offset < bytes.size()) size = std::min<std::size_t>(room, bytes.size() - offset);
   std::memcpy(buffer, bytes.data() + std::min<std::size_t>(offset, bytes.size()), size);
   return true;
+}
+
+bool SimulatedDos::WholeReadBegunOf(std::string_view name) {
+  std::lock_guard<std::mutex> hold(wholeReadLock_);
+  return std::find(wholeReadNames_.begin(), wholeReadNames_.end(), name) != wholeReadNames_.end();
+}
+
+void SimulatedDos::ForgetWholeReadNames() {
+  std::lock_guard<std::mutex> hold(wholeReadLock_);
+  wholeReadNames_.clear();
 }
 
 void SimulatedDos::HoldReadsOf(std::string_view name) {

@@ -171,6 +171,10 @@ class SimulatedDos final : public Machine {
   int OpenFileCount() const { return static_cast<int>(openFiles_.size()); }
   // The ReadWholeFile calls begun so far, from any thread.
   int WholeReadsBegun() const { return wholeReadsBegun_.load(); }
+  // Yes once a ReadWholeFile of this name has begun, on any thread, since
+  // the machine was made or last forgot them.
+  bool WholeReadBegunOf(std::string_view name);
+  void ForgetWholeReadNames();
   // Service calls so far, counted as BreakAtServiceCall counts them.
   int ServiceCalls() const { return serviceCalls_; }
   BreakOutcome Break() const { return breakOutcome_; }
@@ -294,6 +298,7 @@ class SimulatedDos final : public Machine {
   void* workerMemory_ = nullptr;
   std::mutex wholeReadLock_;
   std::atomic<int> wholeReadsBegun_{0};
+  std::vector<std::string> wholeReadNames_;
   std::chrono::microseconds readAheadCost_{0};
   std::string heldRead_;
   bool fReadReleased_ = false;
