@@ -114,6 +114,13 @@ TEST(ScanAhead, TheRunTellsTheSameOnAnyNumberOfCores) {
 // file while another thread is in it, however the threads are scheduled.
 TEST(ScanAhead, AFileReadSlowlyHoldsNoLinesBackAndABreakEndsTheWait) {
   if (WrapperInUse()) GTEST_SKIP() << "the slow reads are put into the tool itself";
+#if defined(__SANITIZE_THREAD__)
+  // The thread checker runs a signal's handler at the thread's next call
+  // into the C library, not when it comes: when the run reads the slow file
+  // itself (every worker being busy), that call is one the slow read makes
+  // before its sleep, which then no signal ends (seen in 6 of 32 runs).
+  GTEST_SKIP() << "signals reach the slow read late under the thread checker";
+#endif
   if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "no workers on one core";
   TempTree tree;
   std::string main = "USES BIG1, BIG2, BIG3, BIG4, SLOW";
