@@ -49,9 +49,10 @@ bool AwaitReads(const SimulatedDos& machine, int reads, int seconds = 20) {
 bool AwaitReadsOf(SimulatedDos& machine, const std::vector<std::string>& names, int seconds = 20) {
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   for (const std::string& name : names) {
+    // Looked at now and then: each look takes the lock the reads take.
     while (!machine.WholeReadBegunOf(name)) {
       if (std::chrono::steady_clock::now() > until) return false;
-      std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
   }
   return true;

@@ -60,7 +60,7 @@ Error SimulatedDos::ReadWholeFile(std::string_view name, char* buffer, std::size
   }
   std::unique_lock<std::mutex> hold(wholeReadLock_);
   ++wholeReadsBegun_;
-  wholeReadNames_.emplace_back(name);
+  wholeReadNames_.emplace(name);
   if (!heldRead_.empty() && name == heldRead_) {
     readReleased_.wait(hold, [this] { return fReadReleased_; });
   }
@@ -95,7 +95,7 @@ bool SimulatedDos::ReadFilePiece(std::string_view name, std::uint64_t offset, ch
 
 bool SimulatedDos::WholeReadBegunOf(std::string_view name) {
   std::lock_guard<std::mutex> hold(wholeReadLock_);
-  return std::find(wholeReadNames_.begin(), wholeReadNames_.end(), name) != wholeReadNames_.end();
+  return wholeReadNames_.find(name) != wholeReadNames_.end();
 }
 
 void SimulatedDos::ForgetWholeReadNames() {

@@ -24,6 +24,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -298,7 +299,7 @@ class SimulatedDos final : public Machine {
   void* workerMemory_ = nullptr;
   std::mutex wholeReadLock_;
   std::atomic<int> wholeReadsBegun_{0};
-  std::vector<std::string> wholeReadNames_;
+  std::set<std::string, std::less<>> wholeReadNames_;
   std::chrono::microseconds readAheadCost_{0};
   std::string heldRead_;
   bool fReadReleased_ = false;
