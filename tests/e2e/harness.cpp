@@ -68,8 +68,42 @@ bool MemoryLimited(const RunOptions& options) {
   return options.addressSpaceLimit.has_value() || options.dataLimit.has_value();
 }
 
-[[noreturn]] void ExecChild(const RunOptions& options, const std::vector<std::string>& env,
-                            int outFd, int errFd) {
+// The program's words and environment, made before the fork: between the
+// fork and the exec the child may not allocate, since another thread of
+// this process may have held the allocator's lock at the fork (the address
+// checker's allocator then never lets the child go on).
+struct ChildCommand {
+  std::vector<std::string> words;
+  std::vector<std::string> env;
+  std::vector<char*> argp;
+  std::vector<char*> envp;
+  bool fUnderChecker = false;  // run under the checker of TALYPACK_WRAPPER
+};
+
+ChildCommand CommandFor(const RunOptions& options, std::vector<std::string> env) {
+  ChildCommand command;
+  if (options.fAsNobody) {
+    command.words = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+  }
+  // A checker such as valgrind cannot start under an address-space or data
+  // limit: such a run goes without it.
+  if (options.program.empty() && !MemoryLimited(options)) {
+    std::vector<std::string> wrapper = WrapperWords();
+    command.words.insert(command.words.end(), wrapper.begin(), wrapper.end());
+    command.fUnderChecker = !wrapper.empty();
+  }
+  command.words.push_back(options.program.empty() ? TALYPACK_BINARY : options.program);
+  command.words.insert(command.words.end(), options.args.begin(), options.args.end());
+  command.env = std::move(env);
+  for (std::string& word : command.words) command.argp.push_back(word.data());
+  command.argp.push_back(nullptr);
+  for (std::string& var : command.env) command.envp.push_back(var.data());
+  command.envp.push_back(nullptr);
+  return command;
+}
+
+[[noreturn]] void ExecChild(const RunOptions& options, ChildCommand& command, int outFd,
+                            int errFd) {
   // The child starts as from an interactive shell, whatever this process
   // inherited: a test runner started in the background has SIGINT ignored,
   // and the tools keep an ignored SIGINT ignored. A file-size limit kills
@@ -103,9 +137,7 @@ bool MemoryLimited(const RunOptions& options) {
   if (options.fileSizeLimit) {
     // A checker writes files of its own as it starts, before the program
     // under it can say how it takes the limit.
-    const bool checked =
-        options.program.empty() && !MemoryLimited(options) && !WrapperWords().empty();
-    if (checked) signal(SIGXFSZ, SIG_IGN);
+    if (command.fUnderChecker) signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {*options.fileSizeLimit, *options.fileSizeLimit};
     setrlimit(RLIMIT_FSIZE, &limit);
   }
@@ -128,26 +160,7 @@ bool MemoryLimited(const RunOptions& options) {
     struct rlimit limit = {*options.dataLimit, *options.dataLimit};
     setrlimit(RLIMIT_DATA, &limit);
   }
-  std::vector<std::string> argv;
-  if (options.fAsNobody) {
-    argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-  }
-  // A checker such as valgrind cannot start under an address-space or data
-  // limit: such a run goes without it.
-  if (options.program.empty() && !MemoryLimited(options)) {
-    std::vector<std::string> wrapper = WrapperWords();
-    argv.insert(argv.end(), wrapper.begin(), wrapper.end());
-  }
-  argv.push_back(options.program.empty() ? TALYPACK_BINARY : options.program);
-  argv.insert(argv.end(), options.args.begin(), options.args.end());
-  std::vector<char*> argp;
-  for (std::string& arg : argv) argp.push_back(arg.data());
-  argp.push_back(nullptr);
-  std::vector<std::string> envCopy = env;
-  std::vector<char*> envp;
-  for (std::string& var : envCopy) envp.push_back(var.data());
-  envp.push_back(nullptr);
-  execve(argp[0], argp.data(), envp.data());
+  execve(command.argp[0], command.argp.data(), command.envp.data());
   _exit(127);
 }
 
@@ -207,8 +220,9 @@ RunResult RunProgram(const RunOptions& options) {
     ADD_FAILURE() << "pipe";
     return result;
   }
+  ChildCommand command = CommandFor(options, std::move(env));
   pid_t pid = fork();
-  if (pid == 0) ExecChild(options, env, pipeFds[1], errFds[1]);
+  if (pid == 0) ExecChild(options, command, pipeFds[1], errFds[1]);
   close(pipeFds[1]);
   close(errFds[1]);
   bool fErrOpen = !options.fStderrUnread;
