@@ -52,28 +52,21 @@ void EchoSettings(Context& context) {
 }
 
 // The hints are advice: when they do not fit in the memory left they are
-// dropped, one line says so, and the run goes on as without them.
-BuildHints HintsThatFit(Context& context, const FileList& list, int missing) {
+// dropped, one line says so (made once their memory is back), and the run
+// goes on as without them.
+template <typename Make, typename LeftOut>
+auto HintsThatFit(Context& context, Make makeHints, LeftOut leftOut) -> decltype(makeHints()) {
   try {
-    return MakeBuildHints(context, list, missing);
+    return makeHints();
   } catch (const std::bad_alloc&) {
     // Out of memory in the exit steps of a run that ended meanwhile (a
     // break, a console that failed): that run is not the hints' to go on.
     if (context.fCutShort) throw;
-    std::vector<std::string> dropped = {"not enough memory for the hints: they are left out"};
-    return {dropped, dropped};
+    return leftOut();
   }
 }
 
-// The same for the hints of a main source that cannot be opened.
-std::vector<std::string> SourceHintsThatFit(Context& context) {
-  try {
-    return MakeSourceHints(context);
-  } catch (const std::bad_alloc&) {
-    if (context.fCutShort) throw;
-    return {"not enough memory for the hints: they are left out"};
-  }
-}
+constexpr const char* kHintsLeftOut = "not enough memory for the hints: they are left out";
 
 // A main source that cannot be opened ends the run on its progress line,
 // without usage text or notice.
@@ -88,7 +81,9 @@ std::vector<std::string> SourceHintsThatFit(Context& context) {
   // A source not where it is named, also in a folder that is not there: a
   // file of its name may lie below.
   if (context.IOErr == dos::kFileNotFound || context.IOErr == dos::kPathNotFound) {
-    WriteErrorLines(context, SourceHintsThatFit(context));
+    WriteErrorLines(context, HintsThatFit(
+                                 context, [&] { return MakeSourceHints(context); },
+                                 [] { return std::vector<std::string>{kHintsLeftOut}; }));
   }
   EndRun(context, kExitSourceNotOpened);
 }
@@ -139,7 +134,11 @@ std::vector<std::string> SourceHintsThatFit(Context& context) {
   }
   int missing = EmitAllEntries(context, run.FileList, run.ListFile);
   // Made while the list still lives: the archiver gets its memory.
-  BuildHints hints = HintsThatFit(context, run.FileList, missing);
+  BuildHints hints = HintsThatFit(
+      context, [&] { return MakeBuildHints(context, run.FileList, missing); },
+      [] {
+        return BuildHints{{kHintsLeftOut}, {kHintsLeftOut}};
+      });
   WriteErrorLines(context, hints.beforeArchiver);
   bool fArchiverSucceeded = true;
   if (!settings.fLog) {

@@ -72,8 +72,9 @@ class ScanAhead final : public dos::WorkerTask {
   // The record of the name when it is the next hinted one and was scanned
   // (kScanned); kRunScans when the run is to open and scan it itself; kBusy
   // while a worker is still at it or free to begin it: then
-  // SpinWhileNextPending, or Await, and ask again. Each hinted name is to be asked for once, in the
-  // order of the hints; another name takes nothing.
+  // SpinWhileNextPending, or Await, and ask again. Each hinted name is to
+  // be asked for once, in the order of the hints; another name takes
+  // nothing.
   Taken Take(std::string_view dosName, ScanRecord& record);
   // Spins briefly while the next file is still to be scanned or being
   // scanned; no when it still is after the spin.
@@ -116,7 +117,7 @@ class ScanAhead final : public dos::WorkerTask {
   const std::vector<std::string>* unitFolders_ = nullptr;
   bool fStarted_ = false;
   // What the run knows of the workers: as many as run (0 once they are
-  // ended), as many as the memory was laid out for, and where it lies.
+  // ended), and where the memory laid out for them lies.
   int workers_ = 0;
   Slot* slots_ = nullptr;
   char* buffers_ = nullptr;  // one per worker
