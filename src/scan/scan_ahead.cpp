@@ -274,10 +274,7 @@ ScanAhead::Taken ScanAhead::Take(std::string_view dosName, ScanRecord& record) {
   }
   // The run scans it itself rather than wait, and no worker claims it
   // after.
-  if (slot.mark.compare_exchange_strong(mark, Mark(index, kRunScans))) {
-    std::uint64_t claimed = claimed_.load();
-    while (claimed <= index && !claimed_.compare_exchange_weak(claimed, index + 1)) {
-    }
+  if (TakeBackForTheRun(slot, index, mark)) {
     ++taken_;
     return Taken::kRunScans;
   }
@@ -297,15 +294,19 @@ ScanAhead::Taken ScanAhead::Take(std::string_view dosName, ScanRecord& record) {
 void ScanAhead::LeaveOneBehindToTheRun() {
   std::uint64_t index = taken_ + 1;
   if (!Running() || index >= hinted_.load(std::memory_order_relaxed) || WorkerIsFree()) return;
-  Slot& slot = slots_[index % kWindow];
-  std::uint64_t mark = Mark(index, kQueued);
-  // Taken back from the workers as Take takes a slot no worker has begun:
-  // no worker claims it after.
-  if (slot.mark.compare_exchange_strong(mark, Mark(index, kRunScans))) {
-    std::uint64_t claimed = claimed_.load();
-    while (claimed <= index && !claimed_.compare_exchange_weak(claimed, index + 1)) {
-    }
+  // Taken back from the workers as Take takes a slot no worker has begun.
+  std::uint64_t mark = 0;
+  TakeBackForTheRun(slots_[index % kWindow], index, mark);
+}
+
+bool ScanAhead::TakeBackForTheRun(Slot& slot, std::uint64_t index, std::uint64_t& mark) {
+  mark = Mark(index, kQueued);
+  if (!slot.mark.compare_exchange_strong(mark, Mark(index, kRunScans))) return false;
+  // No worker claims it after: the claims move past it.
+  std::uint64_t claimed = claimed_.load();
+  while (claimed <= index && !claimed_.compare_exchange_weak(claimed, index + 1)) {
   }
+  return true;
 }
 
 bool ScanAhead::SpinWhileNextPending() {

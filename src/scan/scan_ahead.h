@@ -108,6 +108,9 @@ class ScanAhead final : public dos::WorkerTask {
   bool WorkerIsFree() const;
   // Yes while the slot's hint is still to be scanned or being scanned.
   static bool Pending(std::uint64_t mark, std::uint64_t index);
+  // Marks the slot's hint, when no worker has begun it, as the run's to
+  // scan; no, with the mark it has, when a worker has.
+  bool TakeBackForTheRun(Slot& slot, std::uint64_t index, std::uint64_t& mark);
   void ScanSlot(char* buffer, std::uint64_t index);
   bool ReadAndScan(char* buffer, Slot& slot);
   void SleepUntilWork();
