@@ -64,11 +64,42 @@ TreeSearch::TreeSearch(dos::Machine& machine, bool fParents) : machine_(machine)
     if (!parts.empty()) SearchBelow("..", parts.back());
     if (parts.size() >= 2) SearchBelow("..\\..", parts[parts.size() - 2]);
   }
-  std::stable_sort(files_.begin(), files_.end(), [this](const PlacedFile& a, const PlacedFile& b) {
-    if (a.name != b.name) return a.name < b.name;
-    return StepsTo(folderPaths_[a.folder]) < StepsTo(folderPaths_[b.folder]);
-  });
+  SortFilesNearestFirst();
   SortNearestFirst(folders_);
+}
+
+void TreeSearch::SortFilesNearestFirst() {
+  // Each name is ordered by the number its first eight bytes make and
+  // compared whole only where those are alike; the place a file was found
+  // breaks the last ties, as a stable sort would. Each file is moved once.
+  struct Key {
+    std::uint64_t prefix;
+    int steps;
+    std::uint32_t index;
+  };
+  std::vector<Key> keys;
+  keys.reserve(files_.size());
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    const std::string& name = files_[i].name;
+    std::uint64_t prefix = 0;
+    for (std::size_t at = 0; at < 8; ++at) {
+      prefix = (prefix << 8) | (at < name.size() ? static_cast<unsigned char>(name[at]) : 0U);
+    }
+    keys.push_back(
+        {prefix, StepsTo(folderPaths_[files_[i].folder]), static_cast<std::uint32_t>(i)});
+  }
+  std::sort(keys.begin(), keys.end(), [this](const Key& a, const Key& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (int order = files_[a.index].name.compare(files_[b.index].name); order != 0) {
+      return order < 0;
+    }
+    if (a.steps != b.steps) return a.steps < b.steps;
+    return a.index < b.index;
+  });
+  std::vector<PlacedFile> sorted;
+  sorted.reserve(files_.size());
+  for (const Key& key : keys) sorted.push_back(std::move(files_[key.index]));
+  files_.swap(sorted);
 }
 
 void TreeSearch::SearchBelow(const std::string& root, std::string_view passOver) {

@@ -45,6 +45,8 @@ class TreeSearch {
 
  private:
   void SearchBelow(const std::string& root, std::string_view passOver);
+  // By name, then by the steps to the folder, then in the order found.
+  void SortFilesNearestFirst();
 
   dos::Machine& machine_;
   // A file's name and the folder that holds it (its place in folderPaths_).

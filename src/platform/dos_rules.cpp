@@ -8,13 +8,13 @@ namespace dos {
 
 namespace {
 
-bool InByteOrder(const ListedEntry& a, const ListedEntry& b) {
-  return a.name != b.name ? a.name < b.name : a.fDirectory < b.fDirectory;
-}
-
 bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 }  // namespace
+
+bool InByteOrder(const ListedEntry& a, const ListedEntry& b) {
+  return a.name != b.name ? a.name < b.name : a.fDirectory < b.fDirectory;
+}
 
 std::string_view CutAtNul(std::string_view name) { return name.substr(0, name.find('\0')); }
 

@@ -55,9 +55,10 @@ bool NamesNetworkPath(std::string_view name);
 // regard to ASCII letter case, against the whole name.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
-// A directory listing as every machine gives it: sorted by the bytes of the
-// names (a directory after a file of the same name), the first limit of
-// them kept.
+// The order of a directory listing as every machine gives it: by the bytes
+// of the names, a directory after a file of the same name.
+bool InByteOrder(const ListedEntry& a, const ListedEntry& b);
+// A directory listing in that order, the first limit of its entries kept.
 void KeepFirstInByteOrder(std::vector<ListedEntry>& entries, std::size_t limit);
 // Adds the entry to a listing being read, which then holds the first limit
 // entries in that order among all added, and at most twice as many: a

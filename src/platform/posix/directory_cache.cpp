@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -60,9 +62,25 @@ std::uint64_t FoldedPrefix(std::string_view name) {
   return prefix;
 }
 
+// Sorts the keys by their prefixes: a stable pass over each byte of them,
+// the last first, a pass left out where every key has the same byte there.
+template <typename Key>
+void SortByPrefix(std::vector<Key>& keys) {
+  std::vector<Key> spare(keys.size());
+  for (int shift = 0; shift < 64; shift += 8) {
+    std::array<std::size_t, 257> starts{};
+    for (const Key& key : keys) ++starts[((key.prefix >> shift) & 0xFF) + 1];
+    if (std::find(starts.begin(), starts.end(), keys.size()) != starts.end()) continue;
+    for (std::size_t byte = 1; byte < starts.size(); ++byte) starts[byte] += starts[byte - 1];
+    for (const Key& key : keys) spare[starts[(key.prefix >> shift) & 0xFF]++] = key;
+    keys.swap(spare);
+  }
+}
+
 // Sorts the names in listing order. A directory of 100,000 names is sorted
-// by the numbers of their prefixes, with the names compared only where two
-// prefixes are alike, and each name moved once.
+// by the numbers of their prefixes, byte by byte, with the names compared
+// only where two prefixes are alike, and each name moved once: every lookup
+// that needs the listing waits for the sort.
 void SortListing(std::vector<std::string>& listing) {
   struct Key {
     std::uint64_t prefix;
@@ -73,10 +91,17 @@ void SortListing(std::vector<std::string>& listing) {
   for (std::size_t i = 0; i < listing.size(); ++i) {
     keys.push_back({FoldedPrefix(listing[i]), static_cast<std::uint32_t>(i)});
   }
-  std::sort(keys.begin(), keys.end(), [&listing](const Key& a, const Key& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    return InListingOrder(listing[a.index], listing[b.index]);
-  });
+  SortByPrefix(keys);
+  for (auto run = keys.begin(); run != keys.end();) {
+    auto end =
+        std::find_if(run, keys.end(), [&](const Key& key) { return key.prefix != run->prefix; });
+    if (end - run > 1) {
+      std::sort(run, end, [&listing](const Key& a, const Key& b) {
+        return InListingOrder(listing[a.index], listing[b.index]);
+      });
+    }
+    run = end;
+  }
   std::vector<std::string> sorted;
   sorted.reserve(listing.size());
   for (const Key& key : keys) sorted.push_back(std::move(listing[key.index]));
@@ -131,15 +156,40 @@ std::optional<std::string> LookUp(std::vector<std::string>& listing, std::string
 
 }  // namespace
 
-DirectoryCache::Listing* DirectoryCache::ListingOf(const std::string& directory) {
+DirectoryCache::Listing* DirectoryCache::ListingOf(std::unique_lock<std::shared_mutex>& hold,
+                                                   const std::string& directory) {
   if (Listing* listing = SpeltListingOf(directory)) return listing;
   DirectoryKey key;
   if (!KeyOf(directory, key)) return nullptr;
+  // Another thread reading this directory reads it for both.
+  readDone_.wait(hold, [&] { return reading_.count(key) == 0; });
   auto found = listings_.find(key);
   if (found == listings_.end()) {
     Listing listing;
     Kinds kinds;
-    if (!ReadListing(directory, listing, kinds)) return nullptr;
+    reading_.insert(key);
+    // Read without the lock: a directory of 50,000 entries takes some ten
+    // milliseconds, in which the lookups in the listings read already, and
+    // the names opened as they are spelt, go on.
+    hold.unlock();
+    bool fRead = false;
+    int readError = 0;
+    try {
+      fRead = ReadListing(directory, listing, kinds);
+      readError = errno;
+    } catch (const std::bad_alloc&) {
+      hold.lock();
+      reading_.erase(key);
+      readDone_.notify_all();
+      throw;
+    }
+    hold.lock();
+    reading_.erase(key);
+    readDone_.notify_all();
+    if (!fRead) {
+      errno = readError;
+      return nullptr;
+    }
     found = listings_.emplace(key, std::move(listing)).first;
     kinds_.emplace(&found->second, std::move(kinds));
   }
@@ -148,10 +198,10 @@ DirectoryCache::Listing* DirectoryCache::ListingOf(const std::string& directory)
 }
 
 DirectoryCache::Listing* DirectoryCache::ListingOrCandidates(
-    const std::string& directory, Listing& candidates,
+    std::unique_lock<std::shared_mutex>& hold, const std::string& directory, Listing& candidates,
     const std::function<bool(std::string_view)>& keep) {
   try {
-    return ListingOf(directory);
+    return ListingOf(hold, directory);
   } catch (const std::bad_alloc&) {
     // A directory whose listing does not fit in the memory left is read
     // again for the names this lookup can take alone, and nothing of it is
@@ -160,6 +210,10 @@ DirectoryCache::Listing* DirectoryCache::ListingOrCandidates(
     Kinds kinds;
     return ReadListing(directory, candidates, kinds, keep) ? &candidates : nullptr;
   }
+}
+
+void DirectoryCache::WaitForReads(std::unique_lock<std::shared_mutex>& hold) {
+  readDone_.wait(hold, [this] { return reading_.empty(); });
 }
 
 DirectoryCache::Listing* DirectoryCache::SpeltListingOf(const std::string& directory) {
@@ -181,11 +235,11 @@ std::optional<std::string> DirectoryCache::FindFolded(const std::string& directo
     std::shared_lock<std::shared_mutex> look(lock_);
     if (Listing* listing = SpeltListingOf(directory)) return LookUp(*listing, name);
   }
-  std::lock_guard<std::shared_mutex> hold(lock_);
+  std::unique_lock<std::shared_mutex> hold(lock_);
   Listing candidates;
-  Listing* listing = ListingOrCandidates(directory, candidates, [name](std::string_view entry) {
-    return CompareFolded(entry, name) == 0;
-  });
+  Listing* listing = ListingOrCandidates(
+      hold, directory, candidates,
+      [name](std::string_view entry) { return CompareFolded(entry, name) == 0; });
   if (listing == nullptr) return std::nullopt;
   return LookUp(*listing, name);
 }
@@ -207,12 +261,12 @@ bool DirectoryCache::FindListed(const std::string& directory, std::string_view n
 
 bool DirectoryCache::MatchListing(const std::string& directory, std::string_view pattern,
                                   std::vector<std::string>& names) {
-  std::lock_guard<std::shared_mutex> hold(lock_);
+  std::unique_lock<std::shared_mutex> hold(lock_);
   names.clear();
   Listing candidates;
-  Listing* listing = ListingOrCandidates(directory, candidates, [pattern](std::string_view entry) {
-    return WildcardMatch(pattern, entry);
-  });
+  Listing* listing = ListingOrCandidates(
+      hold, directory, candidates,
+      [pattern](std::string_view entry) { return WildcardMatch(pattern, entry); });
   if (listing == nullptr) return false;
   std::string_view prefix = pattern.substr(0, pattern.find_first_of("*?"));
   auto entry = LowerFolded(*listing, prefix);
@@ -226,7 +280,8 @@ bool DirectoryCache::MatchListing(const std::string& directory, std::string_view
 }
 
 void DirectoryCache::AddEntry(const std::string& directory, const std::string& name) {
-  std::lock_guard<std::shared_mutex> hold(lock_);
+  std::unique_lock<std::shared_mutex> hold(lock_);
+  WaitForReads(hold);
   Listing* listing = ReadListingOf(directory);
   if (listing == nullptr) return;
   auto at = std::lower_bound(listing->begin(), listing->end(), name, InListingOrder);
@@ -252,7 +307,8 @@ void DirectoryCache::Forget(const Listing* listing) {
 }
 
 void DirectoryCache::RemoveEntry(const std::string& directory, const std::string& name) {
-  std::lock_guard<std::shared_mutex> hold(lock_);
+  std::unique_lock<std::shared_mutex> hold(lock_);
+  WaitForReads(hold);
   Listing* listing = ReadListingOf(directory);
   if (listing == nullptr) return;
   auto at = std::lower_bound(listing->begin(), listing->end(), name, InListingOrder);
@@ -274,7 +330,8 @@ bool DirectoryCache::ListedWithKinds(const std::string& directory,
 }
 
 void DirectoryCache::ForgetAll() {
-  std::lock_guard<std::shared_mutex> hold(lock_);
+  std::unique_lock<std::shared_mutex> hold(lock_);
+  WaitForReads(hold);
   bySpelling_.clear();
   kinds_.clear();
   listings_.clear();

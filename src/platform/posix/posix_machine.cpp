@@ -256,20 +256,44 @@ Error PosixMachine::ListDirectory(std::string_view directory, std::size_t limit,
   if (NamesNetworkPath(directory)) return kPathNotFound;
   std::string hostPath = CutAtNul(directory).empty() ? "." : HostPath(listings_, directory);
   // A directory the name lookup has read already is not read a second time.
-  // Either way the whole of it is read: the first entries by bytes may be
-  // anywhere in the order the disk keeps.
+  // Its listing is sorted by the names folded to lower case, which is the
+  // order of their upper-case forms too unless a name holds one of "[\]^_`"
+  // or two names fold alike: while the names come in that order the first
+  // limit of them are the answer, and the rest are only looked at.
+  bool fInOrder = true;
+  ListedEntry previous;
+  auto takeInOrder = [&](const std::string& name, bool fDirectory) {
+    if (!fInOrder) return;
+    ListedEntry entry{UpperName(name), fDirectory};
+    if (!entries.empty() && InByteOrder(entry, previous)) {
+      fInOrder = false;
+      return;
+    }
+    if (entries.size() < limit) entries.push_back(entry);
+    previous = std::move(entry);
+  };
+  // Out of order, the whole of it is read: the first entries by bytes may
+  // be anywhere.
   auto take = [&entries, limit](const std::string& name, bool fDirectory) {
     KeepAmongFirst(entries, {UpperName(name), fDirectory}, limit);
   };
-  if (!listings_.ListedWithKinds(hostPath, take)) {
+  auto listedWithKinds = [&] {
+    if (!listings_.ListedWithKinds(hostPath, takeInOrder)) return false;
+    if (fInOrder) return true;
+    entries.clear();
+    return listings_.ListedWithKinds(hostPath, take);
+  };
+  if (!listedWithKinds()) {
     // Read once, into the listing the name lookup keeps, so that opening a
     // file found there later reads the directory no second time.
     listings_.FindFolded(hostPath, "");
-    if (!listings_.ListedWithKinds(hostPath, take)) {
+    fInOrder = true;
+    if (!listedWithKinds()) {
+      fInOrder = false;
       if (Error error = ReadDirectory(hostPath, limit, entries); error != kOk) return error;
     }
   }
-  KeepFirstInByteOrder(entries, limit);
+  if (!fInOrder) KeepFirstInByteOrder(entries, limit);
   return kOk;
 }
 
