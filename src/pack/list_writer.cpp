@@ -36,6 +36,11 @@ void Emit(Context& context, TextFile& listFile, const ShortText& name) {
 // no when the entry is not on disk.
 bool EmitEntry(Context& context, TextFile& listFile, const ShortText& name, bool fExplicit,
                bool fKnownToExist, std::string_view companionDir) {
+  // Most entries are files the scan opened, with no compiled unit asked for.
+  if (fKnownToExist && (fExplicit || !context.settings.fTPU)) {
+    Emit(context, listFile, name);
+    return true;
+  }
   ShortText entry = name;
   ShortText companion;
   PathParts parts = SplitPath(name);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -156,40 +155,15 @@ std::optional<std::string> LookUp(std::vector<std::string>& listing, std::string
 
 }  // namespace
 
-DirectoryCache::Listing* DirectoryCache::ListingOf(std::unique_lock<std::shared_mutex>& hold,
-                                                   const std::string& directory) {
+DirectoryCache::Listing* DirectoryCache::ListingOf(const std::string& directory) {
   if (Listing* listing = SpeltListingOf(directory)) return listing;
   DirectoryKey key;
   if (!KeyOf(directory, key)) return nullptr;
-  // Another thread reading this directory reads it for both.
-  readDone_.wait(hold, [&] { return reading_.count(key) == 0; });
   auto found = listings_.find(key);
   if (found == listings_.end()) {
     Listing listing;
     Kinds kinds;
-    reading_.insert(key);
-    // Read without the lock: a directory of 50,000 entries takes some ten
-    // milliseconds, in which the lookups in the listings read already, and
-    // the names opened as they are spelt, go on.
-    hold.unlock();
-    bool fRead = false;
-    int readError = 0;
-    try {
-      fRead = ReadListing(directory, listing, kinds);
-      readError = errno;
-    } catch (const std::bad_alloc&) {
-      hold.lock();
-      reading_.erase(key);
-      readDone_.notify_all();
-      throw;
-    }
-    hold.lock();
-    reading_.erase(key);
-    readDone_.notify_all();
-    if (!fRead) {
-      errno = readError;
-      return nullptr;
-    }
+    if (!ReadListing(directory, listing, kinds)) return nullptr;
     found = listings_.emplace(key, std::move(listing)).first;
     kinds_.emplace(&found->second, std::move(kinds));
   }
@@ -198,10 +172,10 @@ DirectoryCache::Listing* DirectoryCache::ListingOf(std::unique_lock<std::shared_
 }
 
 DirectoryCache::Listing* DirectoryCache::ListingOrCandidates(
-    std::unique_lock<std::shared_mutex>& hold, const std::string& directory, Listing& candidates,
+    const std::string& directory, Listing& candidates,
     const std::function<bool(std::string_view)>& keep) {
   try {
-    return ListingOf(hold, directory);
+    return ListingOf(directory);
   } catch (const std::bad_alloc&) {
     // A directory whose listing does not fit in the memory left is read
     // again for the names this lookup can take alone, and nothing of it is
@@ -210,10 +184,6 @@ DirectoryCache::Listing* DirectoryCache::ListingOrCandidates(
     Kinds kinds;
     return ReadListing(directory, candidates, kinds, keep) ? &candidates : nullptr;
   }
-}
-
-void DirectoryCache::WaitForReads(std::unique_lock<std::shared_mutex>& hold) {
-  readDone_.wait(hold, [this] { return reading_.empty(); });
 }
 
 DirectoryCache::Listing* DirectoryCache::SpeltListingOf(const std::string& directory) {
@@ -235,11 +205,11 @@ std::optional<std::string> DirectoryCache::FindFolded(const std::string& directo
     std::shared_lock<std::shared_mutex> look(lock_);
     if (Listing* listing = SpeltListingOf(directory)) return LookUp(*listing, name);
   }
-  std::unique_lock<std::shared_mutex> hold(lock_);
+  std::lock_guard<std::shared_mutex> hold(lock_);
   Listing candidates;
-  Listing* listing = ListingOrCandidates(
-      hold, directory, candidates,
-      [name](std::string_view entry) { return CompareFolded(entry, name) == 0; });
+  Listing* listing = ListingOrCandidates(directory, candidates, [name](std::string_view entry) {
+    return CompareFolded(entry, name) == 0;
+  });
   if (listing == nullptr) return std::nullopt;
   return LookUp(*listing, name);
 }
@@ -261,12 +231,12 @@ bool DirectoryCache::FindListed(const std::string& directory, std::string_view n
 
 bool DirectoryCache::MatchListing(const std::string& directory, std::string_view pattern,
                                   std::vector<std::string>& names) {
-  std::unique_lock<std::shared_mutex> hold(lock_);
+  std::lock_guard<std::shared_mutex> hold(lock_);
   names.clear();
   Listing candidates;
-  Listing* listing = ListingOrCandidates(
-      hold, directory, candidates,
-      [pattern](std::string_view entry) { return WildcardMatch(pattern, entry); });
+  Listing* listing = ListingOrCandidates(directory, candidates, [pattern](std::string_view entry) {
+    return WildcardMatch(pattern, entry);
+  });
   if (listing == nullptr) return false;
   std::string_view prefix = pattern.substr(0, pattern.find_first_of("*?"));
   auto entry = LowerFolded(*listing, prefix);
@@ -280,8 +250,7 @@ bool DirectoryCache::MatchListing(const std::string& directory, std::string_view
 }
 
 void DirectoryCache::AddEntry(const std::string& directory, const std::string& name) {
-  std::unique_lock<std::shared_mutex> hold(lock_);
-  WaitForReads(hold);
+  std::lock_guard<std::shared_mutex> hold(lock_);
   Listing* listing = ReadListingOf(directory);
   if (listing == nullptr) return;
   auto at = std::lower_bound(listing->begin(), listing->end(), name, InListingOrder);
@@ -307,8 +276,7 @@ void DirectoryCache::Forget(const Listing* listing) {
 }
 
 void DirectoryCache::RemoveEntry(const std::string& directory, const std::string& name) {
-  std::unique_lock<std::shared_mutex> hold(lock_);
-  WaitForReads(hold);
+  std::lock_guard<std::shared_mutex> hold(lock_);
   Listing* listing = ReadListingOf(directory);
   if (listing == nullptr) return;
   auto at = std::lower_bound(listing->begin(), listing->end(), name, InListingOrder);
@@ -330,8 +298,7 @@ bool DirectoryCache::ListedWithKinds(const std::string& directory,
 }
 
 void DirectoryCache::ForgetAll() {
-  std::unique_lock<std::shared_mutex> hold(lock_);
-  WaitForReads(hold);
+  std::lock_guard<std::shared_mutex> hold(lock_);
   bySpelling_.clear();
   kinds_.clear();
   listings_.clear();

@@ -8,11 +8,9 @@
 
 #include <sys/types.h>
 
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -88,18 +86,14 @@ class DirectoryCache {
   using Listing = std::vector<std::string>;
   using DirectoryKey = std::pair<dev_t, ino_t>;
 
-  // The listing of a directory, read on first use, the lock let go while
-  // it is read; nullptr with errno set when it cannot be read.
-  Listing* ListingOf(std::unique_lock<std::shared_mutex>& hold, const std::string& directory);
+  // The listing of a directory, read on first use; nullptr with errno set
+  // when it cannot be read.
+  Listing* ListingOf(const std::string& directory);
   // The listing of a directory, as ListingOf; where it does not fit in
   // memory, the names of the directory that keep takes, in candidates, the
   // directory left unread for later lookups.
-  Listing* ListingOrCandidates(std::unique_lock<std::shared_mutex>& hold,
-                               const std::string& directory, Listing& candidates,
+  Listing* ListingOrCandidates(const std::string& directory, Listing& candidates,
                                const std::function<bool(std::string_view)>& keep);
-  // Until no directory is being read, so that a change made to the
-  // listings applies to the listing read.
-  void WaitForReads(std::unique_lock<std::shared_mutex>& hold);
   // The listing of a directory read already through this spelling of it.
   Listing* SpeltListingOf(const std::string& directory);
   // The listing of a directory read already through any spelling of it.
@@ -110,12 +104,9 @@ class DirectoryCache {
   // Every use of the maps holds this lock: the run and the workers ahead of
   // it look names up at the same time. A lookup of one name in a listing
   // read already (FindFolded, FindListed) shares it with the others;
-  // everything else, changing a listing, matching a pattern or handing a
-  // listing on, holds it alone. A directory is read with it let go.
+  // everything else, reading or changing a listing, matching a pattern or
+  // handing a listing on, holds it alone.
   std::shared_mutex lock_;
-  // The directories being read, each by one thread without the lock held.
-  std::set<DirectoryKey> reading_;
-  std::condition_variable_any readDone_;
   std::map<DirectoryKey, Listing> listings_;
   // Beside each listing (its address stays while it lives): its kinds.
   std::unordered_map<const Listing*, Kinds> kinds_;
