@@ -65,8 +65,15 @@ void FileList::GrowIndexIfCrowded() {
   buckets_ = fresh;
   bucketCount_ = count;
   if (old != nullptr) {
+    // The names are all different: each goes to the first free place from
+    // its hash, and no node is touched (a large list's nodes lie beyond
+    // the caches, where a look at each one's name would wait for it).
+    std::size_t mask = count - 1;
     for (std::size_t i = 0; i < oldCount; ++i) {
-      if (old[i].node != nullptr) PlaceOf(old[i].node->Name.View(), old[i].tag) = old[i];
+      if (old[i].node == nullptr) continue;
+      std::size_t at = old[i].tag & mask;
+      while (fresh[at].node != nullptr) at = (at + 1) & mask;
+      fresh[at] = old[i];
     }
     context_.machine.FreeBlock(old, oldCount * sizeof(IndexEntry));
   } else {
