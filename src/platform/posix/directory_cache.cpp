@@ -1,6 +1,7 @@
 #include "platform/posix/directory_cache.h"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -128,6 +129,11 @@ bool ReadListing(const std::string& directory, std::vector<std::string>& listing
   }
   closedir(dir);
   SortListing(listing);
+  // The sort's keys of a large directory are megabytes taken from the heap
+  // and given back there, where nothing else of that size follows to use
+  // them: handed back to the system, they do not stay in the run's memory.
+  constexpr std::size_t kTrimmedAfter = 65536;
+  if (listing.size() >= kTrimmedAfter) malloc_trim(0);
   std::sort(kinds.subdirectories.begin(), kinds.subdirectories.end());
   std::sort(kinds.notPlain.begin(), kinds.notPlain.end());
   return true;
