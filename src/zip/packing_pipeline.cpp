@@ -33,6 +33,10 @@ constexpr std::size_t kResumeAtBlocksAhead = kMostBlocksAhead - kMostBlocksAhead
 constexpr std::size_t kMostFilesTaken = 16;
 constexpr std::uint64_t kMostBytesTaken = 256 * 1024;
 
+// A file of at most so many bytes is read and deflated in the worker's own
+// buffers, and only what the writer takes is kept.
+constexpr std::size_t kSmallFileBytes = 64 * 1024;
+
 std::uint64_t BlockStart(std::uint32_t block) { return std::uint64_t{block} * kBlockSize; }
 
 std::size_t BlockLength(std::uint64_t fileSize, std::uint32_t block) {
@@ -170,12 +174,13 @@ void PackingPipeline::Work() {
 
 void PackingPipeline::TakeAndFillBlocks() {
   BlockDeflater deflater(DeflateLevel(level_));
+  Scratch scratch;
   std::unique_lock<std::mutex> lock(mutex_);
   std::vector<Job> jobs;
   jobs.reserve(kMostFilesTaken);
   for (TakeJobs(lock, jobs); !jobs.empty(); TakeJobs(lock, jobs)) {
     lock.unlock();
-    for (const Job& job : jobs) Fill(entries_[job.entry], job.block, deflater);
+    for (const Job& job : jobs) Fill(entries_[job.entry], job.block, scratch, deflater);
     lock.lock();
     for (const Job& job : jobs) FinishBlock(job);
     WakeStalledIfRoom();
@@ -191,7 +196,9 @@ void PackingPipeline::FinishBlock(const Job& job) {
   if (entry.judgement == Judgement::kOpen && entry.done == entry.blockCount) {
     std::uint64_t raw = 0, packed = 0;
     SumBlocks(entry, entry.blockCount, raw, packed);
-    Judge(entry, packed < raw ? Judgement::kDeflated : Judgement::kStored);
+    // A small file's block holds only its data as judged (FillSmallFile).
+    const bool smaller = IsSmallFile(entry) ? !block.packed.empty() : packed < raw;
+    Judge(entry, smaller ? Judgement::kDeflated : Judgement::kStored);
   } else {
     Trim(block, entry.judgement);  // drops what this block no longer needs
   }
@@ -219,10 +226,44 @@ void PackingPipeline::WakeStalledIfRoom() {
   }
 }
 
-void PackingPipeline::Fill(Entry& entry, std::uint32_t index, BlockDeflater& deflater) {
-  Block& block = entry.blocks[index];
+bool PackingPipeline::IsSmallFile(const Entry& entry) {
+  return entry.blockCount == 1 && entry.file.size <= kSmallFileBytes;
+}
+
+void PackingPipeline::FillSmallFile(Entry& entry, Scratch& scratch, BlockDeflater& deflater) {
+  Block& block = entry.blocks[0];
+  const auto length = static_cast<std::size_t>(entry.file.size);
+  scratch.raw.resize(length + 1);  // one more probes the end
+  std::size_t got = 0;
+  ReadFilePart(entry.file.hostPath, 0, scratch.raw, got, block.error);
+  block.length = std::min(got, length);
+  block.sizeChanged = got != length;
+  block.crc = libdeflate_crc32(0, scratch.raw.data(), block.length);
+  if (!block.error.empty()) return;
+  const std::span<const unsigned char> data{scratch.raw.data(), block.length};
+  if (entry.judgement != Judgement::kStored) {
+    if (!deflater.Compress({}, data, true, scratch.packed)) {
+      block.error = "out of memory for deflate";
+      return;
+    }
+    // Judged at once: the block keeps only what the writer will take.
+    if (scratch.packed.size() < block.length) {
+      block.packed.assign(scratch.packed.begin(), scratch.packed.end());
+      return;
+    }
+  }
+  block.raw.assign(data.begin(), data.end());
+}
+
+void PackingPipeline::Fill(Entry& entry, std::uint32_t index, Scratch& scratch,
+                           BlockDeflater& deflater) {
   const std::size_t length = BlockLength(entry.file.size, index);
   const bool last = index + 1 == entry.blockCount;
+  if (IsSmallFile(entry)) {
+    FillSmallFile(entry, scratch, deflater);
+    return;
+  }
+  Block& block = entry.blocks[index];
   // The last block reads one byte more, to see whether the file goes on.
   block.raw.resize(length + (last ? 1 : 0));
   std::size_t got = 0;

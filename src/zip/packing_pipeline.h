@@ -140,7 +140,15 @@ class PackingPipeline {
   void StartNextBlock(std::uint64_t need, std::size_t& entry, std::uint32_t& block);
   // A block filled: done, and its entry judged once all its blocks are.
   void FinishBlock(const Job& job);
-  void Fill(Entry& entry, std::uint32_t index, BlockDeflater& deflater);
+  // A worker's buffers for a small file's bytes and their deflated form,
+  // kept from file to file.
+  struct Scratch {
+    std::vector<unsigned char> raw;
+    std::vector<unsigned char> packed;
+  };
+  void Fill(Entry& entry, std::uint32_t index, Scratch& scratch, BlockDeflater& deflater);
+  void FillSmallFile(Entry& entry, Scratch& scratch, BlockDeflater& deflater);
+  static bool IsSmallFile(const Entry& entry);
   std::uint64_t Reservation(const Entry& entry, std::uint32_t block) const;
   // Sets the entry's judgement and drops from its done blocks what that
   // judgement no longer needs.
