@@ -8,7 +8,10 @@
 // compressed on all processors just as many small ones are. A block is
 // started only when its bytes fit in the budget beside those already held
 // ahead of the writer, and only so many blocks go ahead however small they
-// are; the writer frees each block as it takes it.
+// are; the writer frees each block as it takes it. Small files go to a
+// worker a few at a time, each read and deflated in the worker's own
+// buffers and judged at once, so that its block holds only what the writer
+// takes.
 //
 // A file is stored when deflate does not make it smaller, judged on the
 // whole file once all its blocks are compressed. A file too large for that
