@@ -1,8 +1,9 @@
 // The scan ahead on Windows: talypack.exe under wine scans a program of many
 // units on its workers and writes, on 1, 2 and all cores, exactly the
-// console bytes and exit code of talypack on Linux on one core.
+// console bytes, list and exit code of talypack on Linux on one core.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,13 +51,10 @@ void LayOutManyUnits(const TempTree& tree) {
 }
 
 TEST(WineScanAhead, TheSameOnAnyNumberOfCoresAsOnLinux) {
-  TempTree onLinux;
-  TempTree onWine;
-  LayOutManyUnits(onLinux);
-  LayOutManyUnits(onWine);
+  SideBySide both(LayOutManyUnits);
   e2e::RunOptions linuxOptions;
-  linuxOptions.cwd = onLinux.Path();
-  linuxOptions.args = {"MAIN", "/L"};
+  linuxOptions.cwd = both.onLinux.Path();
+  linuxOptions.args = {"MAIN"};
   linuxOptions.env = {"TALYPACK_DIRS=LIB"};
   linuxOptions.cores = 1;
   e2e::RunResult linux = e2e::RunProgram(linuxOptions);
@@ -69,15 +67,20 @@ TEST(WineScanAhead, TheSameOnAnyNumberOfCoresAsOnLinux) {
     EXPECT_NE(linux.out.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(linux.out.find("HIDDEN2"), std::string::npos);
+  // The list the archiver stand-in kept a copy of.
+  const std::string linuxList = both.onLinux.Read("pkzip.list");
+  EXPECT_NE(linuxList.find("\r\nBIGOPEN.PAS\r\n"), std::string::npos) << linuxList.substr(0, 200);
   for (int cores : {1, 2, 0}) {
     SCOPED_TRACE(cores);
-    e2e::RunOptions options = TalypackOptions(onWine.Path(), "MAIN /L");
+    std::filesystem::remove(both.onWine.PathOf("pkzip.list"));
+    e2e::RunOptions options = TalypackOptions(both.onWine.Path(), "MAIN");
     options.env.push_back("TALYPACK_DIRS=LIB");
     options.cores = cores;
     options.timeoutSeconds = 120;
     e2e::RunResult windows = e2e::RunProgram(options);
     EXPECT_EQ(windows.exitCode, linux.exitCode);
     EXPECT_TRUE(windows.out == linux.out) << windows.out.substr(0, 2000);
+    EXPECT_TRUE(both.onWine.Read("pkzip.list") == linuxList);
     // Standard error is left aside: its hints search the folders above the
     // test's tree too, which hold other trees than on Linux.
   }
