@@ -31,6 +31,39 @@ namespace {
 
 bool WouldBlock(int err) { return err == EAGAIN || err == EWOULDBLOCK; }
 
+// The first limit entries of a directory the name lookup has read, as a
+// listing gives them; no when it has not read it, or not with the kinds of
+// the entries. Its names are sorted folded to lower case, which is the order
+// of their upper-case forms too unless a name holds one of "[\]^_`" or two
+// names fold alike: while the names come in that order the first limit of
+// them are the answer, and the rest are only looked at. Out of that order
+// the whole of it is taken, since the first entries by bytes may then be
+// anywhere.
+bool TakeListing(DirectoryCache& listings, const std::string& hostPath, std::size_t limit,
+                 std::vector<ListedEntry>& entries) {
+  bool fInOrder = true;
+  ListedEntry previous;
+  auto takeInOrder = [&](const std::string& name, bool fDirectory) {
+    if (!fInOrder) return;
+    ListedEntry entry{UpperName(name), fDirectory};
+    if (!entries.empty() && InByteOrder(entry, previous)) {
+      fInOrder = false;
+      return;
+    }
+    if (entries.size() < limit) entries.push_back(entry);
+    previous = std::move(entry);
+  };
+  if (!listings.ListedWithKinds(hostPath, takeInOrder)) return false;
+  if (fInOrder) return true;
+  entries.clear();
+  auto take = [&entries, limit](const std::string& name, bool fDirectory) {
+    KeepAmongFirst(entries, {UpperName(name), fDirectory}, limit);
+  };
+  if (!listings.ListedWithKinds(hostPath, take)) return false;
+  KeepFirstInByteOrder(entries, limit);
+  return true;
+}
+
 }  // namespace
 
 PosixMachine::PosixMachine(int argc, char** argv)
@@ -256,44 +289,15 @@ Error PosixMachine::ListDirectory(std::string_view directory, std::size_t limit,
   if (NamesNetworkPath(directory)) return kPathNotFound;
   std::string hostPath = CutAtNul(directory).empty() ? "." : HostPath(listings_, directory);
   // A directory the name lookup has read already is not read a second time.
-  // Its listing is sorted by the names folded to lower case, which is the
-  // order of their upper-case forms too unless a name holds one of "[\]^_`"
-  // or two names fold alike: while the names come in that order the first
-  // limit of them are the answer, and the rest are only looked at.
-  bool fInOrder = true;
-  ListedEntry previous;
-  auto takeInOrder = [&](const std::string& name, bool fDirectory) {
-    if (!fInOrder) return;
-    ListedEntry entry{UpperName(name), fDirectory};
-    if (!entries.empty() && InByteOrder(entry, previous)) {
-      fInOrder = false;
-      return;
-    }
-    if (entries.size() < limit) entries.push_back(entry);
-    previous = std::move(entry);
-  };
-  // Out of order, the whole of it is read: the first entries by bytes may
-  // be anywhere.
-  auto take = [&entries, limit](const std::string& name, bool fDirectory) {
-    KeepAmongFirst(entries, {UpperName(name), fDirectory}, limit);
-  };
-  auto listedWithKinds = [&] {
-    if (!listings_.ListedWithKinds(hostPath, takeInOrder)) return false;
-    if (fInOrder) return true;
-    entries.clear();
-    return listings_.ListedWithKinds(hostPath, take);
-  };
-  if (!listedWithKinds()) {
+  if (!TakeListing(listings_, hostPath, limit, entries)) {
     // Read once, into the listing the name lookup keeps, so that opening a
     // file found there later reads the directory no second time.
     listings_.FindFolded(hostPath, "");
-    fInOrder = true;
-    if (!listedWithKinds()) {
-      fInOrder = false;
+    if (!TakeListing(listings_, hostPath, limit, entries)) {
       if (Error error = ReadDirectory(hostPath, limit, entries); error != kOk) return error;
+      KeepFirstInByteOrder(entries, limit);
     }
   }
-  if (!fInOrder) KeepFirstInByteOrder(entries, limit);
   return kOk;
 }
 
