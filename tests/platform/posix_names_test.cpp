@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/dos_rules.h"
+#include "platform/posix/directory_cache.h"
 #include "platform/posix/dos_names.h"
 #include "platform/posix_world.h"
 
@@ -81,6 +83,30 @@ TEST_F(PosixNames, EachComponentIsFoundWhateverItsCase) {
     SCOPED_TRACE(c.dos);
     EXPECT_EQ(HostPath(c.dos), c.host);
   }
+}
+
+// While a directory is being read, a name is asked of the disk in its
+// spellings: the answer is the one the listing gives, and a name of too
+// many spellings is left to the listing.
+TEST_F(PosixNames, TheSpellingsAskedOfTheDiskFindWhatTheListingFinds) {
+  for (const char* file : {"few/u1.pas", "few/U1.pas", "few/u1.PAS", "few/d2.PAS", "few/D2.pas"}) {
+    world_.MakeFile(file, "x");
+  }
+  world_.MakeSymlink("nowhere", "few/g3.pas");
+  world_.MakeDirectory("few/S4");
+  std::string few = world_.Root() + "/few";
+  for (std::string name : {"U1.PAS", "u1.pas", "u1.PAS", "U1.pas", "d2.pas", "D2.PAS", "D2.pas",
+                           "G3.PAS", "s4", "S4", "n5.pas", "7"}) {
+    SCOPED_TRACE(name);
+    std::optional<std::optional<std::string>> asked = dos::posix::FindBySpellings(few, name);
+    ASSERT_TRUE(asked.has_value());
+    dos::posix::DirectoryCache listings;
+    EXPECT_EQ(*asked, listings.FindFolded(few, name));
+  }
+  // Six letters: 64 spellings, more than are asked.
+  EXPECT_FALSE(dos::posix::FindBySpellings(few, "ABC1.PAS").has_value());
+  EXPECT_FALSE(dos::posix::FindBySpellings(world_.Root() + "/nodir", "A.PAS").has_value());
+  EXPECT_FALSE(dos::posix::FindBySpellings(few, "").has_value());
 }
 
 TEST_F(PosixNames, OnlyAsciiLettersIgnoreCase) {

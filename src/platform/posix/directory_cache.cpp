@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -161,15 +163,79 @@ std::optional<std::string> LookUp(std::vector<std::string>& listing, std::string
 
 }  // namespace
 
-DirectoryCache::Listing* DirectoryCache::ListingOf(const std::string& directory) {
+std::optional<std::optional<std::string>> FindBySpellings(const std::string& directory,
+                                                          std::string_view name) {
+  if (name.empty() || name == "." || name == ".." || access(directory.c_str(), R_OK) != 0) {
+    return std::nullopt;
+  }
+  std::vector<std::size_t> letters;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (Folded(name[i]) >= 'a' && Folded(name[i]) <= 'z') letters.push_back(i);
+  }
+  if (letters.size() >= 64 || (std::size_t{1} << letters.size()) > kSpellingsAsked) {
+    return std::nullopt;
+  }
+  std::string path = directory;
+  if (path.back() != '/') path += '/';
+  std::size_t start = path.size();
+  path += name;
+  // Yes when the path names an entry; none when the disk cannot tell.
+  auto there = [&path]() -> std::optional<bool> {
+    struct stat info;
+    if (lstat(path.c_str(), &info) == 0) return true;
+    if (errno == ENOENT) return false;
+    return std::nullopt;
+  };
+  std::optional<bool> fExact = there();
+  if (!fExact) return std::nullopt;
+  if (*fExact) return std::optional<std::string>(name);
+  for (std::size_t spelling = 0; spelling < (std::size_t{1} << letters.size()); ++spelling) {
+    for (std::size_t bit = 0; bit < letters.size(); ++bit) {
+      bool fLower = ((spelling >> (letters.size() - 1 - bit)) & 1) != 0;
+      auto folded = static_cast<char>(Folded(name[letters[bit]]));
+      path[start + letters[bit]] = fLower ? folded : static_cast<char>(folded - 'a' + 'A');
+    }
+    std::optional<bool> fThere = there();
+    if (!fThere) return std::nullopt;
+    if (*fThere) return std::optional<std::string>(path.substr(start));
+  }
+  return std::optional<std::string>();
+}
+
+DirectoryCache::Listing* DirectoryCache::ListingOf(std::unique_lock<std::shared_mutex>& hold,
+                                                   const std::string& directory) {
   if (Listing* listing = SpeltListingOf(directory)) return listing;
   DirectoryKey key;
   if (!KeyOf(directory, key)) return nullptr;
+  // Another thread reading this directory reads it for both.
+  readDone_.wait(hold, [&] { return reading_.count(key) == 0; });
   auto found = listings_.find(key);
   if (found == listings_.end()) {
     Listing listing;
     Kinds kinds;
-    if (!ReadListing(directory, listing, kinds)) return nullptr;
+    reading_.insert(key);
+    // Read without the lock: a directory of 50,000 entries takes some ten
+    // milliseconds, in which the lookups in the listings read already, and
+    // the names opened as they are spelt, go on.
+    hold.unlock();
+    bool fRead = false;
+    int readError = 0;
+    try {
+      fRead = ReadListing(directory, listing, kinds);
+      readError = errno;
+    } catch (const std::bad_alloc&) {
+      hold.lock();
+      reading_.erase(key);
+      readDone_.notify_all();
+      throw;
+    }
+    hold.lock();
+    reading_.erase(key);
+    readDone_.notify_all();
+    if (!fRead) {
+      errno = readError;
+      return nullptr;
+    }
     found = listings_.emplace(key, std::move(listing)).first;
     kinds_.emplace(&found->second, std::move(kinds));
   }
@@ -178,10 +244,10 @@ DirectoryCache::Listing* DirectoryCache::ListingOf(const std::string& directory)
 }
 
 DirectoryCache::Listing* DirectoryCache::ListingOrCandidates(
-    const std::string& directory, Listing& candidates,
+    std::unique_lock<std::shared_mutex>& hold, const std::string& directory, Listing& candidates,
     const std::function<bool(std::string_view)>& keep) {
   try {
-    return ListingOf(directory);
+    return ListingOf(hold, directory);
   } catch (const std::bad_alloc&) {
     // A directory whose listing does not fit in the memory left is read
     // again for the names this lookup can take alone, and nothing of it is
@@ -190,6 +256,15 @@ DirectoryCache::Listing* DirectoryCache::ListingOrCandidates(
     Kinds kinds;
     return ReadListing(directory, candidates, kinds, keep) ? &candidates : nullptr;
   }
+}
+
+bool DirectoryCache::IsBeingRead(const DirectoryKey& key) {
+  std::shared_lock<std::shared_mutex> look(lock_);
+  return reading_.count(key) != 0;
+}
+
+void DirectoryCache::WaitForReads(std::unique_lock<std::shared_mutex>& hold) {
+  readDone_.wait(hold, [this] { return reading_.empty(); });
 }
 
 DirectoryCache::Listing* DirectoryCache::SpeltListingOf(const std::string& directory) {
@@ -211,11 +286,19 @@ std::optional<std::string> DirectoryCache::FindFolded(const std::string& directo
     std::shared_lock<std::shared_mutex> look(lock_);
     if (Listing* listing = SpeltListingOf(directory)) return LookUp(*listing, name);
   }
-  std::lock_guard<std::shared_mutex> hold(lock_);
+  // While another thread reads the directory (one of 50,000 entries takes
+  // some ten milliseconds, during which the run waits for this name), a
+  // name of few letters is asked of the disk in each of its spellings.
+  if (DirectoryKey key; KeyOf(directory, key) && IsBeingRead(key)) {
+    if (std::optional<std::optional<std::string>> found = FindBySpellings(directory, name)) {
+      return *found;
+    }
+  }
+  std::unique_lock<std::shared_mutex> hold(lock_);
   Listing candidates;
-  Listing* listing = ListingOrCandidates(directory, candidates, [name](std::string_view entry) {
-    return CompareFolded(entry, name) == 0;
-  });
+  Listing* listing = ListingOrCandidates(
+      hold, directory, candidates,
+      [name](std::string_view entry) { return CompareFolded(entry, name) == 0; });
   if (listing == nullptr) return std::nullopt;
   return LookUp(*listing, name);
 }
@@ -237,12 +320,12 @@ bool DirectoryCache::FindListed(const std::string& directory, std::string_view n
 
 bool DirectoryCache::MatchListing(const std::string& directory, std::string_view pattern,
                                   std::vector<std::string>& names) {
-  std::lock_guard<std::shared_mutex> hold(lock_);
+  std::unique_lock<std::shared_mutex> hold(lock_);
   names.clear();
   Listing candidates;
-  Listing* listing = ListingOrCandidates(directory, candidates, [pattern](std::string_view entry) {
-    return WildcardMatch(pattern, entry);
-  });
+  Listing* listing = ListingOrCandidates(
+      hold, directory, candidates,
+      [pattern](std::string_view entry) { return WildcardMatch(pattern, entry); });
   if (listing == nullptr) return false;
   std::string_view prefix = pattern.substr(0, pattern.find_first_of("*?"));
   auto entry = LowerFolded(*listing, prefix);
@@ -256,7 +339,8 @@ bool DirectoryCache::MatchListing(const std::string& directory, std::string_view
 }
 
 void DirectoryCache::AddEntry(const std::string& directory, const std::string& name) {
-  std::lock_guard<std::shared_mutex> hold(lock_);
+  std::unique_lock<std::shared_mutex> hold(lock_);
+  WaitForReads(hold);
   Listing* listing = ReadListingOf(directory);
   if (listing == nullptr) return;
   auto at = std::lower_bound(listing->begin(), listing->end(), name, InListingOrder);
@@ -282,7 +366,8 @@ void DirectoryCache::Forget(const Listing* listing) {
 }
 
 void DirectoryCache::RemoveEntry(const std::string& directory, const std::string& name) {
-  std::lock_guard<std::shared_mutex> hold(lock_);
+  std::unique_lock<std::shared_mutex> hold(lock_);
+  WaitForReads(hold);
   Listing* listing = ReadListingOf(directory);
   if (listing == nullptr) return;
   auto at = std::lower_bound(listing->begin(), listing->end(), name, InListingOrder);
@@ -304,7 +389,8 @@ bool DirectoryCache::ListedWithKinds(const std::string& directory,
 }
 
 void DirectoryCache::ForgetAll() {
-  std::lock_guard<std::shared_mutex> hold(lock_);
+  std::unique_lock<std::shared_mutex> hold(lock_);
+  WaitForReads(hold);
   bySpelling_.clear();
   kinds_.clear();
   listings_.clear();

@@ -8,9 +8,11 @@
 
 #include <sys/types.h>
 
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -30,7 +32,8 @@ class DirectoryCache {
   // spelt as name when there is one, else the entry whose name equals name
   // without regard to ASCII case, the first by bytes when several do; none
   // when nothing matches or the directory cannot be read. The directory is
-  // read when it has not been.
+  // read when it has not been; while another thread reads it, a name of
+  // few spellings is asked of the disk instead (FindBySpellings).
   std::optional<std::string> FindFolded(const std::string& directory, std::string_view name);
 
   // Where the directory has been read already: whether it is, and the
@@ -86,14 +89,19 @@ class DirectoryCache {
   using Listing = std::vector<std::string>;
   using DirectoryKey = std::pair<dev_t, ino_t>;
 
-  // The listing of a directory, read on first use; nullptr with errno set
-  // when it cannot be read.
-  Listing* ListingOf(const std::string& directory);
+  // The listing of a directory, read on first use, the lock let go while
+  // it is read; nullptr with errno set when it cannot be read.
+  Listing* ListingOf(std::unique_lock<std::shared_mutex>& hold, const std::string& directory);
   // The listing of a directory, as ListingOf; where it does not fit in
   // memory, the names of the directory that keep takes, in candidates, the
   // directory left unread for later lookups.
-  Listing* ListingOrCandidates(const std::string& directory, Listing& candidates,
+  Listing* ListingOrCandidates(std::unique_lock<std::shared_mutex>& hold,
+                               const std::string& directory, Listing& candidates,
                                const std::function<bool(std::string_view)>& keep);
+  // Until no directory is being read, so that a change made to the
+  // listings applies to the listing read.
+  void WaitForReads(std::unique_lock<std::shared_mutex>& hold);
+  bool IsBeingRead(const DirectoryKey& key);
   // The listing of a directory read already through this spelling of it.
   Listing* SpeltListingOf(const std::string& directory);
   // The listing of a directory read already through any spelling of it.
@@ -104,14 +112,31 @@ class DirectoryCache {
   // Every use of the maps holds this lock: the run and the workers ahead of
   // it look names up at the same time. A lookup of one name in a listing
   // read already (FindFolded, FindListed) shares it with the others;
-  // everything else, reading or changing a listing, matching a pattern or
-  // handing a listing on, holds it alone.
+  // everything else, changing a listing, matching a pattern or handing a
+  // listing on, holds it alone. A directory is read with it let go.
   std::shared_mutex lock_;
+  // The directories being read, each by one thread without the lock held.
+  std::set<DirectoryKey> reading_;
+  std::condition_variable_any readDone_;
   std::map<DirectoryKey, Listing> listings_;
   // Beside each listing (its address stays while it lives): its kinds.
   std::unordered_map<const Listing*, Kinds> kinds_;
   // The spellings of the directories read, each looked at on disk once.
   std::unordered_map<std::string, Listing*> bySpelling_;
 };
+
+// Names with at most this many spellings that fold alike are asked of the
+// disk by FindBySpellings.
+inline constexpr std::size_t kSpellingsAsked = 32;
+
+// The entry a lookup of name takes in the directory, as FindFolded gives
+// it, asked of the disk spelling by spelling instead of from a listing: the
+// name as spelt, else every spelling that folds to it, in byte order (at
+// each letter, from the first, upper case before lower), until one is
+// there; none when no spelling is. Not told (the outer none) for a name of
+// more than kSpellingsAsked spellings, when the disk says more of a name
+// than that it is missing, or of a directory that cannot be listed.
+std::optional<std::optional<std::string>> FindBySpellings(const std::string& directory,
+                                                          std::string_view name);
 
 }  // namespace dos::posix
