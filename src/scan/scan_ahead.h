@@ -76,6 +76,9 @@ class ScanAhead final : public dos::WorkerTask {
   // be asked for once, in the order of the hints; another name takes
   // nothing.
   Taken Take(std::string_view dosName, ScanRecord& record);
+  // The record of the file after the one taken last, when a worker has
+  // scanned it already; null otherwise. It stays as it is until taken.
+  const ScanRecord* ScannedNext() const;
   // Spins briefly while the next file is still to be scanned or being
   // scanned; no when it still is after the spin.
   bool SpinWhileNextPending();
@@ -127,12 +130,15 @@ class ScanAhead final : public dos::WorkerTask {
 
   // Hints published, claimed by a worker or the run, and taken, counted from
   // 0: taken <= claimed, and hinted - taken <= kWindow. The run alone writes
-  // hinted and reads taken.
-  std::atomic<std::uint64_t> hinted_{0};
-  std::atomic<std::uint64_t> claimed_{0};
-  std::uint64_t taken_ = 0;
+  // hinted and reads taken. Each on a cache line of its own: the workers
+  // write claimed at every file, the run hinted at every record, and the
+  // run's own counters would otherwise be fetched again after each.
+  static constexpr std::size_t kCacheLine = 64;
+  alignas(kCacheLine) std::atomic<std::uint64_t> hinted_{0};
+  alignas(kCacheLine) std::atomic<std::uint64_t> claimed_{0};
+  alignas(kCacheLine) std::uint64_t taken_ = 0;
   std::uint64_t staged_ = 0;  // hinted, published or not: hinted <= staged
-  std::atomic<bool> fQuitting_{false};
+  alignas(kCacheLine) std::atomic<bool> fQuitting_{false};
   // The workers sleep on workAwake_; every wake-up changes workSignal_,
   // under sleepLock_. A condition, not std::atomic::wait: where the C++
   // library has no futex to wait on (mingw-w64's, for Windows), its wait
@@ -143,10 +149,10 @@ class ScanAhead final : public dos::WorkerTask {
   std::atomic<int> sleepers_{0};
   std::atomic<bool> fWakeUnderWay_{false};
   // Workers between their claim of a hint and its last mark.
-  std::atomic<int> scanning_{0};
+  alignas(kCacheLine) std::atomic<int> scanning_{0};
   // The hint the run waits for, plus one; 0 while it does not wait. The
   // run's sleep is timed, so it uses a condition of its own.
-  std::atomic<std::uint64_t> awaited_{0};
+  alignas(kCacheLine) std::atomic<std::uint64_t> awaited_{0};
   std::mutex awaitLock_;
   std::condition_variable awaitDone_;
 };
