@@ -45,6 +45,21 @@ FileList::IndexEntry& FileList::PlaceOf(std::string_view name, std::uint32_t has
   }
 }
 
+void FileList::Prefetch(std::uint32_t hash) const {
+  if (buckets_ != nullptr) __builtin_prefetch(&buckets_[hash & (bucketCount_ - 1)]);
+}
+
+void FileList::PrefetchNode(std::uint32_t hash) const {
+  if (buckets_ == nullptr) return;
+  std::size_t mask = bucketCount_ - 1;
+  for (std::size_t at = hash & mask; buckets_[at].node != nullptr; at = (at + 1) & mask) {
+    if (buckets_[at].tag == hash) {
+      __builtin_prefetch(buckets_[at].node);
+      return;
+    }
+  }
+}
+
 // Doubles the index when three quarters of it are taken: a lookup then
 // compares a few tags, in a cache line or two. The index has blocks of its
 // own, so that the one it outgrew goes back. Without memory for a larger

@@ -82,6 +82,14 @@ class FileList final : public NameSink {
   // Yes when a node holds exactly this name (as stored, not as found).
   bool IsListed(const ShortText& name) const;
 
+  // Asks for the memory a lookup of the stored name will touch, so that the
+  // lookups of a record's names wait for it together: the index's place of
+  // the hash (Prefetch), then, once that has come, the node a matching tag
+  // there leads to (PrefetchNode). A large list's index and nodes lie
+  // beyond the caches.
+  void Prefetch(std::uint32_t hash) const;
+  void PrefetchNode(std::uint32_t hash) const;
+
   // Keeps a path in the list's memory for as long as the nodes live.
   const ShortText* KeepPath(const ShortText& path);
 

@@ -125,7 +125,33 @@ bool ScanPiecesIntoRecord(TextInPieces& text, const PieceReader& readPiece, Scan
   return !sink.fFull;
 }
 
+namespace {
+
+// Hands the hash of each file the record names to look.
+template <typename Look>
+void ForEachFileHash(const ScanRecord& record, Look look) {
+  for (std::size_t at = 0; at + kEntryHead <= record.size;) {
+    auto length = static_cast<unsigned char>(record.bytes[at + 2]);
+    if (static_cast<EntryKind>(record.bytes[at]) == EntryKind::kFile) {
+      std::uint32_t hash = 0;
+      std::memcpy(&hash, record.bytes + at + 3, kHashBytes);
+      look(hash);
+    }
+    at += kEntryHead + length;
+  }
+}
+
+}  // namespace
+
+void PrefetchPlaces(const ScanRecord& record, const FileList& list) {
+  ForEachFileHash(record, [&list](std::uint32_t hash) { list.Prefetch(hash); });
+}
+
 void ReplayRecord(const ScanRecord& record, ScanState& state, FileList& list) {
+  // The places were asked for a record ahead, or at least are now; the
+  // nodes they lead to are asked for together before the first lookup.
+  PrefetchPlaces(record, list);
+  ForEachFileHash(record, [&list](std::uint32_t hash) { list.PrefetchNode(hash); });
   for (std::size_t at = 0; at + kEntryHead <= record.size;) {
     auto kind = static_cast<EntryKind>(record.bytes[at]);
     auto flags = static_cast<std::uint8_t>(record.bytes[at + 1]);

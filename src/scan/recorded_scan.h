@@ -48,6 +48,11 @@ using PieceReader = std::function<bool(char* at, std::size_t room, std::size_t& 
 // when a piece cannot be read.
 bool ScanPiecesIntoRecord(TextInPieces& text, const PieceReader& readPiece, ScanRecord& record);
 
+// Asks for the places in the list's index that the replay of the record
+// will look at, a record ahead, so that they have come from memory when it
+// does: a large list's index lies beyond the caches.
+void PrefetchPlaces(const ScanRecord& record, const FileList& list);
+
 // Hands the recorded names to the list, in order, adds the recorded lines to
 // TotalLines and takes the recorded flags.
 void ReplayRecord(const ScanRecord& record, ScanState& state, FileList& list);

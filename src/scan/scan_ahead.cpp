@@ -291,6 +291,14 @@ ScanAhead::Taken ScanAhead::Take(std::string_view dosName, ScanRecord& record) {
   return fScanned ? Taken::kScanned : Taken::kRunScans;
 }
 
+const ScanRecord* ScanAhead::ScannedNext() const {
+  std::uint64_t index = taken_;
+  if (!Running() || index >= hinted_.load(std::memory_order_relaxed)) return nullptr;
+  const Slot& slot = slots_[index % kWindow];
+  return slot.mark.load(std::memory_order_acquire) == Mark(index, kScanned) ? &slot.record
+                                                                            : nullptr;
+}
+
 void ScanAhead::LeaveOneBehindToTheRun() {
   std::uint64_t index = taken_ + 1;
   if (!Running() || index >= hinted_.load(std::memory_order_relaxed) || WorkerIsFree()) return;

@@ -62,6 +62,7 @@ bool RecordToReplay(Context& context, const ScanState& scan, SourceReader& reade
                     FileList& list) {
   // Asked for every hinted file in turn, also where it cannot be used.
   bool fScanned = TakeScanned(context, reader.ahead, node.Name.View(), reader.record);
+  if (const ScanRecord* next = reader.ahead.ScannedNext()) PrefetchPlaces(*next, list);
   if (!fScanned || !FlagsClear(scan) || !OpensWhole(node.Name)) return false;
   if (reader.record.folder == ScanRecord::kWhereNamed) return true;
   ShortText path;
