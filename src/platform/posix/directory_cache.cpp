@@ -215,8 +215,8 @@ DirectoryCache::Listing* DirectoryCache::ListingOf(std::unique_lock<std::shared_
     Kinds kinds;
     reading_.insert(key);
     // Read without the lock: a directory of 50,000 entries takes some ten
-    // milliseconds, in which the lookups in the listings read already, and
-    // the names opened as they are spelt, go on.
+    // milliseconds, in which the lookups in the listings read already, the
+    // names opened as they are spelt and those of few spellings go on.
     hold.unlock();
     bool fRead = false;
     int readError = 0;

@@ -101,6 +101,7 @@ class DirectoryCache {
   // Until no directory is being read, so that a change made to the
   // listings applies to the listing read.
   void WaitForReads(std::unique_lock<std::shared_mutex>& hold);
+  // Whether another thread reads the directory now; takes the lock shared.
   bool IsBeingRead(const DirectoryKey& key);
   // The listing of a directory read already through this spelling of it.
   Listing* SpeltListingOf(const std::string& directory);
