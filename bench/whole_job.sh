@@ -79,7 +79,11 @@ names=(talypack talyzip 7z zip bsdtar scan)
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 for units in "${sizes[@]}"; do
-  tree=$work/p$units
+  # Each tree two folders below a folder of its own: the tool's hints search
+  # the parent and grandparent of the current directory, and a sibling tree
+  # there would be timed with it.
+  tree=$work/w$units/x/p$units
+  mkdir -p "$(dirname "$tree")"
   if [ ! -s "$work/p$units.read" ]; then
     rm -rf "$tree"
     "$build/bench/generate_program" "$tree" "$units" "$work/p$units.read" 1989 deep

@@ -23,8 +23,9 @@ namespace talyzip {
 // The most of the data before a block that deflate can refer back to.
 inline constexpr std::size_t kDictionarySize = 32 * 1024;
 
-// What one worker's deflaters and stack take: libdeflate's state 0.65 MiB
-// at the levels used, zlib's about 0.4 MiB, the stack 0.25 MiB.
+// What one worker's deflaters, buffers and stack take: libdeflate's state
+// 0.65 MiB at the levels used, zlib's about 0.4 MiB, the stack 0.25 MiB,
+// the buffers it reads and deflates a small file in 0.13 MiB.
 inline constexpr std::uint64_t kDeflaterBytes = 3ull << 19;
 // What it takes with the near-optimal level for large files at maximum
 // compression: that level's state is 8.6 MiB.

@@ -19,14 +19,17 @@ bool ReadFilePart(const std::string& hostPath, std::uint64_t offset, std::span<u
   }
   bool ok = true;
   while (got < out.size()) {
-    const std::int64_t n = host::ReadAt(fd, out.data() + got, out.size() - got, offset + got);
+    const std::size_t want = out.size() - got;
+    const std::int64_t n = host::ReadAt(fd, out.data() + got, want, offset + got);
     if (n < 0) {
       error = std::strerror(errno);
       ok = false;
       break;
     }
-    if (n == 0) break;
     got += static_cast<std::size_t>(n);
+    // A plain file reads short only at its end: one more read would only
+    // say so.
+    if (static_cast<std::size_t>(n) < want) break;
   }
   close(fd);
   return ok;

@@ -1,5 +1,6 @@
 #include "zip/packing_pipeline.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -26,6 +27,15 @@ constexpr std::size_t kMostBlocksAhead = 1024;
 // quarter of it: woken for every block, they would cost a wake-up of every
 // processor per file.
 constexpr std::size_t kResumeAtBlocksAhead = kMostBlocksAhead - kMostBlocksAhead / 4;
+
+// A worker takes up to so many small files at once, of at most about so
+// many bytes in all.
+constexpr std::size_t kMostFilesTaken = 16;
+constexpr std::uint64_t kMostBytesTaken = 256 * 1024;
+
+// A file of at most so many bytes is read and deflated in the worker's own
+// buffers, and only what the writer takes is kept.
+constexpr std::size_t kSmallFileBytes = 64 * 1024;
 
 std::uint64_t BlockStart(std::uint32_t block) { return std::uint64_t{block} * kBlockSize; }
 
@@ -92,11 +102,18 @@ bool PackingPipeline::TakeJob(std::unique_lock<std::mutex>& lock, std::size_t& e
     // moves on.
     if (blocksAhead_ < kMostBlocksAhead && (held_ == 0 || held_ + need <= budget_)) break;
     ++stalledWorkers_;
-    ++readyChanges_;
-    readyCv_.notify_all();
+    roomWoken_ = false;  // this worker has not been woken yet
+    // A writer waiting to begin an entry may judge it early now.
+    TellWriter(waitedEntry_);
     roomCv_.wait(lock);
     --stalledWorkers_;
   }
+  StartNextBlock(need, entryIndex, blockIndex);
+  return true;
+}
+
+void PackingPipeline::StartNextBlock(std::uint64_t need, std::size_t& entryIndex,
+                                     std::uint32_t& blockIndex) {
   entryIndex = nextEntry_;
   blockIndex = nextBlock_;
   Entry& entry = entries_[entryIndex];
@@ -108,7 +125,27 @@ bool PackingPipeline::TakeJob(std::unique_lock<std::mutex>& lock, std::size_t& e
     ++nextEntry_;
     nextBlock_ = 0;
   }
-  return true;
+}
+
+void PackingPipeline::TakeJobs(std::unique_lock<std::mutex>& lock, std::vector<Job>& jobs) {
+  jobs.clear();
+  Job first;
+  if (!TakeJob(lock, first.entry, first.block)) return;
+  jobs.push_back(first);
+  // Small files go a few at a time, so that a worker takes the pipeline's
+  // lock once for several; the blocks of a large file go one by one, to be
+  // spread over every worker.
+  std::uint64_t bytes = entries_[first.entry].file.size;
+  while (entries_[first.entry].blockCount == 1 && jobs.size() < kMostFilesTaken &&
+         bytes < kMostBytesTaken && nextEntry_ < entries_.size() && nextBlock_ == 0 &&
+         entries_[nextEntry_].blockCount == 1 && blocksAhead_ < kMostBlocksAhead) {
+    const std::uint64_t need = Reservation(entries_[nextEntry_], 0);
+    if (held_ + need > budget_) break;
+    Job next;
+    bytes += entries_[nextEntry_].file.size;
+    StartNextBlock(need, next.entry, next.block);
+    jobs.push_back(next);
+  }
 }
 
 void PackingPipeline::SumBlocks(const Entry& entry, std::uint32_t blocks, std::uint64_t& raw,
@@ -137,29 +174,42 @@ void PackingPipeline::Work() {
 
 void PackingPipeline::TakeAndFillBlocks() {
   BlockDeflater deflater(DeflateLevel(level_));
+  Scratch scratch;
   std::unique_lock<std::mutex> lock(mutex_);
-  std::size_t entryIndex = 0;
-  std::uint32_t blockIndex = 0;
-  while (TakeJob(lock, entryIndex, blockIndex)) {
-    Entry& entry = entries_[entryIndex];
+  std::vector<Job> jobs;
+  jobs.reserve(kMostFilesTaken);
+  for (TakeJobs(lock, jobs); !jobs.empty(); TakeJobs(lock, jobs)) {
     lock.unlock();
-    Fill(entry, blockIndex, deflater);
+    for (const Job& job : jobs) Fill(entries_[job.entry], job.block, scratch, deflater);
     lock.lock();
-    Block& block = entry.blocks[blockIndex];
-    block.done = true;
-    Free(block.dictionary);
-    ++entry.done;
-    if (entry.judgement == Judgement::kOpen && entry.done == entry.blockCount) {
-      std::uint64_t raw = 0, packed = 0;
-      SumBlocks(entry, entry.blockCount, raw, packed);
-      Judge(entry, packed < raw ? Judgement::kDeflated : Judgement::kStored);
-    } else {
-      Trim(block, entry.judgement);  // drops what this block no longer needs
-    }
-    ++readyChanges_;
-    readyCv_.notify_all();
+    for (const Job& job : jobs) FinishBlock(job);
     WakeStalledIfRoom();
   }
+}
+
+void PackingPipeline::FinishBlock(const Job& job) {
+  Entry& entry = entries_[job.entry];
+  Block& block = entry.blocks[job.block];
+  block.done = true;
+  Free(block.dictionary);
+  ++entry.done;
+  if (entry.judgement == Judgement::kOpen && entry.done == entry.blockCount) {
+    std::uint64_t raw = 0, packed = 0;
+    SumBlocks(entry, entry.blockCount, raw, packed);
+    // A small file's block holds only its data as judged (FillSmallFile).
+    const bool smaller = IsSmallFile(entry) ? !block.packed.empty() : packed < raw;
+    Judge(entry, smaller ? Judgement::kDeflated : Judgement::kStored);
+  } else {
+    Trim(block, entry.judgement);  // drops what this block no longer needs
+  }
+  TellWriter(job.entry);
+}
+
+void PackingPipeline::TellWriter(std::size_t entry) {
+  ++readyChanges_;
+  // Only the writer waits here, and only for the entry it is at: a block
+  // done further on would wake it for nothing.
+  if (waitedEntry_ != kNoEntry && entry == waitedEntry_) readyCv_.notify_one();
 }
 
 void PackingPipeline::WakeStalledIfRoom() {
@@ -167,23 +217,60 @@ void PackingPipeline::WakeStalledIfRoom() {
       blocksAhead_ > kResumeAtBlocksAhead) {
     return;
   }
+  // Woken, the workers still count as stalled until each has run again;
+  // waking them again meanwhile would only cost a system call each time.
+  if (roomWoken_) return;
   if (held_ == 0 || held_ + Reservation(entries_[nextEntry_], nextBlock_) <= budget_) {
+    roomWoken_ = true;
     roomCv_.notify_all();
   }
 }
 
-void PackingPipeline::Fill(Entry& entry, std::uint32_t index, BlockDeflater& deflater) {
-  Block& block = entry.blocks[index];
+bool PackingPipeline::IsSmallFile(const Entry& entry) {
+  return entry.blockCount == 1 && entry.file.size <= kSmallFileBytes;
+}
+
+void PackingPipeline::FillSmallFile(Entry& entry, Scratch& scratch, BlockDeflater& deflater) {
+  Block& block = entry.blocks[0];
+  const auto length = static_cast<std::size_t>(entry.file.size);
+  scratch.raw.resize(length + 1);  // one more probes the end
+  std::size_t got = 0;
+  ReadFilePart(entry.file.hostPath, 0, scratch.raw, got, block.error);
+  block.length = std::min(got, length);
+  block.sizeChanged = got != length;
+  block.crc = libdeflate_crc32(0, scratch.raw.data(), block.length);
+  if (!block.error.empty()) return;
+  const std::span<const unsigned char> data{scratch.raw.data(), block.length};
+  if (entry.judgement != Judgement::kStored) {
+    if (!deflater.Compress({}, data, true, scratch.packed)) {
+      block.error = "out of memory for deflate";
+      return;
+    }
+    // Judged at once: the block keeps only what the writer will take.
+    if (scratch.packed.size() < block.length) {
+      block.packed.assign(scratch.packed.begin(), scratch.packed.end());
+      return;
+    }
+  }
+  block.raw.assign(data.begin(), data.end());
+}
+
+void PackingPipeline::Fill(Entry& entry, std::uint32_t index, Scratch& scratch,
+                           BlockDeflater& deflater) {
   const std::size_t length = BlockLength(entry.file.size, index);
   const bool last = index + 1 == entry.blockCount;
+  if (IsSmallFile(entry)) {
+    FillSmallFile(entry, scratch, deflater);
+    return;
+  }
+  Block& block = entry.blocks[index];
   // The last block reads one byte more, to see whether the file goes on.
   block.raw.resize(length + (last ? 1 : 0));
   std::size_t got = 0;
   ReadFilePart(entry.file.hostPath, BlockStart(index), block.raw, got, block.error);
   block.length = std::min(got, length);
   block.sizeChanged = got != length;
-  block.crc = static_cast<std::uint32_t>(
-      crc32(crc32(0, nullptr, 0), block.raw.data(), static_cast<uInt>(block.length)));
+  block.crc = libdeflate_crc32(0, block.raw.data(), block.length);
 
   // A file of one block needs no dictionary and gives none; its judgement
   // does not change while its block is worked on (see Entry), so it goes
@@ -264,15 +351,17 @@ bool PackingPipeline::JudgeEarlyIfStalled(std::size_t index) {
   return true;
 }
 
-bool PackingPipeline::WaitFor(std::unique_lock<std::mutex>& lock, std::string& error,
-                              bool& interrupted) {
+bool PackingPipeline::WaitFor(std::unique_lock<std::mutex>& lock, std::size_t entry,
+                              std::string& error, bool& interrupted) {
   const std::uint64_t seen = readyChanges_;
+  waitedEntry_ = entry;
   if (beforeWaiting_) {
     lock.unlock();
     beforeWaiting_();
     lock.lock();
   }
   readyCv_.wait_for(lock, std::chrono::milliseconds(50), [&] { return readyChanges_ != seen; });
+  waitedEntry_ = kNoEntry;
   if (outOfMemory_) {
     error = "out of memory";
     return false;
@@ -298,7 +387,7 @@ bool PackingPipeline::Begin(std::size_t index, bool& deflated, std::string& erro
       deflated = entry.judgement == Judgement::kDeflated;
       return true;
     }
-    if (!JudgeEarlyIfStalled(index) && !WaitFor(lock, error, interrupted)) return false;
+    if (!JudgeEarlyIfStalled(index) && !WaitFor(lock, index, error, interrupted)) return false;
   }
 }
 
@@ -317,7 +406,7 @@ std::int64_t PackingPipeline::Read(std::size_t index, std::span<unsigned char> o
     // before any worker has started its first block (on a busy machine the
     // workers may not have run at all yet).
     if (!entry.blocks || !entry.blocks[entry.taken].done) {
-      if (!WaitFor(lock, error, interrupted)) return -1;
+      if (!WaitFor(lock, index, error, interrupted)) return -1;
       continue;
     }
     Block& block = entry.blocks[entry.taken];
@@ -330,8 +419,9 @@ std::int64_t PackingPipeline::Read(std::size_t index, std::span<unsigned char> o
     std::memcpy(out.data(), data.data() + entry.readOffset, count);
     entry.readOffset += static_cast<std::uint32_t>(count);
     if (entry.readOffset == data.size()) {
-      entry.crc = static_cast<std::uint32_t>(
-          crc32_combine(entry.crc, block.crc, static_cast<z_off_t>(block.length)));
+      entry.crc = entry.taken == 0 ? block.crc
+                                   : static_cast<std::uint32_t>(crc32_combine(
+                                         entry.crc, block.crc, static_cast<z_off_t>(block.length)));
       entry.sizeRead += block.length;
       entry.packed += data.size();
       entry.sizeChanged = entry.sizeChanged || block.sizeChanged;

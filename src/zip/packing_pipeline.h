@@ -8,7 +8,10 @@
 // compressed on all processors just as many small ones are. A block is
 // started only when its bytes fit in the budget beside those already held
 // ahead of the writer, and only so many blocks go ahead however small they
-// are; the writer frees each block as it takes it.
+// are; the writer frees each block as it takes it. Small files go to a
+// worker a few at a time, each read and deflated in the worker's own
+// buffers and judged at once, so that its block holds only what the writer
+// takes.
 //
 // A file is stored when deflate does not make it smaller, judged on the
 // whole file once all its blocks are compressed. A file too large for that
@@ -127,8 +130,28 @@ class PackingPipeline {
 
   void Work();
   void TakeAndFillBlocks();
+  struct Job {
+    std::size_t entry = 0;
+    std::uint32_t block = 0;
+  };
+  // The next block, waiting for room in the budget; false when there is
+  // none left or the pipeline stops.
   bool TakeJob(std::unique_lock<std::mutex>& lock, std::size_t& entry, std::uint32_t& block);
-  void Fill(Entry& entry, std::uint32_t index, BlockDeflater& deflater);
+  // The next block and, when it is a small file, the small files after it
+  // that fit without waiting; none when there is nothing left.
+  void TakeJobs(std::unique_lock<std::mutex>& lock, std::vector<Job>& jobs);
+  void StartNextBlock(std::uint64_t need, std::size_t& entry, std::uint32_t& block);
+  // A block filled: done, and its entry judged once all its blocks are.
+  void FinishBlock(const Job& job);
+  // A worker's buffers for a small file's bytes and their deflated form,
+  // kept from file to file.
+  struct Scratch {
+    std::vector<unsigned char> raw;
+    std::vector<unsigned char> packed;
+  };
+  void Fill(Entry& entry, std::uint32_t index, Scratch& scratch, BlockDeflater& deflater);
+  void FillSmallFile(Entry& entry, Scratch& scratch, BlockDeflater& deflater);
+  static bool IsSmallFile(const Entry& entry);
   std::uint64_t Reservation(const Entry& entry, std::uint32_t block) const;
   // Sets the entry's judgement and drops from its done blocks what that
   // judgement no longer needs.
@@ -144,7 +167,12 @@ class PackingPipeline {
   void WakeStalledIfRoom();
   void Release(Block& block, std::uint64_t keep);
   std::span<const unsigned char> DataOf(const Entry& entry, const Block& block) const;
-  bool WaitFor(std::unique_lock<std::mutex>& lock, std::string& error, bool& interrupted);
+  // The writer's wait for news of the entry it is at.
+  bool WaitFor(std::unique_lock<std::mutex>& lock, std::size_t entry, std::string& error,
+               bool& interrupted);
+  // News for the writer: counted always, and the writer woken when it waits
+  // for that entry.
+  void TellWriter(std::size_t entry);
 
   const int level_;
   const std::uint64_t budget_;
@@ -156,6 +184,10 @@ class PackingPipeline {
   // Counts what readyCv_ tells, so that the writer, which lets go of the
   // lock before it waits, sees what came meanwhile.
   std::uint64_t readyChanges_ = 0;
+  static constexpr std::size_t kNoEntry = SIZE_MAX;
+  std::size_t waitedEntry_ = kNoEntry;  // the entry the writer waits for, if it waits
+  // The stalled workers were woken, and none has stalled since.
+  bool roomWoken_ = false;
   std::function<void()> beforeWaiting_;
   std::vector<Entry> entries_;
   std::size_t nextEntry_ = 0;  // the next block to start

@@ -6,7 +6,21 @@
 namespace talyzip::host {
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+// A thread checker keeps one record per descriptor number for the whole
+// process: under it the workers share the run's table.
+constexpr bool kOwnDescriptorTables = false;
+#else
+constexpr bool kOwnDescriptorTables = true;
+#endif
+
 void* RunWork(void* work) {
+  // A descriptor table of the worker's own: in a shared one every open and
+  // close of the files read takes the table's one lock, which the workers
+  // would queue on. The copy holds what was open when the worker started,
+  // each kept open until it ends with the pipeline; a worker that cannot
+  // have one shares the run's.
+  if (kOwnDescriptorTables) unshare(CLONE_FILES);
   (*static_cast<std::function<void()>*>(work))();
   return nullptr;
 }
