@@ -83,7 +83,8 @@ TEST_F(Talyzip, TheWorstInputsOfEverySizeAreStoredWhole) {
   const std::size_t block = 1 << 20;
   // Small files are judged by the worker itself, up to 64 KiB.
   const std::size_t small = 64 << 10;
-  const std::size_t sizes[] = {0, 1, small, small + 1, block - 1, block, block + 1, 3 * block + 777};
+  const std::size_t sizes[] = {0,         1,     small,     small + 1,
+                               block - 1, block, block + 1, 3 * block + 777};
   std::vector<std::string> names;
   for (const std::size_t size : sizes) {
     const std::string suffix = std::to_string(size) + ".bin";
