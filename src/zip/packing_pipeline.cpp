@@ -416,7 +416,8 @@ std::int64_t PackingPipeline::Read(std::size_t index, std::span<unsigned char> o
     }
     const std::span<const unsigned char> data = DataOf(entry, block);
     const std::size_t count = std::min(out.size(), data.size() - entry.readOffset);
-    std::memcpy(out.data(), data.data() + entry.readOffset, count);
+    // An empty file's block holds no bytes at all, not even a buffer.
+    if (count > 0) std::memcpy(out.data(), data.data() + entry.readOffset, count);
     entry.readOffset += static_cast<std::uint32_t>(count);
     if (entry.readOffset == data.size()) {
       entry.crc = entry.taken == 0 ? block.crc

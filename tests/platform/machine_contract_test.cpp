@@ -272,6 +272,68 @@ TEST_P(MachineContract, AWholeReadGivesWhatOpenForReadReads) {
   }
 }
 
+// A file too large for a whole read is read in pieces by name: each from
+// its offset, the last one shorter, and none at or past the end, where a
+// file that shrank since the piece before ends. A name that is no file to
+// read gives no piece at all.
+TEST_P(MachineContract, APieceIsReadFromItsOffsetAndNothingPastTheEnd) {
+  std::string text;
+  for (int i = 0; text.size() < 1000; ++i) text += std::to_string(i) + ",";
+  world().MakeFile("Lib\\Big.pas", text);
+  world().MakeFile("empty.txt", "");
+  world().MakeDirectory("Src");
+  constexpr std::size_t kRoom = 300;
+  char buffer[kRoom];
+  std::string pieces;
+  std::size_t size = 0;
+  do {
+    ASSERT_TRUE(machine().ReadFilePiece("LIB\\BIG.PAS", pieces.size(), buffer, kRoom, size));
+    pieces.append(buffer, size);
+  } while (size == kRoom && pieces.size() < text.size() + kRoom);
+  EXPECT_EQ(pieces, text);
+  struct AtEnd {
+    const char* name;
+    std::uint64_t offset;
+  } atEnd[] = {{"LIB\\BIG.PAS", text.size()},
+               {"LIB\\BIG.PAS", text.size() + 1},
+               {"LIB\\BIG.PAS", std::uint64_t{1} << 40},
+               {"EMPTY.TXT", 0}};
+  for (const AtEnd& c : atEnd) {
+    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.offset));
+    size = 1;
+    EXPECT_TRUE(machine().ReadFilePiece(c.name, c.offset, buffer, kRoom, size));
+    EXPECT_EQ(size, 0u);
+  }
+  for (const char* name : {"NOFILE.PAS", "NODIR\\BIG.PAS", "SRC", "SRC\\", "LIB\\BIG.PAS\\",
+                           "\\\\SERVER\\SHARE\\BIG.PAS"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(machine().ReadFilePiece(name, 0, buffer, kRoom, size));
+    EXPECT_EQ(size, 0u);
+  }
+}
+
+// Each piece is read as the file holds it then: one that grew since the
+// piece before goes on with the new bytes, one that shrank below the offset
+// has ended, and one erased gives no piece.
+TEST_P(MachineContract, APieceReadsTheFileAsItIsWhenItIsRead) {
+  const std::string first(300, 'a');
+  world().MakeFile("grows.pas", first + "bb");
+  constexpr std::size_t kRoom = 300;
+  char buffer[kRoom];
+  std::size_t size = 0;
+  ASSERT_TRUE(machine().ReadFilePiece("GROWS.PAS", 0, buffer, kRoom, size));
+  ASSERT_EQ(std::string(buffer, size), first);
+  world().MakeFile("grows.pas", first + std::string(400, 'c'));
+  ASSERT_TRUE(machine().ReadFilePiece("GROWS.PAS", kRoom, buffer, kRoom, size));
+  EXPECT_EQ(std::string(buffer, size), std::string(300, 'c'));
+  world().MakeFile("grows.pas", "short");
+  size = 1;
+  EXPECT_TRUE(machine().ReadFilePiece("GROWS.PAS", kRoom, buffer, kRoom, size));
+  EXPECT_EQ(size, 0u);
+  ASSERT_EQ(machine().EraseFile("GROWS.PAS"), dos::kOk);
+  EXPECT_FALSE(machine().ReadFilePiece("GROWS.PAS", 0, buffer, kRoom, size));
+}
+
 // A name that begins with two separators is a network path, or on Windows
 // a pipe or a raw path: DOS without a network has none, and no machine looks
 // one up, not even where the host would read it from its root, as POSIX

@@ -124,7 +124,7 @@ TEST(Win32Names, WildcardsMatchTheLongNameOnly) {
 }
 
 // Windows has each DOS device in every directory: a name whose last part
-// is one is never opened, found, erased or taken for a file; a name that
+// is one is never opened, read, found, erased or taken for a file; a name that
 // only looks like one is a file like any other.
 TEST(Win32Names, DosDeviceNamesAreNeverOpenedNorFound) {
   struct Case {
@@ -154,6 +154,10 @@ TEST(Win32Names, DosDeviceNamesAreNeverOpenedNorFound) {
     EXPECT_EQ(world.Machine().FindFirst(c.name, dos::kAnyAttribute, entry),
               c.fDevice ? dos::kNoMoreFiles : dos::kOk);
     EXPECT_EQ(world.Machine().IsSameFile(c.name, c.name), !c.fDevice);
+    char piece[4];
+    std::size_t size = 0;
+    EXPECT_EQ(world.Machine().ReadFilePiece(c.name, 0, piece, sizeof piece, size), !c.fDevice);
+    EXPECT_EQ(size, c.fDevice ? 0u : 1u);
     if (c.fDevice) {
       EXPECT_EQ(world.Machine().EraseFile(c.name), dos::kFileNotFound);
     }
@@ -202,6 +206,9 @@ TEST(Win32Names, NamesWindowsReadsOtherwiseFindNothing) {
     EXPECT_EQ(world.Machine().FindFirst(c.name, dos::kAnyAttribute, entry),
               c.error == dos::kFileNotFound ? dos::kNoMoreFiles : c.error);
     EXPECT_FALSE(world.Machine().IsSameFile(c.name, c.name));
+    char piece[4];
+    std::size_t size = 0;
+    EXPECT_FALSE(world.Machine().ReadFilePiece(c.name, 0, piece, sizeof piece, size));
     EXPECT_EQ(world.Machine().EraseFile(c.name), c.error);
   }
   // The names Linux finds are found.

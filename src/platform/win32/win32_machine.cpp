@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+
 #include "platform/dos_rules.h"
 #include "platform/win32/child_run.h"
 #include "platform/win32/command_line.h"
@@ -252,7 +254,7 @@ Error Win32Machine::ReadWholeFile(std::string_view name, char* buffer, std::size
   if (Error error = OpenHostFile(name, false, file); error != kOk) return error;
   LARGE_INTEGER length{};
   // A pipe or a device is the run's; a file that does not fit, by its size
-  // before it is read, too.
+  // before it is read, is not read here but in pieces (ReadFilePiece).
   if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length) &&
       static_cast<unsigned long long>(length.QuadPart) < room) {
     std::size_t filled = 0;
@@ -271,6 +273,37 @@ Error Win32Machine::ReadWholeFile(std::string_view name, char* buffer, std::size
   }
   CloseHandle(file);
   return kOk;
+}
+
+bool Win32Machine::ReadFilePiece(std::string_view name, std::uint64_t offset, char* buffer,
+                                 std::size_t room, std::size_t& size) {
+  size = 0;
+  // Opened again for every piece, as ReadWholeFile opens the file: one gone
+  // since the piece before, or no longer on a disk, is the run's to read.
+  HANDLE file = nullptr;
+  if (OpenHostFile(name, false, file) != kOk) return false;
+  bool fRead = GetFileType(file) == FILE_TYPE_DISK;
+  while (fRead && size < room) {
+    // Read at the offset given, whatever the handle's own position: the
+    // piece is read as the file holds it now.
+    std::uint64_t at = offset + size;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD wanted = static_cast<DWORD>(std::min(room - size, kMostPerWrite));
+    DWORD read = 0;
+    if (!::ReadFile(file, buffer + size, wanted, &read, &where)) {
+      // A read that begins at the end (or past it, in a file that shrank)
+      // fails so: the piece ends there.
+      fRead = GetLastError() == ERROR_HANDLE_EOF;
+      break;
+    }
+    // Read to the end as ReadWholeFile reads, to a read of nothing.
+    if (read == 0) break;
+    size += read;
+  }
+  CloseHandle(file);
+  return fRead;
 }
 
 Error Win32Machine::EraseFile(std::string_view name) {

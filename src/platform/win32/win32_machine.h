@@ -38,6 +38,8 @@ class Win32Machine : public Machine {
   Error CloseFile(Handle handle) override;
   Error ReadWholeFile(std::string_view name, char* buffer, std::size_t room,
                       std::size_t& size) override;
+  bool ReadFilePiece(std::string_view name, std::uint64_t offset, char* buffer, std::size_t room,
+                     std::size_t& size) override;
   Error EraseFile(std::string_view name) override;
   bool IsSameFile(std::string_view name, std::string_view other) override;
   Error FindFirst(std::string_view name, std::uint8_t attributes, std::string& entryName) override;
