@@ -8,10 +8,9 @@
 #include <utility>
 
 #include "platform/dos_rules.h"
-#include "zip/entry_names.h"
 #include "zip/host_files.h"
 #include "zip/interruption.h"
-#include "zip/name_encoding.h"
+#include "zip/names_ahead.h"
 
 namespace talyzip {
 namespace {
@@ -28,8 +27,9 @@ std::string LastPart(const std::string& dosName) {
 class Collector {
  public:
   Collector(const Settings& settings, host::Listings& listings, const std::string& archiveHostPath,
-            std::ostream& messages)
+            std::size_t names, std::ostream& messages)
       : settings_(settings), listings_(listings), messages_(messages) {
+    entryFiles_.reserve(names);  // most names are a file each
     host::FileStatus archive;
     if (host::Status(archiveHostPath, archive)) {
       archiveId_ = {archive.volume, archive.index};
@@ -39,10 +39,10 @@ class Collector {
 
   // One name of the command line or a list file, resolved as typed: each
   // part finds the entry of exactly that name, else the first that matches
-  // it regardless of case.
-  void Collect(const std::string& name) {
+  // it regardless of case. With ahead, the name was looked up already.
+  void Collect(const std::string& name, NameLook* ahead) {
     fFound_ = false;
-    Search(DirectoryPart(name), LastPart(name), settings_.fRecurse);
+    Search(DirectoryPart(name), LastPart(name), settings_.fRecurse, ahead);
     if (!fFound_) {
       messages_ << "talyzip: warning: " << name << " not found\n";
       collection_.code = Worse(collection_.code, kFilesNotFound);
@@ -69,18 +69,26 @@ class Collector {
   // Matches pattern in the directory, and with recursion in every directory
   // below it as well. Directories are entered by their names on disk, so
   // that each one is found again exactly, whatever others differ from it
-  // only in case.
-  void Search(const std::string& directory, const std::string& pattern, bool recurse) {
-    std::vector<host::DirectoryMatch> matches;
+  // only in case. Without ahead, each entry is looked at as it comes.
+  void Search(const std::string& directory, const std::string& pattern, bool recurse,
+              NameLook* ahead = nullptr) {
+    std::vector<host::DirectoryMatch> ownMatches;
+    const dos::Error error = ahead != nullptr
+                                 ? ahead->error
+                                 : host::MatchEntries(listings_, directory + pattern, ownMatches);
+    const std::vector<host::DirectoryMatch>& matches =
+        ahead != nullptr ? ahead->matches : ownMatches;
     const bool fromWildcard = dos::HasWildcard(pattern);
     const bool everything = pattern == "*";
     std::vector<std::string> subdirectories;
-    if (host::MatchEntries(listings_, directory + pattern, matches) == dos::kOk) {
-      for (const host::DirectoryMatch& match : matches) {
-        const std::string onDisk = fromWildcard ? match.hostName : pattern;
-        if (Consider(match.hostPath, directory + onDisk, fromWildcard) && everything) {
-          subdirectories.push_back(onDisk);
-        }
+    EntryLook own;
+    for (std::size_t i = 0; error == dos::kOk && i < matches.size(); ++i) {
+      const host::DirectoryMatch& match = matches[i];
+      EntryLook& look = ahead != nullptr ? ahead->entries[i] : own;
+      if (ahead == nullptr) LookAt(match.hostPath, settings_.fPaths, own);
+      const std::string onDisk = fromWildcard ? match.hostName : pattern;
+      if (Consider(match.hostPath, directory + onDisk, fromWildcard, look) && everything) {
+        subdirectories.push_back(onDisk);
       }
     }
     if (!recurse) return;
@@ -108,14 +116,14 @@ class Collector {
     return subdirectories_.emplace(directory, std::move(found)).first->second;
   }
 
-  // A file, directory or other entry found under the name; messages name
-  // it by its path on disk. True when it is a directory itself, not a link
-  // to one.
-  bool Consider(const std::string& hostPath, const std::string& name, bool fromWildcard) {
-    host::FileStatus info;
-    if (!host::Status(hostPath, info, false)) return false;
-    const bool directory = info.kind == host::Kind::kDirectory;
-    if (info.kind == host::Kind::kLink && !host::Status(hostPath, info)) {
+  // A file, directory or other entry found under the name, as looked at;
+  // messages name it by its path on disk. True when it is a directory
+  // itself, not a link to one.
+  bool Consider(const std::string& hostPath, const std::string& name, bool fromWildcard,
+                EntryLook& look) {
+    if (!look.fPresent) return false;
+    const host::FileStatus& info = look.status;
+    if (look.fLinkToNothing) {
       fFound_ = true;
       messages_ << "talyzip: warning: " << hostPath
                 << " is a symbolic link to nothing, not stored\n";
@@ -136,7 +144,7 @@ class Collector {
       } else if (!fromWildcard) {
         Search(name + "\\", "*", true);
       }
-      return directory;
+      return look.fDirectoryItself;
     }
     if (info.kind != host::Kind::kFile) {
       messages_ << "talyzip: warning: " << hostPath << " is not a regular file, not stored\n";
@@ -145,12 +153,11 @@ class Collector {
     }
     const FileId id{info.volume, info.index};
     if (fArchiveExists_ && id == archiveId_) return false;
-    const std::string entryName = EntryName(host::NamesOnDisk(hostPath), settings_.fPaths);
+    const std::string& entryName = look.entryName;
     // Names are told apart as readers read them; a name of other bytes
     // than UTF-8 is kept in its UTF-8 form beside it.
-    const bool fUtf8 = LooksLikeUtf8(entryName);
-    std::string asRead = fUtf8 ? std::string() : NameAsRead(entryName);
-    const std::string_view key = fUtf8 ? std::string_view(entryName) : asRead;
+    const bool fUtf8 = look.fUtf8;
+    const std::string_view key = fUtf8 ? std::string_view(entryName) : look.asRead;
     const auto known = entryFiles_.find(key);
     if (known != entryFiles_.end()) {
       if (known->second.id != id) TellTaken(hostPath, entryName, key, known->second.fConverted);
@@ -163,7 +170,7 @@ class Collector {
     if (fUtf8) {
       entryFiles_.emplace(file.EntryName(), Holder{id, false});
     } else {
-      entryFiles_.emplace(namesAsRead_.emplace_back(std::move(asRead)), Holder{id, true});
+      entryFiles_.emplace(namesAsRead_.emplace_back(std::move(look.asRead)), Holder{id, true});
     }
     return false;
   }
@@ -251,8 +258,9 @@ bool ReadListFile(host::Listings& listings, const std::string& dosName,
 Collection CollectFiles(const std::vector<std::string>& names, const Settings& settings,
                         host::Listings& listings, const std::string& archiveHostPath,
                         std::ostream& messages) {
-  Collector collector(settings, listings, archiveHostPath, messages);
-  for (const std::string& name : names) collector.Collect(name);
+  Collector collector(settings, listings, archiveHostPath, names.size(), messages);
+  NamesAhead ahead(names, listings, settings.fPaths);
+  for (std::size_t i = 0; i < names.size(); ++i) collector.Collect(names[i], ahead.Take(i));
   return collector.Take();
 }
 

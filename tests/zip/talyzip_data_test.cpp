@@ -22,17 +22,6 @@ void MakeSparse(const std::string& path, std::uintmax_t size) {
   std::filesystem::resize_file(path, size);
 }
 
-bool Sanitized() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  return true;
-#endif
-#endif
-  return false;
-}
-
 std::uintmax_t EntrySize(const std::string& zip, const std::string& entry) {
   const CommandResult listing = Shell("unzip -Z -l '" + zip + "' '" + entry + "'");
   std::istringstream fields(listing.out);

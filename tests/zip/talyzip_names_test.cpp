@@ -1,9 +1,13 @@
 // talyzip's names and endings: entries that differ only in case, names
 // resolved as typed, many names at once, the exit codes and messages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
 
 #include "zip/entry_names.h"
 #include "zip/exit_codes.h"
@@ -233,6 +237,86 @@ TEST_F(Talyzip, SmallThingsOfListsLinksAndLongNames) {
   EXPECT_EQ(view.exitCode, 0);
   EXPECT_NE(view.out.find("  " + entry + "\n"), std::string::npos) << view.out;
   ExpectTestsClean("D.ZIP");
+}
+
+// Hundreds of names, enough for the lookups to be done ahead on other
+// threads: every warning comes in the order of the names, each entry is
+// the first file of its name, on one core, on a few, on all and under an
+// address-space limit that may leave no room for those threads.
+TEST_F(Talyzip, AMixOfManyNamesWarnsInTheirOrderOnAnyNumberOfCores) {
+  WriteAt("sub/inner.pas", "inner", t0);
+  ASSERT_EQ(symlink("nowhere.pas", Path("dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0644), 0);
+  std::string list;
+  std::string warnings;
+  std::set<std::string> entries = {"inner.pas"};
+  std::string added;
+  for (int i = 1; i <= 300; ++i) {
+    const std::string file = "u" + std::to_string(i) + ".pas";
+    WriteAt(file, "unit " + std::to_string(i), t0);
+    list += "U" + std::to_string(i) + ".PAS\n";  // found through the listing
+    entries.insert(file);
+    added += "  adding: " + file + " (stored 0%)\n";
+    const std::string again = std::to_string(i / 2 + 1);
+    switch (i % 9) {
+      case 1:
+        list += "GONE" + std::to_string(i) + ".PAS\n";
+        warnings += "talyzip: warning: GONE" + std::to_string(i) + ".PAS not found\n";
+        break;
+      case 2:
+        list += "SUB\n";
+        warnings += "talyzip: warning: sub is a directory (-r stores its files)\n";
+        break;
+      case 3:
+        list += "DANGLING\n";
+        warnings += "talyzip: warning: dangling is a symbolic link to nothing, not stored\n";
+        break;
+      case 4: list += "u" + again + ".PAS\n"; break;  // the same file once more: nothing to tell
+      case 5:
+        WriteAt("other/u" + again + ".pas", "other", t0);
+        list += "OTHER\\U" + again + ".PAS\n";
+        warnings += "talyzip: warning: other/u" + again + ".pas not stored: u" + again +
+                    ".pas is already taken by another file\n";
+        break;
+      case 6:
+        list += "FIFO\n";
+        warnings += "talyzip: warning: fifo is not a regular file, not stored\n";
+        break;
+      case 7:
+        if (i == 7) {  // looked through by the walk itself, between the others
+          list += "SUB\\*.PAS\n";
+          added += "  adding: inner.pas (stored 0%)\n";
+        }
+        break;
+      default: break;
+    }
+  }
+  tree.Write("files.lst", list);
+  struct Case {
+    int cores;
+    std::optional<unsigned long> addressSpace;
+  };
+  const Case cases[] = {
+      {1, std::nullopt}, {2, std::nullopt}, {5, std::nullopt}, {0, std::nullopt}, {0, 40ul << 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("cores " + std::to_string(c.cores) +
+                 (c.addressSpace ? ", under an address-space limit" : ""));
+    if (c.addressSpace && Sanitized()) continue;  // the sanitizer maps far more than the limit
+    std::filesystem::remove(Path("M.ZIP"));
+    e2e::RunOptions options;
+    options.program = TALYZIP_BINARY;
+    options.cwd = tree.Path();
+    options.args = {"-e0", "M", "@files.lst"};
+    options.cores = c.cores;
+    options.addressSpaceLimit = c.addressSpace;
+    const e2e::RunResult run = e2e::RunProgram(options);
+    EXPECT_EQ(run.exitCode, talyzip::kFilesNotFound) << run.err;
+    EXPECT_EQ(run.err, warnings);
+    EXPECT_EQ(run.out, added + "M.ZIP: 301 added, 0 replaced, 0 unchanged; 301 entries\n");
+    EXPECT_EQ(EntryNames(Path("M.ZIP")), entries);
+    EXPECT_EQ(EntryBytes(Path("M.ZIP"), "u2.pas"), "unit 2") << "the first file of the name";
+  }
+  ExpectTestsClean("M.ZIP");
 }
 
 }  // namespace

@@ -42,6 +42,18 @@ void SetModificationTime(const std::string& path, time_t moment);
 time_t WholeMinute(int year, int month, int day, int hour, int minute);
 
 std::string FileBytes(const std::string& path);
+
+// Built with a sanitizer, which maps far more memory than a limit allows.
+inline bool Sanitized() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
 // Bytes deflate cannot shrink.
 std::string NoiseBytes(std::size_t size, unsigned seed);
 // Lines of numbers and words that deflate shrinks by about half.
