@@ -53,6 +53,15 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 
+# Each tree lies two folders below a folder of its own, and WORK/TREE leads
+# to it: the tool's hints search the parent and grandparent of the current
+# directory, and sibling trees there would be timed with the scan.
+make_apart() {  # tree -> an empty folder WORK/TREE, apart from the others
+  rm -rf "${work:?}/$1" "${work:?}/apart/$1"
+  mkdir -p "$work/apart/$1/x/$1"
+  ln -s "apart/$1/x/$1" "$work/$1"
+}
+
 # The trees: deep (d) and shallow (s), of both sizes. The deep ones keep the
 # names they had before there were two shapes (p10000, p40000).
 trees=()
@@ -61,7 +70,7 @@ for units in $small $large; do
     tree=$([ $shape = deep ] && echo "p$units" || echo "s$units")
     trees+=("$tree")
     if [ ! -s "$work/$tree.read" ]; then
-      rm -rf "${work:?}/$tree"
+      make_apart "$tree"
       "$generate" "$work/$tree" "$units" "$work/$tree.read" 1989 "$shape"
     fi
   done
@@ -70,8 +79,8 @@ done
 # The folders tree: the small deep one, its units moved into UNITS.
 folders=f$small
 if [ ! -s "$work/$folders.read" ]; then
-  rm -rf "${work:?}/$folders"
-  cp -r "$work/p$small" "$work/$folders"
+  make_apart "$folders"
+  cp -r "$work/p$small/." "$work/$folders/"
   mkdir "$work/$folders/UNITS"
   while read -r path; do
     name=${path##*/}
@@ -318,7 +327,7 @@ if [ "${TALYPACK_BENCH_SCALE:-}" = yes ]; then
   for units in 100000 400000; do
     tree=p$units
     if [ ! -s "$work/$tree.read" ]; then
-      rm -rf "${work:?}/$tree"
+      make_apart "$tree"
       "$generate" "$work/$tree" "$units" "$work/$tree.read" 1989 deep
     fi
     # shellcheck disable=SC2046
