@@ -187,6 +187,9 @@ bool ScanAhead::ReadAndScan(char* buffer, Slot& slot) {
   TextInPieces text(buffer, kBufferBytes);
   std::uint64_t offset = 0;
   auto readPiece = [&](char* at, std::size_t room, std::size_t& got) {
+    // Workers told to quit stop within a piece: the run ends or reads on
+    // itself.
+    if (fQuitting_.load(std::memory_order_relaxed)) return false;
     if (!machine_.ReadFilePiece(name, offset, at, room, got)) return false;
     offset += got;
     return true;

@@ -415,6 +415,13 @@ int Win32Machine::StartWorkers(WorkerTask& task) { return workers_.Start(task); 
 
 void Win32Machine::StopWorkers() { workers_.Stop(); }
 
-void Win32Machine::Terminate(std::uint8_t exitCode) { ExitProcess(exitCode); }
+void Win32Machine::Terminate(std::uint8_t exitCode) {
+  // The workers end first, each after the piece it reads: a process that
+  // exits while a thread of it is in a read is not always given the exit
+  // code (under wine it was killed instead, when a break ended the run
+  // while a worker read a large file).
+  workers_.Stop();
+  ExitProcess(exitCode);
+}
 
 }  // namespace dos::win32
