@@ -135,10 +135,11 @@ void PackingPipeline::TakeJobs(std::unique_lock<std::mutex>& lock, std::vector<J
   // Small files go a few at a time, so that a worker takes the pipeline's
   // lock once for several; the blocks of a large file go one by one, to be
   // spread over every worker.
+  if (entries_[first.entry].blockCount != 1) return;
   std::uint64_t bytes = entries_[first.entry].file.size;
-  while (entries_[first.entry].blockCount == 1 && jobs.size() < kMostFilesTaken &&
-         bytes < kMostBytesTaken && nextEntry_ < entries_.size() && nextBlock_ == 0 &&
-         entries_[nextEntry_].blockCount == 1 && blocksAhead_ < kMostBlocksAhead) {
+  while (jobs.size() < kMostFilesTaken && bytes < kMostBytesTaken && nextEntry_ < entries_.size() &&
+         nextBlock_ == 0 && entries_[nextEntry_].blockCount == 1 &&
+         blocksAhead_ < kMostBlocksAhead) {
     const std::uint64_t need = Reservation(entries_[nextEntry_], 0);
     if (held_ + need > budget_) break;
     Job next;
@@ -194,10 +195,13 @@ void PackingPipeline::FinishBlock(const Job& job) {
   Free(block.dictionary);
   ++entry.done;
   if (entry.judgement == Judgement::kOpen && entry.done == entry.blockCount) {
-    std::uint64_t raw = 0, packed = 0;
-    SumBlocks(entry, entry.blockCount, raw, packed);
     // A small file's block holds only its data as judged (FillSmallFile).
-    const bool smaller = IsSmallFile(entry) ? !block.packed.empty() : packed < raw;
+    bool smaller = !block.packed.empty();
+    if (!IsSmallFile(entry)) {
+      std::uint64_t raw = 0, packed = 0;
+      SumBlocks(entry, entry.blockCount, raw, packed);
+      smaller = packed < raw;
+    }
     Judge(entry, smaller ? Judgement::kDeflated : Judgement::kStored);
   } else {
     Trim(block, entry.judgement);  // drops what this block no longer needs
@@ -257,12 +261,12 @@ void PackingPipeline::FillSmallFile(Entry& entry, Scratch& scratch, BlockDeflate
 
 void PackingPipeline::Fill(Entry& entry, std::uint32_t index, Scratch& scratch,
                            BlockDeflater& deflater) {
-  const std::size_t length = BlockLength(entry.file.size, index);
-  const bool last = index + 1 == entry.blockCount;
   if (IsSmallFile(entry)) {
     FillSmallFile(entry, scratch, deflater);
     return;
   }
+  const std::size_t length = BlockLength(entry.file.size, index);
+  const bool last = index + 1 == entry.blockCount;
   Block& block = entry.blocks[index];
   // The last block reads one byte more, to see whether the file goes on.
   block.raw.resize(length + (last ? 1 : 0));
